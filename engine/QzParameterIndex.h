@@ -1,0 +1,39 @@
+// Numbering of the parameters: 19 per-band kinds, each a group of 24
+// consecutive indices (kind * 24 + band - 1), then the 5 globals.
+#pragma once
+
+#include <cstdint>
+
+constexpr int cNumOfBands = 24;
+constexpr int cNumOfBandParams = 19;
+
+enum QzParameterIndex : std::int32_t
+{
+    par_FilterXType = 0 * cNumOfBands,
+    par_FilterXCutoff = 1 * cNumOfBands,
+    par_FilterXQ = 2 * cNumOfBands,
+    par_FilterXGain = 3 * cNumOfBands,
+    par_EnvFollowerXAttack = 4 * cNumOfBands,
+    par_EnvFollowerXRelease = 5 * cNumOfBands,
+    par_TriggerXThreshold = 6 * cNumOfBands,
+    par_TriggerXHysteresis = 7 * cNumOfBands,
+    par_TriggerXMinimumIOT = 8 * cNumOfBands,
+    par_DrumXMIDINoteNumber = 9 * cNumOfBands,
+    par_DrumXMIDIChannel = 10 * cNumOfBands,
+    par_DrumXUseMIDIVelocity = 11 * cNumOfBands,
+    par_MIDIXCompanderRatio = 12 * cNumOfBands,
+    par_MIDIXCompanderThreshold = 13 * cNumOfBands,
+    par_MIDIXCompanderGain = 14 * cNumOfBands,
+    par_MIDIXState = 15 * cNumOfBands,
+    par_AudioXState = 16 * cNumOfBands,
+    par_AudioXOutputGain = 17 * cNumOfBands,
+    par_BandXState = 18 * cNumOfBands,
+    par_AudioInputGain = cNumOfBandParams * cNumOfBands,
+    par_AudioOutputGain,
+    par_AudioOutputMode,
+    par_MIDIOutputGainFactor,
+    par_VelocityScanTime,
+    par_NumOfParams
+};
+
+static_assert(par_AudioInputGain == 456 && par_NumOfParams == 461, "parameter numbering");

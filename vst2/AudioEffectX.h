@@ -1,0 +1,43 @@
+// The extended plug-in interface: events, identity queries, categories and
+// the host callbacks of interface level 2.
+#pragma once
+
+#include "AudioEffect.h"
+
+class AudioEffectX : public AudioEffect
+{
+public:
+    AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
+
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                         float opt) override;
+
+    virtual VstInt32 processEvents(VstEvents* /*events*/) { return 0; }
+    virtual bool canParameterBeAutomated(VstInt32 /*index*/) { return true; }
+    virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/,
+                                       char* /*text*/)
+    {
+        return false;
+    }
+    virtual VstInt32 getPlugCategory() { return kPlugCategUnknown; }
+    virtual bool getEffectName(char* /*name*/) { return false; }
+    virtual bool getVendorString(char* /*text*/) { return false; }
+    virtual bool getProductString(char* /*text*/) { return false; }
+    virtual VstInt32 getVendorVersion() { return 0; }
+    virtual VstInt32 canDo(char* /*text*/) { return 0; }
+    virtual VstInt32 getGetTailSize() { return 0; }
+    virtual VstInt32 getVstVersion() { return kVstVersion; }
+
+    void canMono(bool state) { setFlag(effFlagsCanMono, state); }
+    void isSynth(bool state) { setFlag(effFlagsIsSynth, state); }
+
+    // Host callbacks. A missing host answers "connected" for the pins.
+    bool isInputConnected(VstInt32 input);
+    bool isOutputConnected(VstInt32 output);
+    bool wantEvents(VstInt32 filter = 1);
+    bool sendVstEventsToHost(VstEvents* events);
+    bool ioChanged();
+    bool beginEdit(VstInt32 index);
+    bool endEdit(VstInt32 index);
+    bool updateDisplay();
+};
