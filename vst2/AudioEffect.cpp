@@ -13,8 +13,8 @@ AudioEffect* effectOf(AEffect* e)
 // The trampolines below are the only way the host enters the plug-in. Each
 // one stops any exception at the boundary: the host gets a neutral answer.
 
-VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index,
-                                    VstIntPtr value, void* ptr, float opt)
+VstIntPtr VSTCALLBACK dispatchEntry(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                    void* ptr, float opt)
 {
     AudioEffect* effect = effectOf(e);
     if (effect == nullptr)
@@ -43,8 +43,7 @@ void VSTCALLBACK processEntry(AEffect* e, float** inputs, float** outputs, VstIn
     }
 }
 
-void VSTCALLBACK processReplacingEntry(AEffect* e, float** inputs, float** outputs,
-                                       VstInt32 frames)
+void VSTCALLBACK processReplacingEntry(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
     AudioEffect* effect = effectOf(e);
     if (effect == nullptr)
@@ -89,8 +88,7 @@ float VSTCALLBACK getParameterEntry(AEffect* e, VstInt32 index)
 
 } // namespace
 
-AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
-                         VstInt32 numParams)
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams)
 {
     std::memset(&cEffect, 0, sizeof(cEffect));

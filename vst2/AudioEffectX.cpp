@@ -1,6 +1,5 @@
 #include "AudioEffectX.h"
 
-
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms,
                            VstInt32 numParams)
     : AudioEffect(audioMaster, numPrograms, numParams)

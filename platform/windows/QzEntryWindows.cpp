@@ -1,0 +1,19 @@
+// Entry point of the Windows library. The module-definition file exports this
+// function under the name "main", which C++ cannot declare with this type.
+#include "QzModule.h"
+#include "QzTymporaMain.h"
+
+#include <windows.h>
+
+void* gModuleInstance = nullptr;
+
+extern "C" AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaster)
+{
+    return qzCreateEffect(audioMaster);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/)
+{
+    gModuleInstance = instance;
+    return TRUE;
+}

@@ -1,0 +1,270 @@
+#include "QzTympora.h"
+
+#include "QzVersion.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+const char* const cEffectName = "QzTympora";
+const char* const cVendorName = "Qz Audio";
+const char* const cDefaultProgramName = "Default";
+const char* const cVersionText = "1.0b5";
+
+// Copies at most size - 1 characters and fills the rest of the field with
+// zeros, so the result is always terminated.
+void copyText(char* destination, const char* source, std::size_t size)
+{
+    std::size_t length = std::strlen(source);
+    if (length > size - 1)
+        length = size - 1;
+    std::memset(destination, 0, size);
+    std::memcpy(destination, source, length);
+}
+
+// Copies into a host buffer of unknown size: at most 23 characters and the
+// terminator, never more than the text needs.
+void copyShortText(char* destination, const char* source)
+{
+    std::size_t length = std::strlen(source);
+    if (length > 23)
+        length = 23;
+    std::memcpy(destination, source, length);
+    destination[length] = 0;
+}
+
+} // namespace
+
+QzTympora::QzTympora(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, cNumOfPrograms, par_NumOfParams)
+{
+    // Capacity for the one index the engine reports, so that a parameter
+    // change on the audio thread never allocates.
+    changed.reserve(par_NumOfParams);
+
+    setNumInputs(2);
+    setNumOutputs(2);
+    canMono(true);
+    setUniqueID(cUniqueId);
+    canProcessReplacing(true);
+
+    gVersion.parse(cVersionText);
+
+    engine.setSampleRate(sampleRate);
+
+    for (int p = 0; p < cNumOfPrograms; ++p)
+    {
+        copyText(programNames[p], cDefaultProgramName, cProgramNameSize);
+        for (int i = 0; i < par_NumOfParams; ++i)
+        {
+            const QzParameter& info = engine.getParameterInfo(i);
+            programValues[p][i] = info.normalize(info.defaultValue);
+        }
+    }
+
+    eventBlock.numEvents = 0;
+    eventBlock.reserved = 0;
+    std::memset(midiEvents, 0, sizeof(midiEvents));
+    for (int i = 0; i < cMaxNumOfEvents; ++i)
+        eventBlock.events[i] = reinterpret_cast<VstEvent*>(&midiEvents[i]);
+
+    setProgram(0);
+}
+
+QzTympora::~QzTympora()
+{
+    suspend();
+}
+
+void QzTympora::setSampleRate(float rate)
+{
+    // A rate that is not a positive finite number would turn every
+    // coefficient into infinity or NaN: keep the current one.
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return;
+    sampleRate = rate;
+    engine.setSampleRate(rate);
+    setInitialDelay(static_cast<VstInt32>(engine.getScanLength()));
+}
+
+void QzTympora::setParameter(VstInt32 index, float value)
+{
+    engine.setParameter(index, value, changed);
+    for (const std::int32_t k : changed)
+    {
+        const float normalised = engine.normalize(k, engine.getValue(k));
+        programValues[curProgram][k] = normalised;
+    }
+    if (index == par_VelocityScanTime && !changed.empty())
+    {
+        setInitialDelay(static_cast<VstInt32>(engine.getScanLength()));
+        ioChanged();
+    }
+}
+
+float QzTympora::getParameter(VstInt32 index)
+{
+    return engine.normalize(index, engine.getValue(index));
+}
+
+void QzTympora::getParameterName(VstInt32 index, char* text)
+{
+    copyShortText(text,
+                  QzTriggerEngine::isValidIndex(index) ? engine.getParameterInfo(index).name : "");
+}
+
+void QzTympora::getParameterLabel(VstInt32 index, char* text)
+{
+    copyShortText(text,
+                  QzTriggerEngine::isValidIndex(index) ? engine.getParameterInfo(index).unit : "");
+}
+
+void QzTympora::getParameterDisplay(VstInt32 index, char* text)
+{
+    *text = 0;
+    if (!QzTriggerEngine::isValidIndex(index))
+        return;
+
+    static const char* const filterTypeNames[] = {"Low pass", "High pass", "Band pass", "Notch"};
+    static const char* const outputModeNames[] = {"Mute", "Through", "Filtered"};
+
+    const float v = engine.getValue(index);
+    const int r = static_cast<int>(std::floor(v + 0.5));
+    const int kind = index < par_AudioInputGain ? index / cNumOfBands : -1;
+    const int group = kind >= 0 ? kind * cNumOfBands : index;
+    char buffer[32];
+
+    switch (group)
+    {
+    case par_FilterXType:
+        std::snprintf(buffer, sizeof(buffer), "%s", r >= 0 && r <= 3 ? filterTypeNames[r] : "");
+        break;
+    case par_DrumXMIDINoteNumber:
+    case par_DrumXMIDIChannel:
+    case par_MIDIXCompanderThreshold:
+    case par_MIDIXCompanderGain:
+        std::snprintf(buffer, sizeof(buffer), "%d", r);
+        break;
+    case par_DrumXUseMIDIVelocity:
+    case par_MIDIXState:
+    case par_AudioXState:
+    case par_BandXState:
+        std::snprintf(buffer, sizeof(buffer), "%s", r != 0 ? "On" : "Off");
+        break;
+    case par_AudioXOutputGain:
+    case par_AudioInputGain:
+    case par_AudioOutputGain:
+        if (v == engine.getParameterInfo(index).minimum)
+            std::snprintf(buffer, sizeof(buffer), "-oo");
+        else
+            std::snprintf(buffer, sizeof(buffer), "%+.2f", v);
+        break;
+    case par_AudioOutputMode:
+        std::snprintf(buffer, sizeof(buffer), "%s", r >= 0 && r <= 2 ? outputModeNames[r] : "");
+        break;
+    default:
+        std::snprintf(buffer, sizeof(buffer), "%.3f", v);
+        break;
+    }
+    copyShortText(text, buffer);
+}
+
+void QzTympora::setProgram(VstInt32 program)
+{
+    if (program < 0 || program >= cNumOfPrograms)
+        return;
+    curProgram = program;
+    for (int i = 0; i < par_NumOfParams; ++i)
+        setParameter(i, programValues[program][i]);
+}
+
+void QzTympora::setProgramName(char* name)
+{
+    copyText(programNames[curProgram], name, cProgramNameSize);
+}
+
+void QzTympora::getProgramName(char* name)
+{
+    copyShortText(name, programNames[curProgram]);
+}
+
+bool QzTympora::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text)
+{
+    if (index < 0 || index >= cNumOfPrograms)
+        return false;
+    copyShortText(text, programNames[index]);
+    return true;
+}
+
+bool QzTympora::getEffectName(char* name)
+{
+    copyText(name, cEffectName, kVstMaxEffectNameLen);
+    return true;
+}
+
+bool QzTympora::getVendorString(char* text)
+{
+    copyText(text, cVendorName, kVstMaxVendorStrLen);
+    return true;
+}
+
+bool QzTympora::getProductString(char* text)
+{
+    char version[32];
+    gVersion.format(version);
+    char product[128];
+    std::snprintf(product, sizeof(product), "%s %s", cEffectName, version);
+    copyText(text, product, kVstMaxProductStrLen);
+    return true;
+}
+
+VstInt32 QzTympora::getVendorVersion()
+{
+    return gVersion.toNumber();
+}
+
+VstInt32 QzTympora::canDo(char* text)
+{
+    if (std::strcmp(text, "sendVstEvents") == 0 || std::strcmp(text, "sendVstMidiEvent") == 0)
+        return 1;
+    return 0;
+}
+
+void QzTympora::dumpPrograms()
+{
+    std::FILE* file = std::fopen("QzVSTTymporaProgramDump.h", "wt");
+    if (file == nullptr)
+        return;
+    std::fprintf(file, "static const long cNumOfFactoryPrograms = %d;\n", cNumOfPrograms);
+    std::fprintf(file, "static const char* cFactoryProgramNames[cNumOfFactoryPrograms] =\n{\n");
+    for (int i = 1; i <= cNumOfPrograms; ++i)
+        std::fprintf(file, "\t/*%02d*/\t\"%s\"%s\n", i, programNames[i - 1],
+                     i < cNumOfPrograms ? "," : "");
+    std::fprintf(file, "};\n");
+    std::fprintf(file,
+                 "static const double "
+                 "cFactoryProgramValues[cNumOfFactoryPrograms][QzTympora::par_NumOfParams] =\n{\n");
+    std::fprintf(file, "\t/*    \t ");
+    for (int i = 0; i < par_NumOfParams; ++i)
+    {
+        char name[24];
+        getParameterName(i, name);
+        std::fprintf(file, " %-15s", name);
+    }
+    std::fprintf(file, " */\n");
+    for (int p = 1; p <= cNumOfPrograms; ++p)
+    {
+        std::fprintf(file, "\t/*%02d*/\t{ ", p);
+        for (int i = 0; i < par_NumOfParams; ++i)
+        {
+            const double real = engine.getParameterInfo(i).denormalize(programValues[p - 1][i]);
+            std::fprintf(file, "%- 14.7g%s", real, i < par_NumOfParams - 1 ? ", " : "");
+        }
+        std::fprintf(file, " }%s\n", p < cNumOfPrograms ? "," : "");
+    }
+    std::fprintf(file, "};\n");
+    std::fclose(file);
+}
