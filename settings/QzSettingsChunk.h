@@ -1,0 +1,195 @@
+// The plug-in's host-stored state and its MIDI mapping. A bank chunk holds
+// every program (name and normalised values) and the MIDI assignments; a
+// preset chunk holds the current program only. Every stored value carries a
+// parameter ID, so chunks of builds with other parameter sets load by ID.
+//
+// Chunk layout (every number a little-endian int32 or float32):
+//   header, 8 words: magic, version, lowest loadable version, header size (32),
+//     parameter count n, program count P (1 in a preset), assignment record
+//     size (36), extended data size E
+//   n parameter IDs
+//   P program records: a 32-byte zero-terminated name, then n values
+//   bank only: n assignment records, 36 bytes each (QzMidiAssignment)
+//   E bytes of extended data
+#pragma once
+
+#include "AudioEffectX.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// One parameter's assignment to incoming MIDI: the 36-byte chunk record.
+struct QzMidiAssignment
+{
+    std::int32_t eventType;   // cEventTypeNone, ...Controller, ...PitchBend, ...Note
+    std::int32_t channel;     // 0..15, compared only when the channel is used
+    std::int32_t number;      // controller or note number, lowest note of a range; 0 for pitch bend
+    std::int32_t upperNumber; // highest note of a note range
+    std::int32_t behaviour;   // cBehaviourSteps, cBehaviourHold (notes only)
+    std::int32_t stepCount;   // below 2 counts as 2
+    std::int32_t stepRange;   // notes: steps before wrapping; others: levels; <= 0 means stepCount
+    float extra1;             // stored and restored, not used by the matching
+    float extra2;
+};
+
+// Threads: save, restore and the learn, assignment and option operations
+// come from whichever thread the host uses for chunks and parameters, never
+// concurrently with processMidiEvents or with each other; the object takes no
+// lock. processMidiEvents runs on the thread that delivers the host's events,
+// normally the audio thread, and neither allocates nor locks.
+class QzSettingsChunk
+{
+public:
+    static constexpr std::int32_t cHeaderSize = 32;
+    static constexpr std::int32_t cProgramNameFieldSize = 32;
+    static constexpr std::int32_t cAssignmentRecordSize = 36;
+
+    static constexpr std::int32_t cEventTypeNone = 0;
+    static constexpr std::int32_t cEventTypeController = 1;
+    static constexpr std::int32_t cEventTypePitchBend = 2;
+    static constexpr std::int32_t cEventTypeNote = 3;
+
+    static constexpr std::int32_t cBehaviourSteps = 1;
+    static constexpr std::int32_t cBehaviourHold = 2;
+
+    static constexpr std::int32_t cNoLearnTarget = -3;
+
+    // Ways a chunk differs from this object, reported by restore as flags.
+    static constexpr std::int32_t cMismatchSmallerSize = 2;
+    static constexpr std::int32_t cMismatchLargerSize = 4;
+    static constexpr std::int32_t cMismatchFewerParameters = 8;
+    static constexpr std::int32_t cMismatchMoreParameters = 16;
+    static constexpr std::int32_t cMismatchFewerPrograms = 32;
+    static constexpr std::int32_t cMismatchMorePrograms = 64;
+    static constexpr std::int32_t cMismatchOlderVersion = 128;
+    static constexpr std::int32_t cMismatchNewerVersion = 256;
+
+    // Mismatch modes: any other mode than cMismatchModeRefuse loads as far as
+    // the parameter IDs match.
+    static constexpr std::int32_t cMismatchModeLoad = 0;
+    static constexpr std::int32_t cMismatchModeRefuse = 1;
+
+    // The plug-in is used, not owned, and must outlive this object. Without a
+    // plug-in the object only stores the counts: save then hands out no data
+    // and restore refuses everything. extendedDataSize is in bytes.
+    QzSettingsChunk(std::int32_t parameterCount, std::int32_t programCount, std::int32_t magic,
+                    AudioEffectX* plugin, std::int32_t extendedDataSize);
+    virtual ~QzSettingsChunk();
+
+    QzSettingsChunk(const QzSettingsChunk&) = delete;
+    QzSettingsChunk& operator=(const QzSettingsChunk&) = delete;
+
+    // Fills the object's own buffer and points *data at it; returns its size
+    // in bytes. The buffer stays owned by this object and is overwritten by the
+    // next save. A bank save selects every program in turn, then the current
+    // one again.
+    virtual std::int32_t save(void** data, bool isPreset);
+    // Loads byteSize bytes at data. Returns false, having changed nothing,
+    // for a foreign, too old, too new, malformed or truncated chunk; nothing
+    // beyond byteSize is read.
+    virtual bool restore(const void* data, std::int32_t byteSize, bool isPreset);
+    virtual void processMidiEvents(VstEvents* events);
+
+    virtual void cancelLearning();
+    virtual void clearAssignments();
+    virtual void assign(std::int32_t index, std::int32_t eventType, std::int32_t channel,
+                        std::int32_t number, std::int32_t upperNumber, std::int32_t behaviour,
+                        std::int32_t stepCount, std::int32_t stepRange, float extra1, float extra2);
+    virtual void unassign(std::int32_t index);
+    virtual void setLearnTarget(std::int32_t index, std::int32_t behaviour, std::int32_t stepCount,
+                                std::int32_t stepRange, float extra1, float extra2);
+    virtual std::int32_t getLearnTarget() const;
+    virtual void setLearning(bool on);
+    virtual bool isLearning() const;
+    // Learning on for a control value above 0.5, off otherwise.
+    virtual void setLearningFromValue(float value);
+    // For a control value above 0.5: forgets the learn target's assignment
+    // while learning with a target, otherwise clears every assignment.
+    virtual void resetFromValue(float value);
+    virtual void setLowestLoadableVersion(std::int32_t version);
+    virtual std::int32_t getLowestLoadableVersion() const;
+    virtual void setParameterId(std::int32_t index, std::int32_t id);
+    virtual std::int32_t getParameterId(std::int32_t index) const;
+    // Position of id among the count entries of ids, or among the object's
+    // own parameter IDs when ids is null; -1 if it is not there.
+    virtual std::int32_t findParameterId(std::int32_t id, std::int32_t count,
+                                         const std::int32_t* ids) const;
+    virtual void setStealAssignments(bool on);
+    virtual bool getStealAssignments() const;
+    virtual void setAllowPitchBend(bool on);
+    virtual bool getAllowPitchBend() const;
+    virtual void setAllowNotes(bool on);
+    virtual bool getAllowNotes() const;
+    virtual void setUseChannel(bool on);
+    virtual bool getUseChannel() const;
+    virtual void setMismatchMode(std::int32_t mode);
+    virtual std::int32_t getMismatchMode() const;
+
+    // Extension points; they do nothing here. saveExtendedData fills the
+    // zeroed extended area of the chunk being saved; restoreExtendedData gets
+    // the stored extended data, or null and 0 when the chunk lacks it.
+    virtual void saveExtendedData(void* data, std::int32_t size);
+    virtual void restoreExtendedData(const void* data, std::int32_t size);
+    virtual void parameterRestored(std::int32_t index, float value);
+    virtual void assignmentLearned(std::int32_t index);
+    virtual void parameterMapped(std::int32_t index, float value, std::int32_t deltaFrames);
+
+    // The record of a parameter; an all-zero record for an index out of range.
+    QzMidiAssignment getAssignment(std::int32_t index) const;
+
+protected:
+    std::int32_t parameterCount = 0;
+    std::int32_t programCount = 0;
+    AudioEffectX* plugin = nullptr;
+    bool learning = false;
+    std::int32_t learnTarget = cNoLearnTarget;
+    std::int32_t programRecordSize = 0;
+    std::int32_t idTableSize = 0;
+    std::int32_t presetChunkSize = 0;
+    std::int32_t bankChunkSize = 0;
+    std::int32_t extendedDataSize = 0;
+    std::int32_t magic = 0;
+    std::int32_t version = 0;
+    std::int32_t lowestLoadableVersion = 0;
+    std::int32_t headerSize = cHeaderSize;
+    std::int32_t storedParameterCount = 0;
+    std::int32_t storedProgramCount = 0;
+    std::int32_t assignmentRecordSize = cAssignmentRecordSize;
+    std::int32_t storedExtendedDataSize = 0;
+    std::vector<std::int32_t> parameterIds;
+    std::vector<QzMidiAssignment> assignments;
+    std::vector<unsigned char> chunkBuffer;
+    // Byte offsets into chunkBuffer.
+    std::int32_t idArea = 0;
+    std::int32_t programArea = 0;
+    std::int32_t assignmentArea = 0;
+    bool stealAssignments = false;
+    bool allowNotes = false;
+    bool allowPitchBend = false;
+    std::int32_t mismatchMode = cMismatchModeLoad;
+    bool useChannel = false;
+    std::int32_t learnBehaviour = 0;
+    std::int32_t learnStepCount = 0;
+    std::int32_t learnStepRange = 0;
+    float learnExtra1 = 0.0f;
+    float learnExtra2 = 0.0f;
+    bool rangeStarted = false;
+    std::int32_t rangeFirstNote = 0;
+
+private:
+    void writeProgramRecord(unsigned char* record);
+    void applyProgramRecord(const unsigned char* record);
+    void mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount);
+    void processMidiMessage(const VstMidiEvent& event);
+    bool mappedValue(const QzMidiAssignment& record, std::int32_t index, std::int32_t eventType,
+                     std::int32_t data1, bool noteOff, float continuous, float& value);
+    std::int32_t matchableCount() const;
+
+    // Scratch of restore, sized at construction so that restore decides the
+    // whole mapping before it changes anything: the stored position of each
+    // parameter (-1 when the chunk lacks its ID), and the object's IDs sorted
+    // with their parameter index.
+    std::vector<std::int32_t> storedPositions;
+    std::vector<std::pair<std::int32_t, std::int32_t>> sortedIds;
+};
