@@ -1,0 +1,38 @@
+// Positive envelope of a band's filtered signal: rises with an attack time and
+// falls with a release time, both half-lives in seconds.
+//
+// The owner sets attackSeconds, releaseSeconds and sampleRate directly and
+// then calls updateCoefficients().
+#pragma once
+
+#include <cmath>
+
+class QzEnvelopeFollower
+{
+public:
+    QzEnvelopeFollower();
+    virtual ~QzEnvelopeFollower() = default;
+
+    // Any thread, never concurrently with process(); leaves `envelope` alone.
+    void updateCoefficients();
+
+    // Audio thread. Advances the envelope by one sample and returns it; the
+    // rising coefficient applies on equality, and an envelope below 1e-12
+    // becomes exactly 0.
+    float process(float x)
+    {
+        const float r = std::abs(x);
+        const float coefficient = r >= envelope ? attackCoefficient : releaseCoefficient;
+        float e = r + (envelope - r) * coefficient;
+        e = std::abs(e) < 1e-12 ? 0.0f : e;
+        envelope = e;
+        return e;
+    }
+
+    float sampleRate = 44100.0f;
+    float attackSeconds = 0.01f;
+    float releaseSeconds = 0.01f;
+    float attackCoefficient = 0.0f;  // per-sample factor while rising
+    float releaseCoefficient = 0.0f; // per-sample factor while falling
+    float envelope = 0.0f;           // linear amplitude
+};

@@ -1,0 +1,138 @@
+// Fixed-size circular history, read by age: get(0) is the newest element,
+// get(i) the one written i writes ago. The audio thread is the only writer;
+// displays may read concurrently, one element at a time, but must not hold a
+// reference across resize(). Only resize() allocates.
+#pragma once
+
+#include "QzException.h"
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+template <typename T> class QzRingBuffer
+{
+public:
+    QzRingBuffer() = default;
+    virtual ~QzRingBuffer() { delete[] data; }
+
+    QzRingBuffer(const QzRingBuffer& other) : clearValue(other.clearValue)
+    {
+        if (other.data != nullptr)
+        {
+            data = allocate(other.size);
+            for (std::uint32_t i = 0; i < other.size; ++i)
+                data[i] = other.data[i];
+            size = other.size;
+            position = other.position;
+        }
+    }
+
+    QzRingBuffer& operator=(const QzRingBuffer& other)
+    {
+        if (this != &other)
+        {
+            QzRingBuffer copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+
+    // Storage for n slots, contents undefined until clear(). A resize to the
+    // current size keeps the contents. Throws "Buffer size should be > 0" for
+    // n = 0 and "Out of memory" if the storage cannot be had; either way the
+    // buffer stays exactly as it was (storage, size and position).
+    void resize(std::uint32_t n)
+    {
+        if (n == 0)
+            throw QzException("Buffer size should be > 0");
+        if (data == nullptr || n != size)
+        {
+            T* fresh = allocate(n);
+            delete[] data;
+            data = fresh;
+        }
+        size = n;
+        position = 0;
+    }
+
+    // Advances, then stores, so `position` always names the newest slot.
+    // Without storage nothing is written.
+    void write(T value)
+    {
+        if (data == nullptr)
+            return;
+        writeUnchecked(value);
+    }
+
+    // Throws "Index out of bounds" for age >= size.
+    T& get(std::uint32_t age)
+    {
+        checkAge(age);
+        return getUnchecked(age);
+    }
+    const T& get(std::uint32_t age) const
+    {
+        checkAge(age);
+        return getUnchecked(age);
+    }
+
+    // For the per-sample path: the caller guarantees storage and age < size.
+    void writeUnchecked(T value)
+    {
+        std::uint32_t next = position + 1;
+        next = next >= size ? next - size : next;
+        position = next;
+        data[next] = value;
+    }
+    T& getUnchecked(std::uint32_t age)
+    {
+        return data[age <= position ? position - age : position - age + size];
+    }
+    const T& getUnchecked(std::uint32_t age) const
+    {
+        return data[age <= position ? position - age : position - age + size];
+    }
+
+    // Position 0 and every slot set to the clear value.
+    void clear()
+    {
+        position = 0;
+        for (std::uint32_t i = 0; i < size; ++i)
+            data[i] = clearValue;
+    }
+
+    void setClearValue(T value) { clearValue = value; }
+    T getClearValue() const { return clearValue; }
+    std::uint32_t getSize() const { return size; }
+    std::uint32_t getPosition() const { return position; }
+    const T* getData() const { return data; }
+
+private:
+    static T* allocate(std::uint32_t n)
+    {
+        T* storage = new (std::nothrow) T[n];
+        if (storage == nullptr)
+            throw QzException("Out of memory");
+        return storage;
+    }
+
+    void checkAge(std::uint32_t age) const
+    {
+        if (age >= size)
+            throw QzException("Index out of bounds");
+    }
+
+    void swap(QzRingBuffer& other) noexcept
+    {
+        std::swap(data, other.data);
+        std::swap(position, other.position);
+        std::swap(size, other.size);
+        std::swap(clearValue, other.clearValue);
+    }
+
+    T* data = nullptr;
+    std::uint32_t position = 0;
+    std::uint32_t size = 0;
+    T clearValue{};
+};
