@@ -1,5 +1,6 @@
 #include "QzTympora.h"
 
+#include "QzSettingsChunk.h"
 #include "QzVersion.h"
 
 #include <cmath>
@@ -65,6 +66,13 @@ QzTympora::QzTympora(audioMasterCallback audioMaster)
         }
     }
 
+    settings =
+        std::make_unique<QzSettingsChunk>(par_NumOfParams, cNumOfPrograms, cUniqueId, this, 0);
+    settings->setStealAssignments(false);
+    settings->setUseChannel(true);
+    settings->setAllowPitchBend(true);
+    settings->setAllowNotes(true);
+
     eventBlock.numEvents = 0;
     eventBlock.reserved = 0;
     std::memset(midiEvents, 0, sizeof(midiEvents));
@@ -76,6 +84,7 @@ QzTympora::QzTympora(audioMasterCallback audioMaster)
 
 QzTympora::~QzTympora()
 {
+    settings.reset();
     suspend();
 }
 
@@ -197,6 +206,22 @@ bool QzTympora::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, cha
         return false;
     copyShortText(text, programNames[index]);
     return true;
+}
+
+VstInt32 QzTympora::getChunk(void** data, bool isPreset)
+{
+    return settings->save(data, isPreset);
+}
+
+VstInt32 QzTympora::setChunk(void* data, VstInt32 byteSize, bool isPreset)
+{
+    return settings->restore(data, byteSize, isPreset) ? 1 : 0;
+}
+
+VstInt32 QzTympora::processEvents(VstEvents* events)
+{
+    settings->processMidiEvents(events);
+    return 1;
 }
 
 bool QzTympora::getEffectName(char* name)

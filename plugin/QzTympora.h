@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QzSettingsChunk;
 struct QzNoteEvent;
 
 class QzTympora : public AudioEffectX
@@ -49,6 +50,10 @@ public:
     void suspend() override;
     void resume() override;
 
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    // Normally the audio thread, before the block it belongs to.
+    VstInt32 processEvents(VstEvents* events) override;
 
     VstInt32 getPlugCategory() override { return kPlugCategAnalysis; }
     bool getEffectName(char* name) override;
@@ -61,6 +66,7 @@ public:
     void dumpPrograms();
 
     const QzTriggerEngine& getEngine() const { return engine; }
+    QzSettingsChunk* getSettings() { return settings.get(); }
 
 private:
     template <bool Accumulate> void processBlock(float** inputs, float** outputs, VstInt32 frames);
@@ -71,6 +77,7 @@ private:
     char programNames[cNumOfPrograms][cProgramNameSize];
     float programValues[cNumOfPrograms][par_NumOfParams];
     std::vector<std::int32_t> changed;
+    std::unique_ptr<QzSettingsChunk> settings;
     VstEventBlock<cMaxNumOfEvents> eventBlock;
     VstMidiEvent midiEvents[cMaxNumOfEvents];
 };
