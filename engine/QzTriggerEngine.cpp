@@ -1,9 +1,10 @@
 #include "QzTriggerEngine.h"
 
+#include "QzDecibels.h"
+
 #include <cmath>
 #include <cstdio>
-
-const float cDecibelFactor = static_cast<float>(std::log(10.0) * 0.05f);
+#include <limits>
 
 namespace
 {
@@ -59,11 +60,31 @@ const QzParameter cGlobals[par_NumOfParams - par_AudioInputGain] = {
 
 const QzParameter cNoParameter;
 
+// Truncated toward zero and held within the 32-bit range, so that an absurd
+// rate cannot make the conversion undefined.
+std::uint32_t truncatedCount(double samples)
+{
+    if (!(samples > 0.0))
+        return 0;
+    if (samples >= 4294967295.0)
+        return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(samples);
+}
+
+// The largest scan time, as the 32-bit float the table holds.
+const float cMaximumScanSeconds = 0.08f;
+
 } // namespace
 
 QzTriggerEngine::QzTriggerEngine()
 {
     buildParameterTable();
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        soundingNote[b] = parameters[par_DrumXMIDINoteNumber + b].defaultValue;
+        soundingChannel[b] = parameters[par_DrumXMIDIChannel + b].defaultValue;
+    }
+    updateCachedGains();
 }
 
 void QzTriggerEngine::buildParameterTable()
@@ -90,9 +111,212 @@ void QzTriggerEngine::setSampleRate(float fs)
 {
     if (fs == sampleRate)
         return;
+
+    // Zero fits every buffer, also if a resize below fails half-way.
+    scanLength = 0;
+    const std::uint32_t historySize = truncatedCount(1.0 * fs + 1.0);
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        for (QzBiquad* section : {&firstSections[b], &secondSections[b]})
+        {
+            section->sampleRate = fs;
+            if (fs * 0.5f < section->frequency)
+                section->frequency = fs * 0.5f;
+            section->computeCoefficients();
+        }
+        followers[b].sampleRate = fs;
+        followers[b].updateCoefficients();
+        envelopeHistories[b].resize(historySize);
+        envelopeHistories[b].setClearValue(0.0f);
+        envelopeHistories[b].clear();
+        triggerHistories[b].resize(historySize);
+        triggerHistories[b].setClearValue(0);
+        triggerHistories[b].clear();
+        detectors[b].setSampleRate(fs);
+    }
+    outputDelay.resize(
+        truncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0));
+    outputDelay.setClearValue(0.0f);
+    outputDelay.clear();
+
+    // Set last: a failed resize leaves the old rate, so a retry is not
+    // mistaken for an unchanged rate.
     sampleRate = fs;
-    scanLength = static_cast<std::uint32_t>(
-        std::floor(values[par_VelocityScanTime] * static_cast<double>(fs) + 0.5));
+    scanLength = scanLengthFor(values[par_VelocityScanTime]);
+}
+
+std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds) const
+{
+    return truncatedCount(std::floor(static_cast<double>(scanSeconds) * sampleRate + 0.5));
+}
+
+bool QzTriggerEngine::processSample(float in, float* out)
+{
+    // Without storage (no sample rate yet) the histories cannot be written.
+    // The output delay is allocated last, so its storage implies theirs.
+    if (outputDelay.getData() == nullptr)
+    {
+        eventCount = 0;
+        if (out != nullptr)
+            *out = 0.0f;
+        return false;
+    }
+
+    // Read once: every buffer holds more than the largest scan length.
+    const std::uint32_t delay = scanLength;
+    const float x = inputMuted ? 0.0f : in * inputGain;
+    const bool mixing = outputMode == 2;
+
+    std::int32_t results[cNumOfBands];
+    std::int32_t anyResult = 0;
+    bool owed = false;
+    float mix = 0.0f;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        owed |= pendingNoteOff[b];
+        if (values[par_BandXState + b] == 0.0f)
+        {
+            results[b] = 0;
+            continue;
+        }
+        const float y = secondSections[b].process(firstSections[b].process(x));
+        if (mixing && inMix[b])
+            mix = mix + mixGains[b] * y;
+        const float e = followers[b].process(y);
+        envelopeHistories[b].writeUnchecked(e);
+        triggerHistories[b].writeUnchecked(detectors[b].process(e));
+        const std::int32_t r = triggerHistories[b].getUnchecked(delay);
+        results[b] = r;
+        anyResult |= r;
+    }
+
+    float s = 0.0f;
+    if (outputMode == 1)
+        s = in;
+    else if (mixing)
+        s = outputMuted ? 0.0f : mix * outputGain;
+    outputDelay.writeUnchecked(s);
+    if (out != nullptr)
+        *out = outputDelay.getUnchecked(delay);
+
+    if (anyResult == 0 && !owed)
+    {
+        eventCount = 0;
+        return false;
+    }
+    generateEvents(results);
+    return eventCount > 0;
+}
+
+void QzTriggerEngine::generateEvents(const std::int32_t* results)
+{
+    eventCount = 0;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        const bool midiOn = values[par_MIDIXState + b] != 0.0f;
+        if (midiOn && results[b] == 1)
+        {
+            QzNoteEvent& event = events[eventCount++];
+            event.isNoteOn = 1;
+            event.note = static_cast<std::uint8_t>(values[par_DrumXMIDINoteNumber + b]);
+            event.velocity = static_cast<std::uint8_t>(computeVelocity(b));
+            event.channel = static_cast<std::uint8_t>(values[par_DrumXMIDIChannel + b]);
+            soundingNote[b] = event.note;
+            soundingChannel[b] = event.channel;
+            sounding[b] = true;
+        }
+        else if (sounding[b] && ((midiOn && results[b] == -1) || pendingNoteOff[b]))
+        {
+            pendingNoteOff[b] = false;
+            QzNoteEvent& event = events[eventCount++];
+            event.isNoteOn = 0;
+            event.note = static_cast<std::uint8_t>(soundingNote[b]);
+            event.velocity = 127;
+            event.channel = static_cast<std::uint8_t>(soundingChannel[b]);
+            sounding[b] = false;
+        }
+    }
+}
+
+std::int32_t QzTriggerEngine::computeVelocity(int b)
+{
+    if (!isValidBand(b))
+        return 0;
+    return velocityFromHistories(envelopeHistories[b], triggerHistories[b], scanLength,
+                                 values[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
+                                 values[par_MIDIOutputGainFactor]);
+}
+
+std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
+                                                    const QzRingBuffer<std::int32_t>& triggers,
+                                                    std::uint32_t scanLength, bool measured,
+                                                    const QzCompander& compander, float gainFactor)
+{
+    double v = 100.0;
+    if (measured)
+    {
+        std::uint32_t length = scanLength;
+        if (length > envelopes.getSize())
+            length = envelopes.getSize();
+        if (length > triggers.getSize())
+            length = triggers.getSize();
+
+        // Newest first; the sample of the last re-arm is still included.
+        float peak = 0.0f;
+        for (std::uint32_t i = 0; i < length; ++i)
+        {
+            const float e = envelopes.getUnchecked(i);
+            if (e > peak)
+                peak = e;
+            if (triggers.getUnchecked(i) == -1)
+                break;
+        }
+        // A peak of 0 gives minus infinity, which the clamp below makes 1.
+        v = (20.0 * std::log10(static_cast<double>(peak)) + 60.0) * 1.8f + 1.0;
+    }
+
+    v = compander.apply(v);
+    if (v < 1.0)
+        v = 1.0;
+    else if (v >= 127.0)
+        v = 127.0;
+    v = v * gainFactor;
+    if (v < 0.0)
+        return 0;
+    if (v >= 127.0)
+        return 127;
+    return static_cast<std::int32_t>(v);
+}
+
+bool QzTriggerEngine::releaseAllNotes()
+{
+    std::int32_t results[cNumOfBands];
+    for (int b = 0; b < cNumOfBands; ++b)
+        results[b] = sounding[b] ? -1 : 0;
+    generateEvents(results);
+    return eventCount > 0;
+}
+
+void QzTriggerEngine::reset()
+{
+    eventCount = 0;
+    for (int b = 0; b < cNumOfBands; ++b)
+        resetBand(b);
+    outputDelay.clear();
+}
+
+void QzTriggerEngine::resetBand(int b)
+{
+    if (!isValidBand(b))
+        return;
+    pendingNoteOff[b] = false;
+    sounding[b] = false;
+    firstSections[b].clearState();
+    secondSections[b].clearState();
+    followers[b].envelope = 0.0f;
+    envelopeHistories[b].clear();
+    triggerHistories[b].clear();
+    detectors[b].reset();
 }
 
 void QzTriggerEngine::setParameter(std::int32_t index, float normalised,
@@ -104,15 +328,164 @@ void QzTriggerEngine::setParameter(std::int32_t index, float normalised,
     applyValue(index, parameters[index].denormalize(normalised), changed);
 }
 
+float QzTriggerEngine::conformValue(std::int32_t index, float real) const
+{
+    const QzParameter& p = parameters[index];
+    double v = real;
+    if (!(v >= p.minimum))
+        v = p.minimum;
+    else if (v > p.maximum)
+        v = p.maximum;
+    if (p.mapping == QzParameter::cMappingInteger)
+        v = std::floor(v + 0.5);
+    return static_cast<float>(v);
+}
+
 void QzTriggerEngine::applyValue(std::int32_t index, float real, std::vector<std::int32_t>& changed)
 {
     changed.clear();
     if (!isValidIndex(index))
         return;
-    values[index] = real;
+    const float value = conformValue(index, real);
+    const float oldValue = values[index];
+    values[index] = value;
     changed.push_back(index);
-    if (index == par_VelocityScanTime)
-        scanLength = static_cast<std::uint32_t>(std::floor(real * static_cast<double>(sampleRate) + 0.5));
+    if (index >= par_AudioInputGain)
+        applyGlobalValue(index, value);
+    else
+        applyBandValue(index / cNumOfBands, index % cNumOfBands, oldValue, value);
+}
+
+void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real)
+{
+    QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
+    switch (kind * cNumOfBands)
+    {
+    case par_FilterXType:
+    {
+        const std::int32_t t = static_cast<std::int32_t>(real);
+        for (QzBiquad* section : sections)
+        {
+            if (section->type != t)
+            {
+                section->type = t;
+                section->computeCoefficients();
+                section->clearState();
+            }
+        }
+        break;
+    }
+    case par_FilterXCutoff:
+        for (QzBiquad* section : sections)
+        {
+            section->frequency = real;
+            section->computeCoefficients();
+        }
+        break;
+    case par_FilterXQ:
+        for (QzBiquad* section : sections)
+        {
+            section->q = real;
+            section->computeCoefficients();
+        }
+        break;
+    case par_FilterXGain:
+        // Half to each section: the cascade has the full gain in dB.
+        for (QzBiquad* section : sections)
+        {
+            section->gain = real * 0.5f;
+            section->computeCoefficients();
+        }
+        break;
+    case par_EnvFollowerXAttack:
+        followers[b].attackSeconds = real;
+        followers[b].updateCoefficients();
+        break;
+    case par_EnvFollowerXRelease:
+        followers[b].releaseSeconds = real;
+        followers[b].updateCoefficients();
+        break;
+    case par_TriggerXThreshold:
+        detectors[b].setThreshold(real);
+        break;
+    case par_TriggerXHysteresis:
+        detectors[b].setHysteresis(real);
+        break;
+    case par_TriggerXMinimumIOT:
+        detectors[b].setMinimumTime(real);
+        break;
+    case par_MIDIXCompanderRatio:
+        companders[b].setRatio(real);
+        break;
+    case par_MIDIXCompanderThreshold:
+        companders[b].setThreshold(real);
+        break;
+    case par_MIDIXCompanderGain:
+        companders[b].setGain(real);
+        break;
+    case par_MIDIXState:
+        if (oldValue == 1.0f && real == 0.0f && sounding[b])
+            pendingNoteOff[b] = true;
+        break;
+    case par_AudioXState:
+    case par_AudioXOutputGain:
+        updateMixEntry(b);
+        break;
+    case par_BandXState:
+        if (oldValue == 1.0f && real == 0.0f)
+        {
+            if (sounding[b])
+                pendingNoteOff[b] = true;
+        }
+        else if (oldValue == 0.0f && real == 1.0f)
+        {
+            resetBand(b);
+        }
+        updateMixEntry(b);
+        break;
+    default:
+        // Note number, channel and use-velocity are read at the next note-on.
+        break;
+    }
+}
+
+void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)
+{
+    switch (index)
+    {
+    case par_AudioInputGain:
+    case par_AudioOutputGain:
+    case par_AudioOutputMode:
+        updateCachedGains();
+        break;
+    case par_VelocityScanTime:
+        scanLength = scanLengthFor(real);
+        break;
+    default:
+        // The velocity factor is read at the next note-on.
+        break;
+    }
+}
+
+void QzTriggerEngine::updateMixEntry(int b)
+{
+    const float gainDb = values[par_AudioXOutputGain + b];
+    mixGains[b] = qzDecibelsToGain(gainDb);
+    inMix[b] = values[par_BandXState + b] != 0.0f && values[par_AudioXState + b] != 0.0f &&
+               gainDb != parameters[par_AudioXOutputGain + b].minimum;
+}
+
+void QzTriggerEngine::updateCachedGains()
+{
+    const float inputDb = values[par_AudioInputGain];
+    inputGain = qzDecibelsToGain(inputDb);
+    inputMuted = inputDb == parameters[par_AudioInputGain].minimum;
+    const float outputDb = values[par_AudioOutputGain];
+    outputGain = qzDecibelsToGain(outputDb);
+    outputMuted = outputDb == parameters[par_AudioOutputGain].minimum;
+    outputMode = static_cast<std::int32_t>(values[par_AudioOutputMode]);
+    for (int b = 0; b < cNumOfBands; ++b)
+        updateMixEntry(b);
 }
 
 float QzTriggerEngine::normalize(std::int32_t index, float real) const
@@ -128,4 +501,28 @@ float QzTriggerEngine::getValue(std::int32_t index) const
 const QzParameter& QzTriggerEngine::getParameterInfo(std::int32_t index) const
 {
     return isValidIndex(index) ? parameters[index] : cNoParameter;
+}
+
+const QzBiquad& QzTriggerEngine::getBandFilter(int b) const
+{
+    static const QzBiquad idle;
+    return isValidBand(b) ? firstSections[b] : idle;
+}
+
+const QzOnsetDetector& QzTriggerEngine::getOnsetDetector(int b) const
+{
+    static const QzOnsetDetector idle;
+    return isValidBand(b) ? detectors[b] : idle;
+}
+
+const QzRingBuffer<float>& QzTriggerEngine::getEnvelopeHistory(int b) const
+{
+    static const QzRingBuffer<float> idle;
+    return isValidBand(b) ? envelopeHistories[b] : idle;
+}
+
+const QzRingBuffer<std::int32_t>& QzTriggerEngine::getTriggerHistory(int b) const
+{
+    static const QzRingBuffer<std::int32_t> idle;
+    return isValidBand(b) ? triggerHistories[b] : idle;
 }

@@ -1,10 +1,27 @@
 // The analysis core: 24 bands, each detecting hits in its filtered band of the
 // input, the note queue, the audio output, and the parameter table with the
 // current real value of every parameter.
+//
+// Everything that leaves the engine, notes and audio alike, is delayed by the
+// scan length, so that a note's velocity window lies in the past when the
+// note is emitted. Bands are indexed 0..23 here; users count them from 1.
+//
+// Threads: processSample() and getNoteEvents() run on the audio thread;
+// setParameter() on any thread between two samples; setSampleRate(),
+// releaseAllNotes(), reset() and resetBand() on any thread, never
+// concurrently with processing. The display accessors may be read from the
+// user-interface thread while the audio thread writes; a reference into a
+// history must not be held across setSampleRate().
 #pragma once
 
+#include "QzBiquad.h"
+#include "QzCompander.h"
+#include "QzEnvelopeFollower.h"
+#include "QzNoteEvent.h"
+#include "QzOnsetDetector.h"
 #include "QzParameter.h"
 #include "QzParameterIndex.h"
+#include "QzRingBuffer.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,13 +32,45 @@ public:
     QzTriggerEngine();
     virtual ~QzTriggerEngine() = default;
 
-    // Any thread, never concurrently with processing.
+    // Resizes and clears the histories and the output delay, rescales the
+    // detectors and lowers section frequencies above half the rate (the
+    // parameter values stay). Does nothing for the current rate. fs > 0.
+    // Throws QzException("Out of memory") if the histories cannot be had; the
+    // engine then keeps its old rate and a retry redoes the whole change.
     void setSampleRate(float fs);
+    float getSampleRate() const { return sampleRate; }
+
+    // One input sample in, one output sample (delayed by the scan length) to
+    // `out`. Returns whether note records are queued for this sample. Before
+    // the first setSampleRate() the output is 0 and nothing is queued.
+    bool processSample(float in, float* out);
+
+    // The queue of the last processSample() or releaseAllNotes(), in band
+    // order; valid until the next call of either or reset().
+    const QzNoteEvent* getNoteEvents(std::int32_t& count) const
+    {
+        count = eventCount;
+        return events;
+    }
+
+    // Queues a note-off for every sounding note; returns whether it queued
+    // any. Histories, detectors and filters are untouched.
+    bool releaseAllNotes();
+    // Clears all running state, the queue and the output delay.
+    void reset();
+    // Clears one band's running state without queueing a note-off. The
+    // compander, the remembered note and all parameters stay.
+    void resetBand(int b);
 
     // Converts the normalised value with the parameter's mapping and applies
     // it; afterwards `changed` holds exactly the index given, or nothing for
-    // an index outside the table. Any thread; acts on the next sample.
+    // an index outside the table. Acts on the next sample. `changed` must have
+    // room for one index reserved, so that nothing is allocated here.
     void setParameter(std::int32_t index, float normalised, std::vector<std::int32_t>& changed);
+    // Applies a real value. A value outside the parameter's range is clamped
+    // into it, one that is not a number becomes the minimum, and integer
+    // parameters snap to whole steps, so no caller can push the engine out
+    // of the ranges its buffers are sized for.
     void applyValue(std::int32_t index, float real, std::vector<std::int32_t>& changed);
     // Real value to 0..1 with the parameter's mapping; 0 outside the table.
     float normalize(std::int32_t index, float real) const;
@@ -33,15 +82,67 @@ public:
 
     // Delay of notes and audio in samples: the velocity scan window.
     std::uint32_t getScanLength() const { return scanLength; }
-    float getSampleRate() const { return sampleRate; }
+
+    // Display accessors for band b (0..23); outside that range they return
+    // an idle component with no history.
+    const QzBiquad& getBandFilter(int b) const;
+    const QzOnsetDetector& getOnsetDetector(int b) const;
+    const QzRingBuffer<float>& getEnvelopeHistory(int b) const;
+    const QzRingBuffer<std::int32_t>& getTriggerHistory(int b) const;
+
+    // Velocity 0..127 of a note-on of band b from the band's histories over
+    // the scan window, its compander and the global factor; 0 for a band
+    // outside 0..23. Called when a note-on is queued.
+    std::int32_t computeVelocity(int b);
+    // The same computation on given histories: the loudest envelope value of
+    // the `scanLength` newest samples (stopping after the newest -1 in
+    // `triggers`) mapped from dB to velocity, or 100 without measurement;
+    // then the compander, the clamp to 1..127 and `gainFactor`.
+    static std::int32_t velocityFromHistories(const QzRingBuffer<float>& envelopes,
+                                              const QzRingBuffer<std::int32_t>& triggers,
+                                              std::uint32_t scanLength, bool measured,
+                                              const QzCompander& compander, float gainFactor);
 
     static bool isValidIndex(std::int32_t index) { return index >= 0 && index < par_NumOfParams; }
+    static bool isValidBand(int b) { return b >= 0 && b < cNumOfBands; }
 
 private:
     void buildParameterTable();
+    float conformValue(std::int32_t index, float real) const;
+    void applyBandValue(int kind, int b, float oldValue, float real);
+    void applyGlobalValue(std::int32_t index, float real);
+    void updateMixEntry(int b);
+    void updateCachedGains();
+    std::uint32_t scanLengthFor(float scanSeconds) const;
+    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing).
+    void generateEvents(const std::int32_t* results);
 
     float sampleRate = 0.0f;
     float values[par_NumOfParams];
     QzParameter parameters[par_NumOfParams];
+    QzNoteEvent events[cNumOfBands] = {};
+    std::int32_t eventCount = 0;
+    QzBiquad firstSections[cNumOfBands];
+    QzBiquad secondSections[cNumOfBands];
+    QzEnvelopeFollower followers[cNumOfBands];
+    QzOnsetDetector detectors[cNumOfBands];
+    QzRingBuffer<float> envelopeHistories[cNumOfBands];
+    QzRingBuffer<std::int32_t> triggerHistories[cNumOfBands];
+    float soundingNote[cNumOfBands];
+    float soundingChannel[cNumOfBands];
+    bool pendingNoteOff[cNumOfBands] = {};
+    bool sounding[cNumOfBands] = {};
     std::uint32_t scanLength = 0;
+    QzRingBuffer<float> outputDelay;
+    QzCompander companders[cNumOfBands];
+
+    // Linear gains of the current dB values, refreshed whenever one of those
+    // values is applied, so the per-sample path converts nothing.
+    float inputGain = 1.0f;
+    bool inputMuted = false;
+    float outputGain = 1.0f;
+    bool outputMuted = false;
+    std::int32_t outputMode = 2;
+    float mixGains[cNumOfBands];
+    bool inMix[cNumOfBands]; // band on, audio on and output gain above its minimum
 };
