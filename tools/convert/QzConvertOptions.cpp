@@ -1,0 +1,325 @@
+#include "QzConvertOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr int cMaxBlockSize = 65536;
+constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
+constexpr double cMaxTempo = 1000.0;
+
+bool parseInteger(const std::string& text, long low, long high, long& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
+std::string convertUsage(const std::string& defaultPluginPath)
+{
+    return "Usage: qztympora-convert INPUT -o OUTPUT.mid [options]\n"
+           "       qztympora-convert [settings options] --save-bank FILE.fxb\n"
+           "\n"
+           "Turns a drum recording into a Standard MIDI File by running it through the\n"
+           "QzTympora VST 2 plug-in, hosted as a DAW hosts it.\n"
+           "\n"
+           "Input and output:\n"
+           "  INPUT                    audio file libsndfile reads (WAV, AIFF, FLAC, Ogg);\n"
+           "                           mono feeds both plug-in inputs, stereo inputs 1 and 2,\n"
+           "                           further channels are ignored\n"
+           "  -o, --output FILE.mid    type-0 MIDI file to write (960 ticks per quarter)\n"
+           "  --csv FILE.csv           also write one line per event: time in seconds,\n"
+           "                           sample, on/off, channel, note, velocity\n"
+           "  --audio-out FILE.wav     also write the plug-in's audio output (.wav, .aiff,\n"
+           "                           .flac, .ogg), compensated like the notes\n"
+           "  --tempo BPM              tempo of the MIDI file (default 120)\n"
+           "  --no-latency-compensation\n"
+           "                           keep the times the plug-in gave, late by its latency\n"
+           "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
+           "\n"
+           "Plug-in and settings (applied in this order):\n"
+           "  --plugin PATH            VST 2 plug-in binary (default:\n"
+           "                           " +
+           defaultPluginPath +
+           ")\n"
+           "  --bank FILE.fxb          load a VST bank file (all programs)\n"
+           "  --program N              select program N (0 = the first)\n"
+           "  --preset FILE.fxp        load a VST program file into the current program\n"
+           "  --set NAME=VALUE         set a parameter, found by its name (or index), to\n"
+           "                             a normalised value 0..1      Band2State=1\n"
+           "                             a real value in its unit     Filter1Cutoff=120Hz\n"
+           "                               (k and m prefixes work)    Trigger1Threshold=-18dB\n"
+           "                                                          EnvFollower1Attack=2ms\n"
+           "                             a real value after #         Drum1MIDINoteNumber=#36\n"
+           "                             one of its value texts       \"Filter1Type=High pass\"\n"
+           "                           may be repeated; applied in order\n"
+           "  --save-bank FILE.fxb     write the resulting state as a VST bank file\n"
+           "  --save-preset FILE.fxp   write the current program as a VST program file\n"
+           "  --list-parameters        print index, name, unit and value text of every\n"
+           "                           parameter (after the settings above)\n"
+           "\n"
+           "Other:\n"
+           "  -q, --quiet              no progress bar and no settings report\n"
+           "  -h, --help               show this text\n"
+           "\n"
+           "Outputs appear only when everything succeeded. Exit status: 0 success,\n"
+           "1 failure (a one-line reason on standard error), 2 bad command line.\n"
+           "\n"
+           "Examples:\n"
+           "  qztympora-convert drums.wav -o drums.mid --bank presets/QzTympora-drums.fxb\n"
+           "  qztympora-convert drums.flac -o drums.mid --csv drums.csv --tempo 96\n"
+           "  qztympora-convert --set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36 \\\n"
+           "                    --save-bank my.fxb\n"
+           "  qztympora-convert --bank my.fxb --list-parameters\n";
+}
+
+bool parseConvertOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+                         QzConvertOptions& options, std::string& error)
+{
+    QzConvertOptions parsed;
+    parsed.pluginPath = defaultPluginPath;
+    bool onlyInputsFollow = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (onlyInputsFollow || arg.empty() || arg[0] != '-' || arg == "-")
+        {
+            if (!parsed.input.empty())
+            {
+                error = "more than one input file ('" + parsed.input + "' and '" + arg + "')";
+                return false;
+            }
+            parsed.input = arg;
+            continue;
+        }
+        if (arg == "--")
+        {
+            onlyInputsFollow = true;
+            continue;
+        }
+
+        std::string value;
+        bool hasInlineValue = false;
+        const std::string::size_type equals = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos)
+        {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            hasInlineValue = true;
+        }
+        auto takeValue = [&](std::string& target) -> bool
+        {
+            if (!hasInlineValue)
+            {
+                if (i + 1 >= argc || argv[i + 1] == nullptr)
+                {
+                    error = "option " + arg + " needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (value.empty())
+            {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            target = value;
+            return true;
+        };
+        auto noValue = [&]() -> bool
+        {
+            if (hasInlineValue)
+            {
+                error = "option " + arg + " takes no value";
+                return false;
+            }
+            return true;
+        };
+
+        std::string text;
+        if (arg == "-o" || arg == "--output")
+        {
+            if (!takeValue(parsed.output))
+                return false;
+        }
+        else if (arg == "--plugin")
+        {
+            if (!takeValue(parsed.pluginPath))
+                return false;
+        }
+        else if (arg == "--csv")
+        {
+            if (!takeValue(parsed.csvPath))
+                return false;
+        }
+        else if (arg == "--audio-out")
+        {
+            if (!takeValue(parsed.audioOutPath))
+                return false;
+        }
+        else if (arg == "--bank")
+        {
+            if (!takeValue(parsed.bankPath))
+                return false;
+        }
+        else if (arg == "--preset")
+        {
+            if (!takeValue(parsed.presetPath))
+                return false;
+        }
+        else if (arg == "--save-bank")
+        {
+            if (!takeValue(parsed.saveBankPath))
+                return false;
+        }
+        else if (arg == "--save-preset")
+        {
+            if (!takeValue(parsed.savePresetPath))
+                return false;
+        }
+        else if (arg == "--set")
+        {
+            if (!takeValue(text))
+                return false;
+            const std::string::size_type at = text.find('=');
+            if (at == std::string::npos || at == 0 || at + 1 == text.size())
+            {
+                error = "--set needs NAME=VALUE, got '" + text + "'";
+                return false;
+            }
+            parsed.settings.push_back(text);
+        }
+        else if (arg == "--program")
+        {
+            long program = 0;
+            if (!takeValue(text))
+                return false;
+            if (!parseInteger(text, 0, 1000000, program))
+            {
+                error = "--program needs a program number 0 or above, got '" + text + "'";
+                return false;
+            }
+            parsed.program = static_cast<int>(program);
+        }
+        else if (arg == "--block-size")
+        {
+            long frames = 0;
+            if (!takeValue(text))
+                return false;
+            if (!parseInteger(text, 1, cMaxBlockSize, frames))
+            {
+                error = "--block-size needs a whole number from 1 to " +
+                        std::to_string(cMaxBlockSize) + ", got '" + text + "'";
+                return false;
+            }
+            parsed.blockSize = static_cast<int>(frames);
+        }
+        else if (arg == "--tempo")
+        {
+            double bpm = 0.0;
+            if (!takeValue(text))
+                return false;
+            if (!parseNumber(text, bpm) || bpm < cMinTempo || bpm > cMaxTempo)
+            {
+                error = "--tempo needs beats per minute from 4 to 1000, got '" + text + "'";
+                return false;
+            }
+            parsed.tempoBpm = bpm;
+        }
+        else if (arg == "--no-latency-compensation")
+        {
+            if (!noValue())
+                return false;
+            parsed.latencyCompensation = false;
+        }
+        else if (arg == "--list-parameters")
+        {
+            if (!noValue())
+                return false;
+            parsed.listParameters = true;
+        }
+        else if (arg == "-q" || arg == "--quiet")
+        {
+            if (!noValue())
+                return false;
+            parsed.quiet = true;
+        }
+        else if (arg == "-h" || arg == "--help")
+        {
+            if (!noValue())
+                return false;
+            parsed.help = true;
+        }
+        else
+        {
+            error = "unknown option '" + arg + "' (see --help)";
+            return false;
+        }
+    }
+
+    if (!parsed.help)
+    {
+        if (!parsed.input.empty() && parsed.output.empty())
+        {
+            error = "no MIDI file to write: give -o OUTPUT.mid";
+            return false;
+        }
+        if (parsed.input.empty() &&
+            (!parsed.output.empty() || !parsed.csvPath.empty() || !parsed.audioOutPath.empty()))
+        {
+            error = "no input audio file to convert";
+            return false;
+        }
+        if (parsed.input.empty() && !parsed.listParameters && parsed.saveBankPath.empty() &&
+            parsed.savePresetPath.empty())
+        {
+            error = "nothing to do: give an input file, --list-parameters or --save-bank "
+                    "(see --help)";
+            return false;
+        }
+        const std::string* outputs[] = {&parsed.output, &parsed.csvPath, &parsed.audioOutPath,
+                                        &parsed.saveBankPath, &parsed.savePresetPath};
+        for (std::size_t a = 0; a < 5; ++a)
+        {
+            if (outputs[a]->empty())
+                continue;
+            if (*outputs[a] == parsed.input)
+            {
+                error = "output '" + *outputs[a] + "' would overwrite the input";
+                return false;
+            }
+            for (std::size_t b = a + 1; b < 5; ++b)
+                if (*outputs[a] == *outputs[b])
+                {
+                    error = "'" + *outputs[a] + "' is named for two outputs";
+                    return false;
+                }
+        }
+    }
+    options = parsed;
+    return true;
+}

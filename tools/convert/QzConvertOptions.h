@@ -1,0 +1,37 @@
+// The command line of qztympora-convert: what to read, which plug-in and
+// settings to use, and what to write.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct QzConvertOptions
+{
+    std::string input;
+    std::string output;
+    std::string pluginPath;
+    std::string csvPath;
+    std::string audioOutPath;
+    std::string bankPath;
+    std::string presetPath;
+    std::string saveBankPath;
+    std::string savePresetPath;
+    // NAME=VALUE texts in command-line order.
+    std::vector<std::string> settings;
+    int program = -1; // -1: keep the plug-in's current program
+    int blockSize = 512;
+    double tempoBpm = 120.0;
+    bool latencyCompensation = true;
+    bool listParameters = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses argv[1..argc-1]. Returns false with a one-line reason on an unknown
+// option, a missing or malformed value, or a combination that cannot run.
+// The default plug-in path is used unless --plugin is given.
+bool parseConvertOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+                         QzConvertOptions& options, std::string& error);
+
+// The text of --help.
+std::string convertUsage(const std::string& defaultPluginPath);

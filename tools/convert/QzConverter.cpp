@@ -1,0 +1,616 @@
+#include "QzConverter.h"
+
+#include "QzAudioFile.h"
+#include "QzMidiFileWriter.h"
+#include "QzOutputFile.h"
+#include "QzParameterValue.h"
+#include "QzPluginHost.h"
+#include "QzVstFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// A failure to report: one line, no trailing full stop.
+struct QzToolError : std::runtime_error
+{
+    explicit QzToolError(const std::string& message) : std::runtime_error(message) {}
+};
+
+constexpr int cMidiNotes = 128;
+// Hosts hand plug-ins 24-byte name buffers, so longer names arrive cut to 23
+// characters; a longer name given in full still finds them.
+constexpr std::size_t cCutNameLength = 23;
+constexpr float cDefaultSampleRate = 44100.0f;
+
+std::string lower(const std::string& s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::uint8_t> readSettingsFile(const std::string& path, const char* kind)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        throw QzToolError(std::string("cannot read ") + kind + " '" + path +
+                          "': " + std::strerror(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+        throw QzToolError(std::string("cannot read ") + kind + " '" + path +
+                          "': it is not a regular file");
+    if (static_cast<std::uint64_t>(status.st_size) > QzVstFile::cMaxFileSize)
+        throw QzToolError(std::string(kind) + " '" + path + "' is too large (" +
+                          std::to_string(status.st_size) + " bytes) for a VST " + kind);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        throw QzToolError(std::string("cannot read ") + kind + " '" + path + "'");
+    return bytes;
+}
+
+void writeBytes(QzOutputFile& output, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream stream(output.getTemporaryPath(), std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    stream.close();
+    if (!stream)
+        throw QzToolError("cannot write '" + output.getFinalPath() + "'");
+}
+
+void createOutput(QzOutputFile& output, const std::string& path)
+{
+    std::string error;
+    if (!output.create(path, error))
+        throw QzToolError(error);
+}
+
+// Progress on standard error: percentage, audio seconds, speed.
+class QzProgress
+{
+public:
+    QzProgress(bool enabled, std::FILE* err, std::int64_t totalFrames, double sampleRate)
+        : enabled(enabled), err(err), totalFrames(totalFrames), sampleRate(sampleRate),
+          start(std::chrono::steady_clock::now()), lastShown(start)
+    {
+    }
+
+    void update(std::int64_t frames, bool final = false)
+    {
+        if (!enabled)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!final && now - lastShown < std::chrono::milliseconds(100))
+            return;
+        lastShown = now;
+        const double seconds = frames / sampleRate;
+        const double speed = seconds / std::max(elapsedSeconds(), 1e-6);
+        constexpr int cWidth = 30;
+        if (totalFrames > 0)
+        {
+            const double fraction = std::min(1.0, static_cast<double>(frames) / totalFrames);
+            const int filled = static_cast<int>(fraction * cWidth);
+            char bar[cWidth + 1];
+            for (int i = 0; i < cWidth; ++i)
+                bar[i] = i < filled ? '#' : '.';
+            bar[cWidth] = '\0';
+            std::fprintf(err, "\r[%s] %3d%%  %.1f of %.1f s  %.0fx real time\033[K", bar,
+                         static_cast<int>(fraction * 100.0), seconds, totalFrames / sampleRate,
+                         speed);
+        }
+        else
+        {
+            std::fprintf(err, "\r%.1f s  %.0fx real time\033[K", seconds, speed);
+        }
+        if (final)
+            std::fprintf(err, "\n");
+        std::fflush(err);
+    }
+
+    double elapsedSeconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    bool enabled;
+    std::FILE* err;
+    std::int64_t totalFrames;
+    double sampleRate;
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point lastShown;
+};
+
+class QzConversion
+{
+public:
+    QzConversion(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
+        : options(options), out(out), err(err)
+    {
+    }
+
+    void run()
+    {
+        QzAudioReader reader;
+        std::string error;
+        if (!options.input.empty() && !reader.open(options.input, error))
+            throw QzToolError(error);
+
+        if (!host.load(options.pluginPath, error))
+            throw QzToolError(error);
+        const float sampleRate =
+            options.input.empty() ? cDefaultSampleRate : static_cast<float>(reader.getSampleRate());
+        host.setSampleRate(sampleRate);
+        host.setBlockSize(options.blockSize);
+
+        applySettings();
+        if (options.listParameters)
+            listParameters();
+        if (!options.saveBankPath.empty())
+            saveBank();
+        if (!options.savePresetPath.empty())
+            savePreset();
+        if (!options.input.empty())
+            convert(reader, sampleRate);
+        host.unload();
+
+        for (QzOutputFile* output :
+             {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput})
+            if (!output->commit(error))
+                throw QzToolError(error);
+        if (!options.input.empty())
+            printSummary();
+    }
+
+private:
+    void applySettings()
+    {
+        if (!options.bankPath.empty())
+            loadBank();
+        if (options.program >= 0)
+        {
+            if (options.program >= host.getNumPrograms())
+                throw QzToolError("program " + std::to_string(options.program) +
+                                  " does not exist: the plug-in has programs 0 to " +
+                                  std::to_string(host.getNumPrograms() - 1));
+            host.setProgram(options.program);
+        }
+        if (!options.presetPath.empty())
+            loadPreset();
+        for (const std::string& setting : options.settings)
+            applySetting(setting);
+    }
+
+    void requireChunks(const char* what)
+    {
+        if (!host.programsAreChunks())
+            throw QzToolError(std::string("the plug-in does not keep its settings as a chunk, so "
+                                          "it has no ") +
+                              what);
+    }
+
+    void loadBank()
+    {
+        const std::vector<std::uint8_t> bytes = readSettingsFile(options.bankPath, "bank");
+        QzVstFile::Bank bank;
+        std::string error;
+        if (!QzVstFile::parseBank(bytes.data(), bytes.size(), host.getUniqueId(), bank, error))
+            throw QzToolError("bank '" + options.bankPath + "' " + error);
+        requireChunks("bank chunk to load");
+        if (!host.setChunk(false, bank.chunk))
+            throw QzToolError("the plug-in refused the settings in bank '" + options.bankPath +
+                              "'");
+        if (bank.currentProgram >= 0 && bank.currentProgram < host.getNumPrograms())
+            host.setProgram(bank.currentProgram);
+    }
+
+    void loadPreset()
+    {
+        const std::vector<std::uint8_t> bytes = readSettingsFile(options.presetPath, "program");
+        QzVstFile::Program program;
+        std::string error;
+        if (!QzVstFile::parseProgram(bytes.data(), bytes.size(), host.getUniqueId(), program,
+                                     error))
+            throw QzToolError("program '" + options.presetPath + "' " + error);
+        requireChunks("program chunk to load");
+        if (!host.setChunk(true, program.chunk))
+            throw QzToolError("the plug-in refused the settings in program '" + options.presetPath +
+                              "'");
+    }
+
+    const std::vector<std::string>& parameterNames()
+    {
+        if (names.empty())
+            for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+                names.push_back(host.getParameterName(i));
+        return names;
+    }
+
+    // By index, by exact name, without regard to case, or by a name the
+    // interface's text limit has cut short.
+    VstInt32 findParameter(const std::string& name)
+    {
+        const std::vector<std::string>& all = parameterNames();
+        if (!name.empty() &&
+            std::all_of(name.begin(), name.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+        {
+            const long index = name.size() < 10 ? std::strtol(name.c_str(), nullptr, 10) : -1;
+            if (index >= 0 && index < static_cast<long>(all.size()))
+                return static_cast<VstInt32>(index);
+        }
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i] == name)
+                return static_cast<VstInt32>(i);
+        const std::string wanted = lower(name);
+        VstInt32 found = -1;
+        int matches = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (lower(all[i]) == wanted)
+            {
+                found = static_cast<VstInt32>(i);
+                ++matches;
+            }
+        if (matches == 0)
+        {
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (all[i].size() >= cCutNameLength && wanted.size() > all[i].size() &&
+                    wanted.compare(0, all[i].size(), lower(all[i])) == 0)
+                {
+                    found = static_cast<VstInt32>(i);
+                    ++matches;
+                }
+        }
+        if (matches != 1)
+            return -1;
+        return found;
+    }
+
+    void applySetting(const std::string& setting)
+    {
+        const std::string::size_type at = setting.find('=');
+        const std::string name = setting.substr(0, at);
+        const std::string written = setting.substr(at + 1);
+        const VstInt32 index = findParameter(name);
+        if (index < 0)
+            throw QzToolError("--set " + setting + ": the plug-in has no parameter named '" + name +
+                              "' (see --list-parameters)");
+        QzParameterValue value;
+        std::string error;
+        if (!parseParameterValue(written, value, error))
+            throw QzToolError("--set " + setting + ": " + error);
+
+        const std::string label = host.getParameterLabel(index);
+        const QzTextAtValue textAt = [this, index](float n)
+        {
+            host.setParameter(index, n);
+            return host.getParameterDisplay(index);
+        };
+        const float before = host.getParameter(index);
+        float normalised = 0.0f;
+        bool found = false;
+        switch (value.kind)
+        {
+        case QzParameterValue::Normalised:
+            if (value.number < 0.0 || value.number > 1.0)
+                error = "normalised values lie in 0..1; write a real value with its unit" +
+                        (label.empty() ? std::string(" or after '#'") : " '" + label + "'");
+            else
+            {
+                normalised = static_cast<float>(value.number);
+                found = true;
+            }
+            break;
+        case QzParameterValue::Real:
+        {
+            double real = 0.0;
+            found = realValueInUnit(value, label, real, error) &&
+                    findNormalisedForReal(textAt, real, label, normalised, error);
+            break;
+        }
+        case QzParameterValue::Text:
+            found = findNormalisedForText(textAt, value.text, normalised, error);
+            break;
+        }
+        if (!found)
+        {
+            host.setParameter(index, before);
+            throw QzToolError("--set " + setting + ": " + error);
+        }
+        host.setParameter(index, normalised);
+        if (!options.quiet)
+            std::fprintf(err, "set %s to %s%s%s\n", parameterNames()[index].c_str(),
+                         host.getParameterDisplay(index).c_str(), label.empty() ? "" : " ",
+                         label.c_str());
+    }
+
+    void listParameters()
+    {
+        std::fprintf(out, "%5s  %-24s %-5s %s\n", "index", "name", "unit", "value");
+        for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+            std::fprintf(out, "%5d  %-24s %-5s %s\n", static_cast<int>(i),
+                         parameterNames()[i].c_str(), host.getParameterLabel(i).c_str(),
+                         host.getParameterDisplay(i).c_str());
+        std::fflush(out);
+    }
+
+    std::vector<std::uint8_t> takeChunk(bool preset)
+    {
+        requireChunks(preset ? "program chunk to save" : "bank chunk to save");
+        const std::uint8_t* data = nullptr;
+        const VstInt32 size = host.getChunk(preset, &data);
+        if (size <= 0 || data == nullptr)
+            throw QzToolError(std::string("the plug-in gave no ") + (preset ? "program" : "bank") +
+                              " chunk to save");
+        return std::vector<std::uint8_t>(data, data + size);
+    }
+
+    void saveBank()
+    {
+        QzVstFile::Bank bank;
+        bank.fxId = host.getUniqueId();
+        bank.fxVersion = host.getVendorVersion();
+        bank.numPrograms = host.getNumPrograms();
+        bank.currentProgram = host.getProgram();
+        bank.chunk = takeChunk(false);
+        createOutput(bankOutput, options.saveBankPath);
+        writeBytes(bankOutput, QzVstFile::encodeBank(bank));
+    }
+
+    void savePreset()
+    {
+        QzVstFile::Program program;
+        program.fxId = host.getUniqueId();
+        program.fxVersion = host.getVendorVersion();
+        program.numParams = host.getNumParams();
+        program.name = host.getProgramName();
+        program.chunk = takeChunk(true);
+        createOutput(presetOutput, options.savePresetPath);
+        writeBytes(presetOutput, QzVstFile::encodeProgram(program));
+    }
+
+    void convert(QzAudioReader& reader, float sampleRate)
+    {
+        std::string error;
+        int audioFormat = 0;
+        if (!options.audioOutPath.empty() &&
+            !QzAudioWriter::formatForName(options.audioOutPath, audioFormat, error))
+            throw QzToolError(error);
+
+        createOutput(midiOutput, options.output);
+        std::ofstream midiStream(midiOutput.getTemporaryPath(), std::ios::binary | std::ios::trunc);
+        if (!midiStream)
+            throw QzToolError("cannot write '" + options.output + "'");
+        const std::uint32_t tempo =
+            static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
+        QzMidiFileWriter midi(midiStream, tempo);
+
+        std::ofstream csvStream;
+        if (!options.csvPath.empty())
+        {
+            createOutput(csvOutput, options.csvPath);
+            csvStream.open(csvOutput.getTemporaryPath(), std::ios::trunc);
+            if (!csvStream)
+                throw QzToolError("cannot write '" + options.csvPath + "'");
+            csvStream << "time_s,sample,event,channel,note,velocity\n";
+        }
+
+        QzAudioWriter audioWriter;
+        if (!options.audioOutPath.empty())
+        {
+            createOutput(audioOutput, options.audioOutPath);
+            if (!audioWriter.open(audioOutput.getTemporaryPath(), audioFormat,
+                                  QzPluginHost::cChannels, reader.getSampleRate(), error))
+                throw QzToolError("'" + options.audioOutPath + "': " + error);
+        }
+
+        const int channels = reader.getChannels();
+        const long block = options.blockSize;
+        std::vector<float> interleaved(static_cast<std::size_t>(block) * channels);
+        std::vector<float> in0(block), in1(block), out0(block), out1(block);
+        std::vector<float> audioFrames(static_cast<std::size_t>(block) * QzPluginHost::cChannels);
+        float* inputs[QzPluginHost::cChannels] = {in0.data(), in1.data()};
+        float* outputs[QzPluginHost::cChannels] = {out0.data(), out1.data()};
+        std::vector<QzHostMidiEvent> events;
+        events.reserve(1024);
+
+        QzProgress progress(!options.quiet && isatty(fileno(err)) != 0, err, reader.getFrames(),
+                            sampleRate);
+        host.resume();
+        // The output is late by the latency: its first frames precede the
+        // first input frame and are dropped, and the input is followed by as
+        // many frames of silence so that the last hits come out.
+        const std::int64_t audioSkip = options.latencyCompensation ? host.getLatency() : 0;
+        std::int64_t inputFrames = 0;
+        std::int64_t tailFrames = -1;
+        std::int64_t audioWritten = 0;
+        for (;;)
+        {
+            long frames = 0;
+            if (tailFrames < 0)
+            {
+                frames = reader.read(interleaved.data(), block, error);
+                if (frames < 0)
+                    throw QzToolError("'" + options.input + "': " + error);
+                if (frames == 0)
+                {
+                    if (inputFrames == 0)
+                        throw QzToolError("audio file '" + options.input +
+                                          "' is empty: it holds no samples");
+                    tailFrames = std::max<VstInt32>(host.getLatency(), 0);
+                }
+            }
+            if (tailFrames >= 0)
+            {
+                if (tailFrames == 0)
+                    break;
+                frames = static_cast<long>(std::min<std::int64_t>(tailFrames, block));
+                tailFrames -= frames;
+                std::fill(in0.begin(), in0.begin() + frames, 0.0f);
+                std::fill(in1.begin(), in1.begin() + frames, 0.0f);
+            }
+            else
+            {
+                for (long f = 0; f < frames; ++f)
+                {
+                    const float* frame = &interleaved[static_cast<std::size_t>(f) * channels];
+                    in0[f] = frame[0];
+                    in1[f] = channels > 1 ? frame[1] : frame[0];
+                }
+                inputFrames += frames;
+            }
+
+            const std::int64_t blockStart = host.getPosition();
+            host.processBlock(inputs, outputs, static_cast<VstInt32>(frames));
+            writeEvents(host, events, midi, csvStream, sampleRate);
+
+            if (!options.audioOutPath.empty())
+            {
+                // Frames of this block that fall inside [audioSkip,
+                // audioSkip + inputFrames) of the output stream.
+                const std::int64_t first = std::max<std::int64_t>(audioSkip - blockStart, 0);
+                const std::int64_t wanted =
+                    std::min<std::int64_t>(frames - first, inputFrames - audioWritten);
+                for (std::int64_t f = 0; f < wanted; ++f)
+                {
+                    audioFrames[static_cast<std::size_t>(f) * 2] = out0[first + f];
+                    audioFrames[static_cast<std::size_t>(f) * 2 + 1] = out1[first + f];
+                }
+                if (wanted > 0)
+                {
+                    if (!audioWriter.write(audioFrames.data(), static_cast<long>(wanted), error))
+                        throw QzToolError("'" + options.audioOutPath + "': " + error);
+                    audioWritten += wanted;
+                }
+            }
+            progress.update(inputFrames);
+        }
+        host.suspend();
+        writeEvents(host, events, midi, csvStream, sampleRate);
+        if (!host.eventsComplete())
+            throw QzToolError("out of memory while collecting the plug-in's MIDI events");
+        progress.update(inputFrames, true);
+        elapsedSeconds = progress.elapsedSeconds();
+        audioSeconds = inputFrames / static_cast<double>(sampleRate);
+
+        if (!midi.finish())
+            throw QzToolError("cannot write '" + options.output + "'");
+        midiStream.close();
+        if (!midiStream)
+            throw QzToolError("cannot write '" + options.output + "'");
+        if (csvStream.is_open())
+        {
+            csvStream.close();
+            if (!csvStream)
+                throw QzToolError("cannot write '" + options.csvPath + "'");
+        }
+        if (!audioWriter.close(error))
+            throw QzToolError("'" + options.audioOutPath + "': " + error);
+    }
+
+    void writeEvents(QzPluginHost& plugin, std::vector<QzHostMidiEvent>& events,
+                     QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
+    {
+        events.clear();
+        plugin.takeEvents(events);
+        for (const QzHostMidiEvent& event : events)
+        {
+            const int status = event.data[0] & 0xF0;
+            if (status != 0x80 && status != 0x90)
+                continue;
+            std::int64_t sample = event.blockStart + event.deltaFrames;
+            if (options.latencyCompensation)
+                sample -= event.latency;
+            // The file is in time order; an event cannot precede one already
+            // written, nor the start.
+            sample = std::max<std::int64_t>(sample, lastEventSample);
+            lastEventSample = sample;
+
+            const double seconds = sample / static_cast<double>(sampleRate);
+            midi.addEvent(midi.ticksForSeconds(seconds), event.data, 3);
+            const bool noteOn = status == 0x90 && event.data[2] != 0;
+            if (noteOn)
+                ++notesPerNumber[event.data[1] & 0x7F];
+            if (csv.is_open())
+            {
+                char line[128];
+                std::snprintf(line, sizeof(line), "%.6f,%lld,%s,%d,%d,%d\n", seconds,
+                              static_cast<long long>(sample), noteOn ? "on" : "off",
+                              (event.data[0] & 0x0F) + 1, event.data[1] & 0x7F,
+                              event.data[2] & 0x7F);
+                csv << line;
+            }
+        }
+    }
+
+    void printSummary()
+    {
+        long total = 0;
+        std::string perNote;
+        for (int n = 0; n < cMidiNotes; ++n)
+            if (notesPerNumber[n] > 0)
+            {
+                total += notesPerNumber[n];
+                perNote += (perNote.empty() ? "" : ", ") + std::string("note ") +
+                           std::to_string(n) + ": " + std::to_string(notesPerNumber[n]);
+            }
+        const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
+        std::fprintf(out, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
+                     baseName(options.input).c_str(), total, audioSeconds,
+                     perNote.empty() ? "no notes" : perNote.c_str(), options.output.c_str(), speed);
+        std::fflush(out);
+    }
+
+    const QzConvertOptions& options;
+    std::FILE* out;
+    std::FILE* err;
+    QzPluginHost host;
+    std::vector<std::string> names;
+    QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
+    std::int64_t lastEventSample = 0;
+    long notesPerNumber[cMidiNotes] = {};
+    double elapsedSeconds = 0.0;
+    double audioSeconds = 0.0;
+};
+
+} // namespace
+
+int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
+{
+    try
+    {
+        QzConversion conversion(options, out, err);
+        conversion.run();
+        return 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf(err, "qztympora-convert: out of memory\n");
+    }
+    catch (const std::exception& failure)
+    {
+        std::fprintf(err, "qztympora-convert: %s\n", failure.what());
+    }
+    return 1;
+}

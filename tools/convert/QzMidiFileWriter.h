@@ -1,0 +1,48 @@
+// Streams a type-0 Standard MIDI File: one track, a tempo meta event, the
+// events in time order with variable-length delta times, and the end of
+// track. The track length is patched in when the file is finished, so the
+// writer holds no events in memory and long conversions stay small.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+class QzMidiFileWriter
+{
+public:
+    static constexpr int cDefaultTicksPerQuarter = 960;
+
+    // The stream must be seekable (a file or string stream) and stay alive
+    // until finish. tempoMicroseconds is the length of a quarter note, 1 to
+    // 0xFFFFFF; ticksPerQuarter 1 to 0x7FFF.
+    QzMidiFileWriter(std::ostream& out, std::uint32_t tempoMicroseconds,
+                     int ticksPerQuarter = cDefaultTicksPerQuarter);
+
+    // A channel message of one to three bytes at an absolute tick. Ticks
+    // earlier than the previous event's are written at the previous tick,
+    // so the track stays in order.
+    void addEvent(std::uint64_t tick, const std::uint8_t* bytes, int count);
+
+    // Writes the end of track at the last event's tick and the track length.
+    // Returns whether every write reached the stream.
+    bool finish();
+
+    // Seconds to ticks at this file's tempo, rounded to the nearest tick.
+    std::uint64_t ticksForSeconds(double seconds) const;
+
+    // The encoding used for delta times: 1 to 4 bytes, seven bits each, most
+    // significant first, the high bit set on all but the last. Values are
+    // limited to 0x0FFFFFFF. Returns the number of bytes written to out.
+    static int encodeVariableLength(std::uint32_t value, std::uint8_t out[4]);
+
+private:
+    void writeDelta(std::uint64_t tick);
+
+    std::ostream& out;
+    std::uint32_t tempoMicroseconds;
+    int ticksPerQuarter;
+    std::streampos trackLengthPosition;
+    std::uint64_t trackBytes = 0;
+    std::uint64_t lastTick = 0;
+    bool finished = false;
+};

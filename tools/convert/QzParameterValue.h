@@ -1,0 +1,55 @@
+// What a user writes for a parameter on the command line, and how it is
+// turned into the normalised value the plug-in takes. The plug-in's value
+// texts are the only knowledge of its scales: a real value is found by
+// searching the normalised range for the text that shows it, so the tool
+// works with the plug-in's own mapping and needs no copy of it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct QzParameterValue
+{
+    enum Kind
+    {
+        Normalised, // a plain number, 0 to 1
+        Real,       // a number in the parameter's unit: with the unit, or after '#'
+        Text        // anything else: one of the parameter's value texts
+    };
+    Kind kind = Normalised;
+    double number = 0.0;
+    // The unit the user wrote after the number, as written; empty after '#'.
+    std::string unit;
+    std::string text;
+};
+
+// Splits a value as written. Returns false with a reason for a value that is
+// empty or a '#' without a number.
+bool parseParameterValue(const std::string& written, QzParameterValue& value, std::string& error);
+
+// The real value in the parameter's own unit: the number scaled by a k or m
+// prefix when the written unit is the label with that prefix. Returns false
+// with a reason when the unit does not belong to the parameter.
+bool realValueInUnit(const QzParameterValue& value, const std::string& label, double& real,
+                     std::string& error);
+
+// Reads the number a value text shows, ignoring trailing text; "-oo" is minus
+// infinity. decimals receives the digits after the decimal point. False for a
+// text that shows no number.
+bool parseDisplayNumber(const std::string& text, double& number, int& decimals);
+
+// Sets the parameter to a normalised value and returns its value text.
+typedef std::function<std::string(float)> QzTextAtValue;
+
+// The normalised value whose text shows the real value target, for a
+// parameter whose texts rise or fall monotonically with the value: the middle
+// of the values showing target exactly, else the value showing the nearest
+// number. Targets beyond the shown range by more than half the last shown
+// digit are refused. unitLabel is only used in messages.
+bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std::string& unitLabel,
+                           float& normalised, std::string& error);
+
+// The normalised value showing text (compared without regard to case and
+// surrounding blanks): the middle of the first run of values that show it.
+bool findNormalisedForText(const QzTextAtValue& textAt, const std::string& text, float& normalised,
+                           std::string& error);
