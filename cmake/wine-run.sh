@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs the Windows programs of a cross build under Wine, for CTest.
+#
+#   wine-run.sh run   PREFIX LOADER PROGRAM [ARGUMENTS...]
+#   wine-run.sh start PREFIX LOADER
+#   wine-run.sh stop  PREFIX LOADER
+#
+# PREFIX is the Wine prefix (made on first use), LOADER the wine or wine64
+# program. "run" starts the server when needed and runs PROGRAM with its exit
+# status; carriage returns are removed from its output, so CTest and the
+# GoogleTest discovery read plain lines.
+#
+# Wine's background services inherit the output of the program that starts
+# them and keep it open for seconds after the program ends, and CTest waits
+# for that. So one persistent server and its services are started here with
+# their output on /dev/null, and every later program only connects to them.
+# The server ends 300 s after its last program, or at "stop".
+set -uo pipefail
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 run|start|stop PREFIX LOADER [PROGRAM ARGUMENTS...]" >&2
+    exit 2
+fi
+mode=$1
+prefix=$2
+loader=$3
+shift 3
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko: nothing here needs them, and Wine would offer to install them.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+start_server() {
+    mkdir -p "$prefix" || return 1
+    (
+        flock 9 || exit 1
+        # The server and the services outlive this lock, so they must not
+        # inherit its descriptor. Status 0: a new server was started.
+        wineserver -p300 </dev/null >/dev/null 2>&1 9>&-
+        started=$?
+        if [ ! -f "$prefix/system.reg" ]; then
+            "$loader" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+        elif [ $started -eq 0 ]; then
+            "$loader" wineboot </dev/null >/dev/null 2>&1 9>&-
+        fi
+        exit 0
+    ) 9>"$prefix.lock"
+}
+
+case $mode in
+start)
+    start_server
+    ;;
+stop)
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    exit 0
+    ;;
+run)
+    if [ $# -lt 1 ]; then
+        echo "$0: run needs a program" >&2
+        exit 2
+    fi
+    start_server || exit 1
+    "$loader" "$@" | tr -d '\r'
+    exit "${PIPESTATUS[0]}"
+    ;;
+*)
+    echo "$0: unknown mode $mode" >&2
+    exit 2
+    ;;
+esac
