@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Checks a Windows DLL's export and import tables as objdump -p lists them:
 # exactly the exports in EXPORTS, and imports from the system's own DLLs only
 # (so neither the C++ runtime nor the compiler's support libraries).
