@@ -161,14 +161,37 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
     int endDecimals = 0;
     double first = 0.0;
     double last = 0.0;
-    const std::string firstText = textAt(0.0f);
-    const std::string lastText = textAt(1.0f);
+    std::string firstText = textAt(0.0f);
+    std::string lastText = textAt(1.0f);
     if (!parseDisplayNumber(firstText, first, decimals) ||
         !parseDisplayNumber(lastText, last, endDecimals))
     {
         error = "its values are texts ('" + trim(firstText) + "' ... '" + trim(lastText) +
                 "'), not numbers: give one of them or a normalised value";
         return false;
+    }
+    // An end shown as infinite ("-oo" for a gain that mutes) stands for the
+    // number shown right beside it: a target at or beyond that number is the
+    // end itself.
+    const float ends[2] = {0.0f, 1.0f};
+    const float besideEnds[2] = {1e-6f, 1.0f - 1e-6f};
+    double* endValues[2] = {&first, &last};
+    int infiniteEnd = -1;
+    double infiniteSign = 0.0;
+    for (int e = 0; e < 2; ++e)
+    {
+        if (!std::isinf(*endValues[e]))
+            continue;
+        int d = 0;
+        double beside = 0.0;
+        if (!parseDisplayNumber(textAt(besideEnds[e]), beside, d) || std::isinf(beside))
+        {
+            error = "its values are not shown as numbers";
+            return false;
+        }
+        infiniteEnd = e;
+        infiniteSign = *endValues[e] < 0 ? -1.0 : 1.0;
+        *endValues[e] = beside;
     }
     if (endDecimals > decimals)
         decimals = endDecimals;
@@ -183,6 +206,11 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
                 trim(rising ? firstText : lastText) + " to " + trim(rising ? lastText : firstText) +
                 unit;
         return false;
+    }
+    if (infiniteEnd >= 0 && (target - *endValues[infiniteEnd]) * infiniteSign >= 0.0)
+    {
+        normalised = ends[infiniteEnd];
+        return true;
     }
     if (target < low)
         target = low;

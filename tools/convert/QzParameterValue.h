@@ -44,8 +44,10 @@ typedef std::function<std::string(float)> QzTextAtValue;
 // The normalised value whose text shows the real value target, for a
 // parameter whose texts rise or fall monotonically with the value: the middle
 // of the values showing target exactly, else the value showing the nearest
-// number. Targets beyond the shown range by more than half the last shown
-// digit are refused. unitLabel is only used in messages.
+// number. An end shown as infinite (a gain's "-oo") counts as the number shown
+// beside it, and a target there gives that end. Targets beyond the shown
+// range by more than half the last shown digit are refused. unitLabel is only
+// used in messages.
 bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std::string& unitLabel,
                            float& normalised, std::string& error);
 

@@ -1,0 +1,473 @@
+// The converter as a user runs it: the built program hosting the built
+// plug-in, on generated recordings.
+#include "QzToolTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+const std::string cConvert = QZ_CONVERT_PROGRAM;
+const std::string cRecording = QZ_DEMO_RECORDING;
+const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
+const std::string cDrumBank = QZ_DRUM_BANK;
+constexpr double cSampleRate = 44100.0;
+// The plug-in's latency at 44100 Hz with its default scan time of 0.02 s,
+// which the drum bank keeps.
+constexpr long cLatency = 882;
+
+QzRunResult convert(const std::vector<std::string>& args)
+{
+    return runProgram(cConvert, args);
+}
+
+QzMidiFile readMidi(const std::string& path)
+{
+    QzMidiFile file;
+    std::string error;
+    EXPECT_TRUE(parseMidiFile(readBytes(path), file, error)) << path << ": " << error;
+    return file;
+}
+
+double secondsOf(const QzMidiFile& file, std::uint64_t tick)
+{
+    return static_cast<double>(tick) * file.tempo / file.division * 1e-6;
+}
+
+struct Hit
+{
+    double seconds;
+    int note;
+    double level;
+};
+
+std::vector<Hit> groundTruth()
+{
+    std::vector<Hit> hits;
+    for (const auto& row : readCsvRows(cGroundTruth))
+        hits.push_back({std::atof(row.at(0).c_str()), std::atoi(row.at(3).c_str()),
+                        std::atof(row.at(4).c_str())});
+    return hits;
+}
+
+// Writes a mono 44100 Hz file in blocks; sample(n) gives frame n.
+template <typename Sample>
+void writeMono(const std::string& path, long frames, int format, Sample sample)
+{
+    SF_INFO info = {};
+    info.samplerate = static_cast<int>(cSampleRate);
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> block(65536);
+    for (long start = 0; start < frames; start += static_cast<long>(block.size()))
+    {
+        const long count = std::min<long>(static_cast<long>(block.size()), frames - start);
+        for (long i = 0; i < count; ++i)
+            block[i] = sample(start + i);
+        ASSERT_EQ(sf_writef_float(file, block.data(), count), count);
+    }
+    sf_close(file);
+}
+
+std::vector<float> readInterleaved(const std::string& path, SF_INFO& info)
+{
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr)
+        return {};
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// A decaying 55 Hz tone, kick-like, every half second.
+float pulseTrain(long n)
+{
+    const long period = static_cast<long>(cSampleRate / 2);
+    const double t = static_cast<double>(n % period) / cSampleRate;
+    return static_cast<float>(0.4 * std::exp(-t / 0.06) * std::sin(2.0 * M_PI * 55.0 * t) *
+                              std::min(1.0, t / 0.003));
+}
+
+// name -> value text, from --list-parameters.
+std::map<std::string, std::string> listedValues(const std::string& listing)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(listing);
+    std::string line;
+    std::getline(lines, line); // column titles
+    while (std::getline(lines, line))
+    {
+        if (line.size() < 39)
+            continue;
+        std::string name = line.substr(7, 24);
+        name.erase(name.find_last_not_of(' ') + 1);
+        values[name] = line.substr(38);
+        values["#" + std::to_string(std::atoi(line.substr(0, 5).c_str()))] = line.substr(38);
+    }
+    return values;
+}
+
+TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
+{
+    QzTempDir dir;
+    const std::string mid = dir.file("drums.mid");
+    const QzRunResult run = convert({cRecording, "-o", mid, "--bank", cDrumBank});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("50 notes in 9.500 s of audio (note 36: 10, note 38: 8, note 42: 32)"),
+              std::string::npos)
+        << run.out;
+
+    const QzMidiFile file = readMidi(mid);
+    EXPECT_EQ(file.format, 0);
+    EXPECT_EQ(file.tracks, 1);
+    EXPECT_EQ(file.division, 960);
+    EXPECT_EQ(file.tempo, 500000);
+
+    std::vector<Hit> hits = groundTruth();
+    ASSERT_EQ(hits.size(), 50u);
+    std::vector<bool> matched(hits.size(), false);
+    std::map<int, std::pair<double, int>> loudest, quietest; // note -> (level, velocity)
+    std::map<int, int> sounding;                             // note -> open note-ons
+    int noteOns = 0;
+    for (const QzMidiFileEvent& event : file.events)
+    {
+        const bool on = (event.status & 0xF0) == 0x90 && event.data2 > 0;
+        EXPECT_EQ(event.status & 0x0F, 9) << "drums play on MIDI channel 10";
+        if (!on)
+        {
+            EXPECT_EQ(sounding[event.data1], 1) << "a note-off closes one note-on";
+            sounding[event.data1] = 0;
+            continue;
+        }
+        ++noteOns;
+        EXPECT_EQ(sounding[event.data1], 0) << "note " << int(event.data1) << " still sounding";
+        sounding[event.data1] = 1;
+        const double at = secondsOf(file, event.tick);
+        bool found = false;
+        for (std::size_t h = 0; h < hits.size() && !found; ++h)
+            if (!matched[h] && hits[h].note == event.data1 &&
+                std::fabs(at - hits[h].seconds) <= 0.010)
+            {
+                matched[h] = found = true;
+                auto& low = quietest[hits[h].note];
+                auto& high = loudest[hits[h].note];
+                if (low.second == 0 || hits[h].level < low.first)
+                    low = {hits[h].level, event.data2};
+                if (hits[h].level > high.first)
+                    high = {hits[h].level, event.data2};
+            }
+        EXPECT_TRUE(found) << "extra note " << int(event.data1) << " at " << at << " s";
+    }
+    EXPECT_EQ(noteOns, 50);
+    for (std::size_t h = 0; h < hits.size(); ++h)
+        EXPECT_TRUE(matched[h]) << "missed note " << hits[h].note << " at " << hits[h].seconds;
+    for (const auto& s : sounding)
+        EXPECT_EQ(s.second, 0) << "note " << s.first << " never ends";
+    // Velocities are measured: each instrument's loudest hit is louder in MIDI
+    // than its quietest.
+    for (int note : {36, 38, 42})
+        EXPECT_GT(loudest[note].second, quietest[note].second) << "note " << note;
+}
+
+TEST(QzConvertTool, LatencyCompensationMovesEveryEventByTheReportedDelay)
+{
+    QzTempDir dir;
+    const QzRunResult compensated = convert({cRecording, "-o", dir.file("a.mid"), "--csv",
+                                             dir.file("a.csv"), "--bank", cDrumBank, "-q"});
+    ASSERT_EQ(compensated.exitCode, 0) << compensated.err;
+    const QzRunResult raw =
+        convert({cRecording, "-o", dir.file("b.mid"), "--csv", dir.file("b.csv"), "--bank",
+                 cDrumBank, "-q", "--no-latency-compensation", "--tempo", "90"});
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+
+    const auto a = readCsvRows(dir.file("a.csv"));
+    const auto b = readCsvRows(dir.file("b.csv"));
+    ASSERT_EQ(a.size(), 100u) << "50 note-ons and their note-offs";
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_EQ(a[i].size(), 6u);
+        EXPECT_EQ(std::atol(b[i][1].c_str()) - std::atol(a[i][1].c_str()), cLatency) << "row " << i;
+        EXPECT_NEAR(std::atof(a[i][0].c_str()), std::atol(a[i][1].c_str()) / cSampleRate, 1e-6);
+        for (int field = 2; field < 6; ++field)
+            EXPECT_EQ(a[i][field], b[i][field]) << "row " << i;
+    }
+
+    // The MIDI file carries the same events, at the same times in its tempo.
+    const QzMidiFile midi = readMidi(dir.file("b.mid"));
+    EXPECT_EQ(midi.tempo, 666667);
+    ASSERT_EQ(midi.events.size(), b.size());
+    for (std::size_t i = 0; i < b.size(); ++i)
+    {
+        EXPECT_NEAR(secondsOf(midi, midi.events[i].tick), std::atof(b[i][0].c_str()), 0.0004);
+        EXPECT_EQ(midi.events[i].data1, std::atoi(b[i][4].c_str()));
+        EXPECT_EQ(b[i][2] == "on", (midi.events[i].status & 0xF0) == 0x90);
+    }
+}
+
+TEST(QzConvertTool, AudioOutputIsCompensatedLikeTheNotes)
+{
+    QzTempDir dir;
+    const QzRunResult run =
+        convert({cRecording, "-o", dir.file("x.mid"), "--audio-out", dir.file("through.wav"),
+                 "--set", "AudioOutputMode=Through", "-q", "--block-size", "300"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    SF_INFO inInfo, outInfo;
+    const std::vector<float> input = readInterleaved(cRecording, inInfo);
+    const std::vector<float> output = readInterleaved(dir.file("through.wav"), outInfo);
+    ASSERT_EQ(outInfo.channels, 2);
+    ASSERT_EQ(outInfo.frames, inInfo.frames);
+    EXPECT_EQ(outInfo.samplerate, 44100);
+    long differing = 0;
+    for (sf_count_t f = 0; f < inInfo.frames; ++f)
+        for (int c = 0; c < 2; ++c)
+            differing += output[static_cast<std::size_t>(f * 2 + c)] != input[f] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the passed-through input is back in place, sample for sample";
+}
+
+TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
+{
+    QzTempDir dir;
+    const std::string bank = dir.file("mine.fxb");
+    const std::string preset = dir.file("mine.fxp");
+    const QzRunResult save =
+        convert({"--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
+                 "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
+                 "Filter2Type=Band pass", "--save-bank", bank, "--save-preset", preset});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
+
+    const std::vector<std::uint8_t> bytes = readBytes(bank);
+    ASSERT_EQ(bytes.size(), 160u + 48488u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FBCh");
+    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "QZYM");
+    EXPECT_EQ(bytes[31], 3) << "program 3 was current";
+    EXPECT_EQ(readBytes(preset).size(), 60u + 3752u);
+
+    struct Expectation
+    {
+        const char* name;
+        const char* text;
+    };
+    const Expectation changed[] = {{"Filter1Cutoff", "120.000"},
+                                   {"Trigger2Threshold", "-18.000"},
+                                   {"Drum3MIDINoteNumber", "40"},
+                                   {"Filter2Type", "Band pass"}};
+    const QzRunResult load = convert({"--bank", bank, "--list-parameters"});
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    auto values = listedValues(load.out);
+    for (const Expectation& e : changed)
+        EXPECT_EQ(values[e.name], e.text) << e.name;
+
+    // Program 0 of the same bank still holds the defaults.
+    const QzRunResult first = convert({"--bank", bank, "--program", "0", "--list-parameters"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    values = listedValues(first.out);
+    EXPECT_EQ(values["Filter1Cutoff"], "2000.000");
+    EXPECT_EQ(values["Filter2Type"], "Low pass");
+
+    // The program file carries the same settings into whatever program is current.
+    const QzRunResult fromPreset = convert({"--preset", preset, "--list-parameters"});
+    ASSERT_EQ(fromPreset.exitCode, 0) << fromPreset.err;
+    values = listedValues(fromPreset.out);
+    for (const Expectation& e : changed)
+        EXPECT_EQ(values[e.name], e.text) << e.name;
+
+    // Loading and saving again gives the very same file.
+    const std::string again = dir.file("again.fxb");
+    const QzRunResult resave = convert({"--bank", bank, "--save-bank", again});
+    ASSERT_EQ(resave.exitCode, 0) << resave.err;
+    EXPECT_EQ(readBytes(again), bytes);
+}
+
+TEST(QzConvertTool, SetsRealValuesUnitsAndTexts)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* parameter; // a name, or "#index"
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Filter1Cutoff=120Hz", "Filter1Cutoff", "120.000"},
+        {"Filter2Cutoff=7kHz", "Filter2Cutoff", "7000.000"},
+        {"Filter3Cutoff=#333.5", "Filter3Cutoff", "333.500"},
+        {"Trigger1Threshold=-18dB", "Trigger1Threshold", "-18.000"},
+        {"EnvFollower1Attack=2ms", "EnvFollower1Attack", "0.002"},
+        {"EnvFollower1Release=0.05s", "EnvFollower1Release", "0.050"},
+        {"Filter1Q=#0.7", "Filter1Q", "0.700"},
+        {"Drum1MIDINoteNumber=#36", "Drum1MIDINoteNumber", "36"},
+        {"Drum1MIDIChannel=#1", "Drum1MIDIChannel", "1"},
+        {"MIDI1CompanderGain=#-50", "MIDI1CompanderGain", "-50"},
+        {"MIDI10CompanderThreshold=#64", "#321", "64"},
+        {"Audio1OutputGain=-24dB", "Audio1OutputGain", "-oo"},
+        {"Audio2OutputGain=+3dB", "Audio2OutputGain", "+3.00"},
+        {"AudioOutputMode=Through", "AudioOutputMode", "Through"},
+        {"Filter3Type=high pass", "Filter3Type", "High pass"},
+        {"Band2State=1", "Band2State", "On"},
+        {"MIDI2State=0.2", "MIDI2State", "Off"},
+        {"filter4gain=-3dB", "Filter4Gain", "-3.000"},
+        {"460=50ms", "VelocityScanTime", "0.050"},
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases)
+    {
+        args.push_back("--set");
+        args.push_back(c.setting);
+    }
+    args.push_back("--list-parameters");
+    const QzRunResult run = convert(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto values = listedValues(run.out);
+    for (const Case& c : cases)
+        EXPECT_EQ(values[c.parameter], c.text) << c.setting;
+}
+
+TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
+{
+    QzTempDir dir;
+    const std::string text = dir.file("notes.wav");
+    writeBytes(text, std::vector<std::uint8_t>(200, 'x'));
+    const std::string empty = dir.file("empty.wav");
+    writeMono(empty, 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT, [](long) { return 0.0f; });
+    const std::string bogusPlugin = dir.file("bogus.so");
+    writeBytes(bogusPlugin, std::vector<std::uint8_t>(100, 0));
+
+    const std::vector<std::uint8_t> goodBank = readBytes(cDrumBank);
+    ASSERT_GT(goodBank.size(), 160u);
+    auto bankWith = [&](const std::string& name, auto damage)
+    {
+        std::vector<std::uint8_t> bytes = goodBank;
+        damage(bytes);
+        writeBytes(dir.file(name), bytes);
+        return dir.file(name);
+    };
+    const std::string truncated =
+        bankWith("truncated.fxb", [](auto& b) { b.resize(b.size() / 2); });
+    const std::string badMagic = bankWith("magic.fxb", [](auto& b) { b[1] = 'X'; });
+    const std::string foreign = bankWith("foreign.fxb", [](auto& b) { b[16] = 'A'; });
+    const std::string longer = bankWith("longer.fxb", [](auto& b) { b.push_back(1); });
+    const std::string badChunk = bankWith("chunk.fxb", [](auto& b) { b[160] ^= 0xFF; });
+    const std::string asPreset = bankWith("bank-as.fxp", [](auto&) {});
+    const std::string noEntry = QZ_NO_ENTRY_MODULE;
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const std::string out = dir.file("out.mid");
+    const std::string in = cRecording;
+    const std::vector<Case> cases = {
+        {{dir.file("missing.wav"), "-o", out}, 1, "cannot read audio file"},
+        {{dir.path(), "-o", out}, 1, "is a directory"},
+        {{text, "-o", out}, 1, "cannot read audio file"},
+        {{empty, "-o", out}, 1, "is empty"},
+        {{in, "-o", out, "--plugin", dir.file("none.so")}, 1, "cannot load plug-in"},
+        {{in, "-o", out, "--plugin", bogusPlugin}, 1, "cannot load plug-in"},
+        {{in, "-o", out, "--plugin", noEntry}, 1, "has no entry point VSTPluginMain or main"},
+        {{in, "-o", out, "--bank", truncated}, 1, "is truncated"},
+        {{in, "-o", out, "--bank", badMagic}, 1, "does not begin with 'CcnK'"},
+        {{in, "-o", out, "--bank", foreign}, 1, "belongs to another plug-in"},
+        {{in, "-o", out, "--bank", longer}, 1, "after the end its header states"},
+        {{in, "-o", out, "--bank", badChunk}, 1, "the plug-in refused the settings"},
+        {{in, "-o", out, "--preset", asPreset}, 1, "is a bank file, not a program"},
+        {{in, "-o", out, "--bank", dir.file("none.fxb")}, 1, "cannot read bank"},
+        {{in, "-o", out, "--program", "16"}, 1, "program 16 does not exist"},
+        {{in, "-o", out, "--set", "Filter99Cutoff=100Hz"},
+         1,
+         "no parameter named 'Filter99Cutoff'"},
+        {{in, "-o", out, "--set", "Filter1Cutoff=abc"}, 1, "no value shows 'abc'"},
+        {{in, "-o", out, "--set", "Filter1Cutoff=12parsecs"}, 1, "unit 'parsecs' does not fit"},
+        {{in, "-o", out, "--set", "Filter1Cutoff=5Hz"}, 1, "outside its range 40.000 to 20000.000"},
+        {{in, "-o", out, "--set", "Band2State=3"}, 1, "normalised values lie in 0..1"},
+        {{in, "-o", out, "--set", "Drum1MIDINoteNumber=#x"}, 1, "no number after '#'"},
+        {{in, "-o", out, "--set", "Drum1MIDINoteNumber=36"}, 1, "or after '#'"},
+        {{in, "-o", out, "--audio-out", dir.file("out.xyz")}, 1, "cannot tell the audio format"},
+        {{in, "-o", dir.file("no/such/dir/out.mid")}, 1, "cannot write"},
+        {{in, "-o", out, "--frobnicate"}, 2, "unknown option '--frobnicate'"},
+        {{in}, 2, "give -o OUTPUT.mid"},
+        {{in, "-o", out, "--tempo", "0"}, 2, "--tempo needs beats per minute"},
+        {{in, "-o", out, "--block-size", "0"}, 2, "--block-size needs a whole number"},
+        {{in, "-o", out, "--set", "Filter1Cutoff"}, 2, "--set needs NAME=VALUE"},
+        {{}, 2, "nothing to do"},
+    };
+    const std::vector<std::string> before = dir.list();
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = c.args;
+        // Further outputs that must not appear either.
+        args.insert(args.end(), {"--csv", dir.file("out.csv"), "--save-bank", dir.file("out.fxb")});
+        if (c.args.empty() || c.args.size() == 1)
+            args = c.args;
+        const QzRunResult run = convert(args);
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
+        EXPECT_EQ(run.err.find("qztympora-convert: "), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(dir.list(), before) << what << "left files behind";
+    }
+}
+
+TEST(QzConvertTool, HelpListsEveryOption)
+{
+    const QzRunResult run = convert({"--help"});
+    ASSERT_EQ(run.exitCode, 0);
+    for (const char* option :
+         {"-o, --output", "--plugin", "--csv", "--audio-out", "--tempo",
+          "--no-latency-compensation", "--block-size", "--bank", "--program", "--preset", "--set",
+          "--save-bank", "--save-preset", "--list-parameters", "--quiet", "--help", "Examples:"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_NE(run.out.find(QZ_PLUGIN_BINARY), std::string::npos) << "shows the default plug-in";
+}
+
+TEST(QzConvertTool, TenMinutesRunInTheMemoryOfTenSeconds)
+{
+    QzTempDir dir;
+    const long shortFrames = static_cast<long>(10 * cSampleRate);
+    const long longFrames = static_cast<long>(600 * cSampleRate);
+    writeMono(dir.file("short.wav"), shortFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16, pulseTrain);
+    writeMono(dir.file("long.wav"), longFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16, pulseTrain);
+
+    const std::vector<std::string> settings = {"--bank", cDrumBank, "-q"};
+    std::vector<std::string> args = {dir.file("short.wav"), "-o", dir.file("short.mid")};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const QzRunResult brief = convert(args);
+    ASSERT_EQ(brief.exitCode, 0) << brief.err;
+    args = {dir.file("long.wav"), "-o", dir.file("long.mid")};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const QzRunResult full = convert(args);
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+
+    // One kick note per pulse, all 1200 of them.
+    const QzMidiFile midi = readMidi(dir.file("long.mid"));
+    long kicks = 0;
+    for (const QzMidiFileEvent& e : midi.events)
+        kicks += (e.status & 0xF0) == 0x90 && e.data1 == 36 ? 1 : 0;
+    EXPECT_EQ(kicks, 1200);
+
+    // The long file holds 53 MB of samples (106 MB as floats); reading it
+    // whole would show. What grows is only the output file's writer.
+    const long growthKilobytes = full.peakRssKilobytes - brief.peakRssKilobytes;
+    EXPECT_LT(growthKilobytes, 8 * 1024) << "short run " << brief.peakRssKilobytes
+                                         << " kB, long run " << full.peakRssKilobytes << " kB";
+}
+
+} // namespace
