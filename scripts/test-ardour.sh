@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Proves the built plug-in in a real host: Ardour 7, headless, with its dummy
+# audio backend. Ardour's scanner indexes QzTympora.so, and the Lua scripts in
+# tests/ardour/ load it on an audio track, export drum recordings offline,
+# check the MIDI notes against the recordings' ground truth, check the
+# "Filtered" audio, and save and restore the plug-in's state through Ardour.
+#
+# Usage: scripts/test-ardour.sh [BUILD_DIR]   (default: build)
+# BUILD_DIR must hold a finished build (plugin/QzTympora.so and
+# tools/qztympora-drumgen). Installs Debian's ardour package if needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+build=$(cd "${1:-build}" 2>/dev/null && pwd) || {
+    echo "test-ardour: build directory '${1:-build}' not found" >&2
+    exit 1
+}
+tests=$repo/tests/ardour
+
+step=""
+fail() {
+    echo "test-ardour: FAILED in step '$step': $*" >&2
+    exit 1
+}
+begin() {
+    step=$1
+    echo "test-ardour: $step"
+}
+
+begin "find the build"
+plugin=$build/plugin/QzTympora.so
+drumgen=$build/tools/qztympora-drumgen
+[ -f "$plugin" ] || fail "$plugin not found"
+[ -x "$drumgen" ] || fail "$drumgen not found"
+
+begin "install Ardour"
+if ! command -v ardour7-lua >/dev/null || [ ! -x /usr/lib/ardour7/ardour-vst-scanner ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    install() {
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            -o DPkg::Lock::Timeout=600 ardour >/dev/null
+    }
+    install || { $sudo apt-get update -qq && install; } || fail "apt-get could not install ardour"
+fi
+command -v ardour7-lua >/dev/null || fail "the ardour package has no ardour7-lua"
+
+# Everything Ardour writes goes below a fresh HOME in the build tree.
+work=$build/ardour-test
+rm -rf "$work"
+mkdir -p "$work/home" "$work/vst" "$work/export"
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+unset XDG_CONFIG_DIRS XDG_DATA_DIRS
+config=$XDG_CONFIG_HOME/ardour7
+cache=$XDG_CACHE_HOME/ardour7
+mkdir -p "$config/scripts" "$config/export"
+cp "$tests/qz-midi-capture.lua" "$config/scripts/"
+cp "$tests/qz-float.format" "$tests/qz-float.preset" "$config/export/"
+
+begin "scan QzTympora.so with Ardour's VST scanner"
+# Ardour trusts a cache entry only if the plug-in file is older than the
+# cache file, in whole seconds; a scan that crashes puts the file on the
+# blacklist. The copy keeps the build's own file untouched.
+cp "$plugin" "$work/vst/QzTympora.so"
+touch -d "-5 seconds" "$work/vst/QzTympora.so"
+rm -f "$cache/vst2_x64_blacklist.txt"
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f "$work/vst/QzTympora.so" \
+    >"$work/scan.log" 2>&1 || { cat "$work/scan.log" >&2; fail "the scanner exited with an error"; }
+[ ! -s "$cache/vst2_x64_blacklist.txt" ] || fail "the scanner blacklisted the plug-in"
+index=$(grep -l "QzTympora.so" "$cache"/vst/*.v2i 2>/dev/null | head -n 1) || true
+[ -n "$index" ] || { cat "$work/scan.log" >&2; fail "the scanner wrote no cache entry"; }
+grep -q 'name="QzTympora"' "$index" || fail "the cache entry does not name QzTympora: $(cat "$index")"
+grep -q 'n_midi_outputs="1"' "$index" || fail "Ardour sees no MIDI output: $(cat "$index")"
+
+begin "generate the drum recording"
+"$drumgen" "$work/drums.wav" "$work/drums-groundtruth.csv" >/dev/null || fail "qztympora-drumgen failed"
+
+export LXVST_PATH=$work/vst
+export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fxb
+export QZ_RECORDING=$work/drums.wav QZ_GROUND_TRUTH=$work/drums-groundtruth.csv
+for script in create-session default-program drum-bank restore-session; do
+    begin "run tests/ardour/$script.lua"
+    if ! (cd "$work" && timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1; then
+        grep -v '^\[WARNING\]\|^\[ERROR\]: Ignored format' "$work/$script.log" >&2 || true
+        fail "tests/ardour/$script.lua failed (full log: $work/$script.log)"
+    fi
+    grep '^ardour test:\|^  ' "$work/$script.log" || true
+done
+echo "test-ardour: passed"
