@@ -56,25 +56,35 @@ std::vector<Hit> groundTruth()
     return hits;
 }
 
-// Writes a mono 44100 Hz file in blocks; sample(n) gives frame n.
+// Writes a file in blocks; sample(frame, channel) gives each sample.
 template <typename Sample>
-void writeMono(const std::string& path, long frames, int format, Sample sample)
+void writeAudio(const std::string& path, long frames, int channels, int rate, int format,
+                Sample sample)
 {
     SF_INFO info = {};
-    info.samplerate = static_cast<int>(cSampleRate);
-    info.channels = 1;
+    info.samplerate = rate;
+    info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> block(65536);
-    for (long start = 0; start < frames; start += static_cast<long>(block.size()))
+    const long blockFrames = 16384;
+    std::vector<float> block(static_cast<std::size_t>(blockFrames * channels));
+    for (long start = 0; start < frames; start += blockFrames)
     {
-        const long count = std::min<long>(static_cast<long>(block.size()), frames - start);
+        const long count = std::min(blockFrames, frames - start);
         for (long i = 0; i < count; ++i)
-            block[i] = sample(start + i);
+            for (int c = 0; c < channels; ++c)
+                block[static_cast<std::size_t>(i * channels + c)] = sample(start + i, c);
         ASSERT_EQ(sf_writef_float(file, block.data(), count), count);
     }
     sf_close(file);
+}
+
+template <typename Sample>
+void writeMono(const std::string& path, long frames, int format, Sample sample)
+{
+    writeAudio(path, frames, 1, static_cast<int>(cSampleRate), format,
+               [&](long n, int) { return sample(n); });
 }
 
 std::vector<float> readInterleaved(const std::string& path, SF_INFO& info)
@@ -91,12 +101,17 @@ std::vector<float> readInterleaved(const std::string& path, SF_INFO& info)
 }
 
 // A decaying 55 Hz tone, kick-like, every half second.
-float pulseTrain(long n)
+float pulseTrainAt(double rate, long n)
 {
-    const long period = static_cast<long>(cSampleRate / 2);
-    const double t = static_cast<double>(n % period) / cSampleRate;
+    const long period = static_cast<long>(rate / 2);
+    const double t = static_cast<double>(n % period) / rate;
     return static_cast<float>(0.4 * std::exp(-t / 0.06) * std::sin(2.0 * M_PI * 55.0 * t) *
                               std::min(1.0, t / 0.003));
+}
+
+float pulseTrain(long n)
+{
+    return pulseTrainAt(cSampleRate, n);
 }
 
 // name -> value text, from --list-parameters.
@@ -234,6 +249,67 @@ TEST(QzConvertTool, AudioOutputIsCompensatedLikeTheNotes)
         for (int c = 0; c < 2; ++c)
             differing += output[static_cast<std::size_t>(f * 2 + c)] != input[f] ? 1 : 0;
     EXPECT_EQ(differing, 0) << "the passed-through input is back in place, sample for sample";
+}
+
+TEST(QzConvertTool, ReadsOtherFormatsAndUsesTheFirstTwoChannels)
+{
+    QzTempDir dir;
+    SF_INFO info;
+    const std::vector<float> drums = readInterleaved(cRecording, info);
+    ASSERT_EQ(info.channels, 1);
+    const long frames = static_cast<long>(info.frames);
+    // Stereo FLAC carrying the recording on both sides, and a third channel
+    // of loud noise that must not reach the plug-in.
+    writeAudio(dir.file("drums.flac"), frames, 2, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+               [&](long n, int) { return drums[static_cast<std::size_t>(n)]; });
+    writeAudio(dir.file("three.wav"), frames, 3, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+               [&](long n, int c) {
+                   return c < 2 ? drums[static_cast<std::size_t>(n)]
+                                : ((n * 7919) % 201 - 100) / 110.0f;
+               });
+    for (const char* name : {"drums.flac", "three.wav"})
+    {
+        const QzRunResult run =
+            convert({dir.file(name), "-o", dir.file("out.mid"), "--bank", cDrumBank, "-q"});
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+        EXPECT_NE(
+            run.out.find("50 notes in 9.500 s of audio (note 36: 10, note 38: 8, note 42: 32)"),
+            std::string::npos)
+            << name << ": " << run.out;
+    }
+}
+
+TEST(QzConvertTool, FollowsTheFilesSampleRate)
+{
+    QzTempDir dir;
+    const double rate = 48000.0;
+    writeAudio(dir.file("pulses.wav"), static_cast<long>(5 * rate), 1, 48000,
+               SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               [&](long n, int) { return pulseTrainAt(rate, n); });
+    const QzRunResult run = convert({dir.file("pulses.wav"), "-o", dir.file("a.mid"), "--csv",
+                                     dir.file("a.csv"), "--bank", cDrumBank, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QzRunResult late =
+        convert({dir.file("pulses.wav"), "-o", dir.file("b.mid"), "--csv", dir.file("b.csv"),
+                 "--bank", cDrumBank, "-q", "--no-latency-compensation"});
+    ASSERT_EQ(late.exitCode, 0) << late.err;
+
+    const auto a = readCsvRows(dir.file("a.csv"));
+    const auto b = readCsvRows(dir.file("b.csv"));
+    ASSERT_EQ(a.size(), 20u) << "ten pulses, each a note-on and a note-off";
+    ASSERT_EQ(b.size(), a.size());
+    int pulse = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        // 0.02 s of scan time at 48000 Hz.
+        EXPECT_EQ(std::atol(b[i][1].c_str()) - std::atol(a[i][1].c_str()), 960) << "row " << i;
+        if (a[i][2] != "on")
+            continue;
+        const double seconds = std::atof(a[i][0].c_str());
+        EXPECT_NEAR(seconds, std::atol(a[i][1].c_str()) / rate, 1e-6);
+        EXPECT_NEAR(seconds, 0.5 * pulse, 0.010) << "pulse " << pulse;
+        ++pulse;
+    }
 }
 
 TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
