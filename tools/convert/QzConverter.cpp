@@ -1,6 +1,7 @@
 #include "QzConverter.h"
 
-#include "QzAudioFile.h"
+#include "QzAudioReader.h"
+#include "QzAudioWriter.h"
 #include "QzMidiFileWriter.h"
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
@@ -142,10 +143,10 @@ private:
     std::chrono::steady_clock::time_point lastShown;
 };
 
-class QzConversion
+class QzConverter
 {
 public:
-    QzConversion(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
+    QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
         : options(options), out(out), err(err)
     {
     }
@@ -600,7 +601,7 @@ int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err
 {
     try
     {
-        QzConversion conversion(options, out, err);
+        QzConverter conversion(options, out, err);
         conversion.run();
         return 0;
     }
