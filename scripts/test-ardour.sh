@@ -9,12 +9,12 @@
 # BUILD_DIR must hold a finished build (plugin/QzTympora.so and
 # tools/qztympora-drumgen). Installs Debian's ardour package if needed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$(pwd)
-build=$(cd "${1:-build}" 2>/dev/null && pwd) || {
-    echo "test-ardour: build directory '${1:-build}' not found" >&2
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$repo/build}" 2>/dev/null && pwd) || {
+    echo "test-ardour: build directory '${1:-$repo/build}' not found" >&2
     exit 1
 }
+cd "$repo"
 tests=$repo/tests/ardour
 
 step=""
@@ -81,9 +81,17 @@ export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fx
 export QZ_RECORDING=$work/drums.wav QZ_GROUND_TRUTH=$work/drums-groundtruth.csv
 for script in create-session default-program drum-bank restore-session; do
     begin "run tests/ardour/$script.lua"
-    if ! (cd "$work" && timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1; then
-        grep -v '^\[WARNING\]\|^\[ERROR\]: Ignored format' "$work/$script.log" >&2 || true
-        fail "tests/ardour/$script.lua failed (full log: $work/$script.log)"
+    status=0
+    (cd "$work" && timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        grep -v '^\[WARNING\]\|^\[ERROR\]: Ignored format\|^lua/unknown direct dispatch' "$work/$script.log" >&2 || true
+        reached=$(grep '^ardour test: ' "$work/$script.log" | tail -n 1 | sed 's/^ardour test: //')
+        case $status in
+        124) why="timed out" ;;
+        13[0-9]) why="crashed (signal $((status - 128)))" ;;
+        *) why="failed (exit code $status)" ;;
+        esac
+        fail "tests/ardour/$script.lua $why in its step '${reached:-start}'; full log: $work/$script.log"
     fi
     grep '^ardour test:\|^  ' "$work/$script.log" || true
 done

@@ -65,7 +65,7 @@ T.check (math.abs (param (note_index) - T.integer_normalised (35, 0, 127)) < 1e-
 T.check (math.abs (param (channel_index) - T.integer_normalised (10, 1, 16)) < 1e-6,
 	"Drum1MIDIChannel is %f, expected channel 10", param (channel_index))
 local vst = qz:to_plugininsert ():plugin (0)
-T.check (vst:preset_by_label ("Default"), "Ardour lists no program named 'Default'")
+T.check_program_name (vst, 0, "Default")
 
 T.step ("export offline")
 T.clear_capture ()

@@ -321,6 +321,15 @@ function T.template_file ()
 	return T.env ("QZ_WORK") .. "/" .. T.session_name .. "-empty.ardour"
 end
 
+-- Ardour lists a VST plug-in's programs as presets "VST:<unique ID>:<program>",
+-- labelled with the names the plug-in gives for them.
+function T.check_program_name (vst, program, name)
+	local record = vst:preset_by_label (name)
+	T.check (record, "Ardour lists no program named '%s'", name)
+	local uri = string.format ("VST:%s:%04d", T.unique_id, program)
+	T.check (record.uri == uri, "Ardour lists '%s' as %s, expected program %d (%s)", name, record.uri, program, uri)
+end
+
 function T.load ()
 	T.start_engine ()
 	T.check (load_session (T.env ("QZ_WORK") .. "/session", T.session_name), "Ardour could not load the session")
