@@ -150,9 +150,14 @@ TEST(QzParameterValue, RefusesValuesOutsideTheShownRangeOrWithoutNumbers)
     std::string error;
     EXPECT_FALSE(findNormalisedForReal(cutoff.textAt(), 30.0, "Hz", n, error));
     EXPECT_NE(error.find("outside its range 40.000 to 20000.000 Hz"), std::string::npos) << error;
-    // Within half a shown digit of an end it is that end.
+    // Within half a shown digit beyond an end it is that end.
     EXPECT_TRUE(findNormalisedForReal(cutoff.textAt(), 20000.0004, "Hz", n, error)) << error;
     EXPECT_EQ(n, 1.0f);
+    FakeParameter attack; // 0.0005 to 0.1 s, shown in milliseconds' steps
+    attack.show = [](float v) { return format("%.3f", 0.0005 * std::pow(200.0, double(v))); };
+    EXPECT_EQ(attack.show(0.0f), "0.001");
+    EXPECT_TRUE(findNormalisedForReal(attack.textAt(), 0.0005, "s", n, error)) << error;
+    EXPECT_EQ(n, 0.0f) << "the bottom, not the middle of the values shown as 0.001";
 
     FakeParameter type;
     type.show = [](float v)
@@ -160,9 +165,10 @@ TEST(QzParameterValue, RefusesValuesOutsideTheShownRangeOrWithoutNumbers)
         const char* names[] = {"Low pass", "High pass", "Band pass", "Notch"};
         return std::string(names[static_cast<int>(std::floor(v * 3.0 + 0.5))]);
     };
+    n = 0.25f;
     EXPECT_FALSE(findNormalisedForReal(type.textAt(), 1.0, "", n, error));
     EXPECT_NE(error.find("texts"), std::string::npos) << error;
-    EXPECT_EQ(n, 1.0f) << "unchanged on refusal";
+    EXPECT_EQ(n, 0.25f) << "unchanged on refusal";
 }
 
 TEST(QzParameterValue, FindsTextsWithoutRegardToCase)

@@ -212,10 +212,18 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
         normalised = ends[infiniteEnd];
         return true;
     }
+    // Beyond the first or last shown number, within its rounding, lies only
+    // that end of the range.
     if (target < low)
-        target = low;
+    {
+        normalised = rising ? 0.0f : 1.0f;
+        return true;
+    }
     if (target > high)
-        target = high;
+    {
+        normalised = rising ? 1.0f : 0.0f;
+        return true;
+    }
 
     // s(n) rises with n; compare with a tolerance well below any shown digit.
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(target));

@@ -45,8 +45,9 @@ typedef std::function<std::string(float)> QzTextAtValue;
 // parameter whose texts rise or fall monotonically with the value: the middle
 // of the values showing target exactly, else the value showing the nearest
 // number. An end shown as infinite (a gain's "-oo") counts as the number shown
-// beside it, and a target there gives that end. Targets beyond the shown
-// range by more than half the last shown digit are refused. unitLabel is only
+// beside it, and a target there gives that end. A target beyond the first or
+// last shown number by less than half its last digit gives that end too (the
+// texts can tell no more); further beyond it is refused. unitLabel is only
 // used in messages.
 bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std::string& unitLabel,
                            float& normalised, std::string& error);
