@@ -33,7 +33,8 @@ local track = tl:front ()
 -- counts a MIDI input pin the configuration has no buffer for, and the next
 -- process cycle crashes in PluginInsert::connect_and_run. So the track stays
 -- off until the capture processor, added after the plug-in is active, has
--- made Ardour configure the route again.
+-- made Ardour configure the route again. (A plug-in that answers canDo
+-- "receiveVstEvents" is scanned with a MIDI input and does not crash.)
 track:set_active (false, nil)
 local plugin = ARDOUR.LuaAPI.new_plugin (Session, found.unique_id, ARDOUR.PluginType.LXVST, "")
 T.check (not plugin:isnil (), "Ardour could not instantiate QzTympora")
