@@ -255,6 +255,12 @@ VstInt32 QzTympora::canDo(char* text)
 {
     if (std::strcmp(text, "sendVstEvents") == 0 || std::strcmp(text, "sendVstMidiEvent") == 0)
         return 1;
+    // The plug-in takes MIDI for its parameter assignments and asks for it
+    // in resume. Hosts that size a plug-in's MIDI input from this answer
+    // (Ardour among them) must hear it before that request, or they meet a
+    // MIDI input they have no buffer for.
+    if (std::strcmp(text, "receiveVstEvents") == 0)
+        return 1;
     return 0;
 }
 

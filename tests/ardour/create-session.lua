@@ -28,21 +28,13 @@ local tl = Session:new_audio_track (2, 2, nil, 1, T.track_name, ARDOUR.Presentat
 	ARDOUR.TrackMode.Normal, true)
 T.check (tl:size () == 1, "Ardour could not add an audio track")
 local track = tl:front ()
--- Ardour 7.3 configures a plug-in's pins before it activates it. The
--- plug-in asks for MIDI input when it is resumed (wantEvents), Ardour then
--- counts a MIDI input pin the configuration has no buffer for, and the next
--- process cycle crashes in PluginInsert::connect_and_run. So the track stays
--- off until the capture processor, added after the plug-in is active, has
--- made Ardour configure the route again. (A plug-in that answers canDo
--- "receiveVstEvents" is scanned with a MIDI input and does not crash.)
-track:set_active (false, nil)
+-- The plug-in goes onto a running track, as a user inserts it.
 local plugin = ARDOUR.LuaAPI.new_plugin (Session, found.unique_id, ARDOUR.PluginType.LXVST, "")
 T.check (not plugin:isnil (), "Ardour could not instantiate QzTympora")
 T.check (track:add_processor_by_index (plugin, 0, nil, true) == 0, "Ardour could not add QzTympora to the track")
 local capture = ARDOUR.LuaAPI.new_luaproc (Session, T.capture_name)
 T.check (not capture:isnil (), "the Lua processor '%s' is not installed", T.capture_name)
 T.check (track:add_processor_by_index (capture, 1, nil, true) == 0, "Ardour could not add the MIDI capture")
-track:set_active (true, nil)
 T.check (plugin:active (), "QzTympora is not active")
 
 T.step ("check the plug-in's pins")

@@ -75,13 +75,10 @@ TEST_F(PluginTest, IdentityTextsFillTheirWholeFields)
 TEST_F(PluginTest, CanDoAnswersOnlyTheExactTexts)
 {
     const std::pair<const char*, VstInt32> cases[] = {
-        {"sendVstEvents", 1},
-        {"sendVstMidiEvent", 1},
-        {"receiveVstMidiEvent", 0},
-        {"SendVstEvents", 0},
-        {"sendvstmidievent", 0},
-        {"sendVstEvents ", 0},
-        {"", 0},
+        {"sendVstEvents", 1},    {"receiveVstEvents", 1},
+        {"sendVstMidiEvent", 1}, {"receiveVstMidiEvent", 0},
+        {"SendVstEvents", 0},    {"sendvstmidievent", 0},
+        {"sendVstEvents ", 0},   {"", 0},
     };
     for (const auto& c : cases)
     {
