@@ -8,7 +8,8 @@
 # PREFIX is the Wine prefix (made on first use), LOADER the wine or wine64
 # program. "run" starts the server when needed and runs PROGRAM with its exit
 # status; carriage returns are removed from its output, so CTest and the
-# GoogleTest discovery read plain lines.
+# GoogleTest discovery read plain lines; the output is passed on when the
+# program has ended.
 #
 # Wine's background services inherit the output of the program that starts
 # them and keep it open for seconds after the program ends, and CTest waits
@@ -62,9 +63,26 @@ run)
         echo "$0: run needs a program" >&2
         exit 2
     fi
-    start_server || exit 1
-    "$loader" "$@" | tr -d '\r'
-    exit "${PIPESTATUS[0]}"
+    if ! start_server; then
+        echo "$0: could not start Wine in $prefix" >&2
+        exit 1
+    fi
+    out=$(mktemp) && err=$(mktemp) || exit 1
+    trap 'rm -f "$out" "$err"' EXIT
+    # Now and then (about once in several thousand runs, under parallel load)
+    # Wine ends a program at start-up with status 1 before it has written a
+    # byte. A test program always writes something, so such a run is repeated.
+    for attempt in 1 2 3; do
+        "$loader" "$@" >"$out" 2>"$err"
+        status=$?
+        if [ $status -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ $attempt -eq 3 ]; then
+            break
+        fi
+        echo "$0: $1 ended with status $status before writing anything; running it again" >&2
+    done
+    tr -d '\r' <"$out"
+    tr -d '\r' <"$err" >&2
+    exit $status
     ;;
 *)
     echo "$0: unknown mode $mode" >&2
