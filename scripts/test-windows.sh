@@ -18,7 +18,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
     update=true
 fi
-packages=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+packages=(cmake make g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           wine wine32:i386 wine64 googletest)
 missing=()
 for p in "${packages[@]}"; do

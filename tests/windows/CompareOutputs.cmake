@@ -1,0 +1,48 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs two programs and fails unless they print the same lines; shows the
+# first lines that differ. The Windows program runs through EMULATOR, a list
+# whose items are separated by "|".
+#   cmake -DEMULATOR=<a|b|c> -DWINDOWS_PROGRAM=<exe> -DNATIVE_PROGRAM=<program> -P CompareOutputs.cmake
+foreach(variable EMULATOR WINDOWS_PROGRAM NATIVE_PROGRAM)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "${variable} is not set")
+    endif()
+endforeach()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+execute_process(COMMAND ${emulator} ${WINDOWS_PROGRAM} OUTPUT_VARIABLE windows RESULT_VARIABLE windowsResult)
+execute_process(COMMAND ${NATIVE_PROGRAM} OUTPUT_VARIABLE native RESULT_VARIABLE nativeResult)
+if(NOT windowsResult EQUAL 0 OR NOT nativeResult EQUAL 0)
+    message(FATAL_ERROR "exit status: Windows ${windowsResult}, build machine ${nativeResult}")
+endif()
+string(REGEX MATCHALL "[^\n]+" windowsLines "${windows}")
+string(REGEX MATCHALL "[^\n]+" nativeLines "${native}")
+list(LENGTH windowsLines windowsCount)
+list(LENGTH nativeLines nativeCount)
+
+if(nativeCount EQUAL 0)
+    message(FATAL_ERROR "${NATIVE_PROGRAM} printed nothing")
+endif()
+
+set(differences 0)
+set(report "")
+math(EXPR last "${nativeCount} - 1")
+foreach(i RANGE ${last})
+    list(GET nativeLines ${i} nativeLine)
+    if(i LESS windowsCount)
+        list(GET windowsLines ${i} windowsLine)
+    else()
+        set(windowsLine "(missing)")
+    endif()
+    if(NOT windowsLine STREQUAL nativeLine)
+        math(EXPR differences "${differences} + 1")
+        if(differences LESS_EQUAL 10)
+            string(APPEND report "\n  build machine: ${nativeLine}\n  Windows:       ${windowsLine}")
+        endif()
+    endif()
+endforeach()
+if(differences GREATER 0 OR NOT windowsCount EQUAL nativeCount)
+    message(FATAL_ERROR "${differences} of ${nativeCount} lines differ "
+                        "(Windows printed ${windowsCount}):${report}")
+endif()
+message(STATUS "${nativeCount} lines alike")
