@@ -23,4 +23,6 @@ void QzEnvelopeFollower::updateCoefficients()
 {
     attackCoefficient = halfLifeCoefficient(attackSeconds, sampleRate);
     releaseCoefficient = halfLifeCoefficient(releaseSeconds, sampleRate);
+    coefficientWhenRising[0] = releaseCoefficient;
+    coefficientWhenRising[1] = attackCoefficient;
 }

@@ -22,9 +22,11 @@ public:
     float process(float x)
     {
         const float r = std::abs(x);
-        const float coefficient = r >= envelope ? attackCoefficient : releaseCoefficient;
+        // Indexed rather than branched: whether the envelope rises changes
+        // from sample to sample and would defeat branch prediction.
+        const float coefficient = coefficientWhenRising[r >= envelope ? 1 : 0];
         float e = r + (envelope - r) * coefficient;
-        e = std::abs(e) < 1e-12 ? 0.0f : e;
+        e = std::abs(e) < cFlushLevel ? 0.0f : e;
         envelope = e;
         return e;
     }
@@ -35,4 +37,12 @@ public:
     float attackCoefficient = 0.0f;  // per-sample factor while rising
     float releaseCoefficient = 0.0f; // per-sample factor while falling
     float envelope = 0.0f;           // linear amplitude
+
+private:
+    // The smallest float above 1e-12: for every float e, e < cFlushLevel
+    // exactly when e < 1e-12, without converting e to double.
+    static constexpr float cFlushLevel = 0x1.19799ap-40f;
+
+    // releaseCoefficient and attackCoefficient, indexed by "rising".
+    float coefficientWhenRising[2] = {};
 };

@@ -85,6 +85,16 @@ public:
         position = next;
         data[next] = value;
     }
+    // writeUnchecked(value), then getUnchecked(age), without reloading the
+    // position from memory.
+    T writeThenGetUnchecked(T value, std::uint32_t age)
+    {
+        std::uint32_t next = position + 1;
+        next = next >= size ? next - size : next;
+        position = next;
+        data[next] = value;
+        return data[age <= next ? next - age : next - age + size];
+    }
     T& getUnchecked(std::uint32_t age)
     {
         return data[age <= position ? position - age : position - age + size];

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -69,6 +70,14 @@ std::uint32_t truncatedCount(double samples)
     if (samples >= 4294967295.0)
         return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(samples);
+}
+
+const std::uint32_t cAllBands = (std::uint32_t(1) << cNumOfBands) - 1;
+
+// Index of the lowest set bit of a non-zero mask.
+inline int lowestBand(std::uint32_t mask)
+{
+    return __builtin_ctz(mask);
 }
 
 // The largest scan time, as the 32-bit float the table holds.
@@ -167,25 +176,22 @@ bool QzTriggerEngine::processSample(float in, float* out)
     const float x = inputMuted ? 0.0f : in * inputGain;
     const bool mixing = outputMode == 2;
 
+    // Bands that are off are skipped entirely; their result is 0 and stays
+    // unwritten here (generateEvents reads only the bands in `on`).
+    const std::uint32_t on = bandsOn;
     std::int32_t results[cNumOfBands];
     std::int32_t anyResult = 0;
-    bool owed = false;
     float mix = 0.0f;
-    for (int b = 0; b < cNumOfBands; ++b)
+    for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
     {
-        owed |= pendingNoteOff[b];
-        if (values[par_BandXState + b] == 0.0f)
-        {
-            results[b] = 0;
-            continue;
-        }
+        const int b = lowestBand(rest);
         const float y = secondSections[b].process(firstSections[b].process(x));
         if (mixing && inMix[b])
             mix = mix + mixGains[b] * y;
         const float e = followers[b].process(y);
         envelopeHistories[b].writeUnchecked(e);
-        triggerHistories[b].writeUnchecked(detectors[b].process(e));
-        const std::int32_t r = triggerHistories[b].getUnchecked(delay);
+        const std::int32_t r =
+            triggerHistories[b].writeThenGetUnchecked(detectors[b].process(e), delay);
         results[b] = r;
         anyResult |= r;
     }
@@ -199,22 +205,23 @@ bool QzTriggerEngine::processSample(float in, float* out)
     if (out != nullptr)
         *out = outputDelay.getUnchecked(delay);
 
-    if (anyResult == 0 && !owed)
+    if (anyResult == 0 && !anyNoteOffOwed())
     {
         eventCount = 0;
         return false;
     }
-    generateEvents(results);
+    generateEvents(results, on);
     return eventCount > 0;
 }
 
-void QzTriggerEngine::generateEvents(const std::int32_t* results)
+void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t withResult)
 {
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
     {
+        const std::int32_t r = (withResult >> b & 1) != 0 ? results[b] : 0;
         const bool midiOn = values[par_MIDIXState + b] != 0.0f;
-        if (midiOn && results[b] == 1)
+        if (midiOn && r == 1)
         {
             QzNoteEvent& event = events[eventCount++];
             event.isNoteOn = 1;
@@ -225,7 +232,7 @@ void QzTriggerEngine::generateEvents(const std::int32_t* results)
             soundingChannel[b] = event.channel;
             sounding[b] = true;
         }
-        else if (sounding[b] && ((midiOn && results[b] == -1) || pendingNoteOff[b]))
+        else if (sounding[b] && ((midiOn && r == -1) || pendingNoteOff[b]))
         {
             pendingNoteOff[b] = false;
             QzNoteEvent& event = events[eventCount++];
@@ -293,7 +300,7 @@ bool QzTriggerEngine::releaseAllNotes()
     std::int32_t results[cNumOfBands];
     for (int b = 0; b < cNumOfBands; ++b)
         results[b] = sounding[b] ? -1 : 0;
-    generateEvents(results);
+    generateEvents(results, cAllBands);
     return eventCount > 0;
 }
 
@@ -467,12 +474,28 @@ void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)
     }
 }
 
+bool QzTriggerEngine::anyNoteOffOwed() const
+{
+    // Word by word rather than flag by flag: this runs on every sample.
+    constexpr std::size_t cWordSize = sizeof(std::uint64_t);
+    static_assert(sizeof(pendingNoteOff) % cWordSize == 0, "whole words");
+    std::uint64_t words[sizeof(pendingNoteOff) / cWordSize];
+    std::memcpy(words, pendingNoteOff, sizeof(words));
+    std::uint64_t any = 0;
+    for (std::uint64_t w : words)
+        any |= w;
+    return any != 0;
+}
+
 void QzTriggerEngine::updateMixEntry(int b)
 {
     const float gainDb = values[par_AudioXOutputGain + b];
     mixGains[b] = qzDecibelsToGain(gainDb);
-    inMix[b] = values[par_BandXState + b] != 0.0f && values[par_AudioXState + b] != 0.0f &&
+    const bool on = values[par_BandXState + b] != 0.0f;
+    inMix[b] = on && values[par_AudioXState + b] != 0.0f &&
                gainDb != parameters[par_AudioXOutputGain + b].minimum;
+    const std::uint32_t bit = std::uint32_t(1) << b;
+    bandsOn = on ? bandsOn | bit : bandsOn & ~bit;
 }
 
 void QzTriggerEngine::updateCachedGains()

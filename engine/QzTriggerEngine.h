@@ -112,10 +112,12 @@ private:
     void applyBandValue(int kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
     void updateMixEntry(int b);
+    bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds) const;
-    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing).
-    void generateEvents(const std::int32_t* results);
+    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing);
+    // bands whose bit is clear in `withResult` count as 0.
+    void generateEvents(const std::int32_t* results, std::uint32_t withResult);
 
     float sampleRate = 0.0f;
     float values[par_NumOfParams];
@@ -145,4 +147,7 @@ private:
     std::int32_t outputMode = 2;
     float mixGains[cNumOfBands];
     bool inMix[cNumOfBands]; // band on, audio on and output gain above its minimum
+    // Bit b set while band b is on, kept with par_BandXState so that the
+    // per-sample loop visits only the bands that are on.
+    std::uint32_t bandsOn = 0;
 };

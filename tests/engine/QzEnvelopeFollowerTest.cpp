@@ -83,6 +83,21 @@ TEST(QzEnvelopeFollower, DecayBecomesExactlyZeroBelowTheFlushLevel)
     EXPECT_LT(previous * f.releaseCoefficient, 1e-12f);
 }
 
+TEST(QzEnvelopeFollower, FlushLevelIsExactlyOneTimesTenToTheMinusTwelve)
+{
+    // With zero times the envelope is the input's magnitude, flushed.
+    QzEnvelopeFollower f = makeFollower(0.0f, 0.0f);
+    float v = 1e-12f;
+    for (int step = 0; step < 4; ++step)
+        v = std::nextafter(v, 0.0f);
+    for (int step = 0; step < 8; ++step, v = std::nextafter(v, 1.0f))
+    {
+        const float expected = static_cast<double>(v) < 1e-12 ? 0.0f : v;
+        EXPECT_EQ(f.process(v), expected) << std::hexfloat << v;
+        EXPECT_EQ(f.process(-v), expected) << std::hexfloat << v;
+    }
+}
+
 TEST(QzEnvelopeFollower, TimeChangeKeepsTheEnvelope)
 {
     QzEnvelopeFollower f = makeFollower(0.001f, 0.001f);

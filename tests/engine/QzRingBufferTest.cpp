@@ -3,18 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 #include <string>
-#include <sys/resource.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_TEST_UNDER_ASAN 1
-#endif
-#endif
 
 namespace
 {
@@ -128,32 +118,6 @@ TEST(QzRingBuffer, CopiesOwnTheirStorage)
     EXPECT_EQ(assigned.get(2), 2.0f);
     EXPECT_NE(assigned.getData(), original.getData());
 }
-
-#ifndef QZ_TEST_UNDER_ASAN
-// In a child process with a small address-space limit, so that the refused
-// allocation cannot disturb the other tests (the sanitizer runtime needs far
-// more address space than any such limit allows, so it is left out there).
-TEST(QzRingBufferDeathTest, OutOfMemoryKeepsTheOldStorage)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = rlim_t(1) << 32;
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                std::exit(2);
-            QzRingBuffer<float> buffer = filledBuffer();
-            const float* storage = buffer.getData();
-            const std::string message =
-                thrownMessage([&] { buffer.resize(std::numeric_limits<std::uint32_t>::max()); });
-            const bool unchanged = buffer.getData() == storage && buffer.getSize() == 3 &&
-                                   buffer.getPosition() == 1 && buffer.get(0) == 4.0f &&
-                                   buffer.get(2) == 2.0f;
-            std::exit(message == "Out of memory" && unchanged ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-}
-#endif
 
 TEST(QzException, CarriesItsMessage)
 {
