@@ -1,0 +1,69 @@
+#include "QzBenchSignal.h"
+#include "QzTympora.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+
+// A host that has every pin connected (it answers 0 to the pin query) and
+// accepts the MIDI events.
+VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterProcessEvents:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// processReplacing on 512-sample blocks with the first `bands` bands on.
+void BM_PluginProcessReplacing(benchmark::State& state)
+{
+    const int bands = static_cast<int>(state.range(0));
+    const VstInt32 blockSize = 512;
+    const std::vector<float> pattern = qz_bench::drumPattern();
+    const std::size_t blocks = pattern.size() / blockSize;
+
+    QzTympora plugin(benchHost);
+    plugin.setSampleRate(qz_bench::cSampleRate);
+    plugin.setBlockSize(blockSize);
+    const QzTriggerEngine& engine = plugin.getEngine();
+    for (int b = 0; b < bands; ++b)
+    {
+        plugin.setParameter(par_BandXState + b, 1.0f);
+        for (std::int32_t kind = 0; kind < par_AudioInputGain; kind += cNumOfBands)
+        {
+            float real = 0.0f;
+            if (qz_bench::bandSetupValue(kind, b, real))
+                plugin.setParameter(kind + b, engine.normalize(kind + b, real));
+        }
+    }
+    plugin.resume();
+
+    std::vector<float> left(pattern.begin(), pattern.begin() + blocks * blockSize);
+    std::vector<float> right(left);
+    std::vector<float> out0(blockSize), out1(blockSize);
+    for (auto _ : state)
+    {
+        for (std::size_t k = 0; k < blocks; ++k)
+        {
+            float* inputs[2] = {left.data() + k * blockSize, right.data() + k * blockSize};
+            float* outputs[2] = {out0.data(), out1.data()};
+            plugin.processReplacing(inputs, outputs, blockSize);
+            benchmark::DoNotOptimize(out0.data());
+        }
+    }
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()) *
+                                                         blocks * blockSize / qz_bench::cSampleRate,
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PluginProcessReplacing)->Arg(1)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+} // namespace
