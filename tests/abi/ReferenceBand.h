@@ -60,8 +60,9 @@ public:
         release = static_cast<float>(
             std::pow(2.0, -1.0 / (static_cast<double>(s.releaseSeconds) * sampleRate)));
         const float k = static_cast<float>(std::log(10.0) * 0.05f);
-        triggerLevel = std::exp(s.thresholdDb * k);
-        rearmLevel = std::exp((s.thresholdDb - s.hysteresisDb) * k);
+        triggerLevel = static_cast<float>(std::exp(static_cast<double>(s.thresholdDb * k)));
+        rearmLevel =
+            static_cast<float>(std::exp(static_cast<double>((s.thresholdDb - s.hysteresisDb) * k)));
         minimumSamples = static_cast<std::uint32_t>(s.minimumSeconds * sampleRate);
         scanLength =
             static_cast<long>(std::floor(scanSeconds * static_cast<double>(sampleRate) + 0.5));

@@ -103,15 +103,27 @@ TEST(PluginChunk, AssignedControllersDriveParametersThroughProcessEvents)
     EXPECT_STREQ(text, "+12.00");
 }
 
+void setEnvironment(const char* name, const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+
 TEST(PluginChunk, ThePlugInsOwnMidiOptionsOverrideTheEnvironment)
 {
-    setenv("ZRX_PARAM_STEALMIDI", "1", 1);
-    setenv("ZRX_PARAM_USECHANNEL", "false", 1);
+    setEnvironment("ZRX_PARAM_STEALMIDI", "1");
+    setEnvironment("ZRX_PARAM_USECHANNEL", "false");
     FakeHost host;
     ScopedHost scope(host);
     QzTympora plugin(&FakeHost::callback);
-    unsetenv("ZRX_PARAM_STEALMIDI");
-    unsetenv("ZRX_PARAM_USECHANNEL");
+    setEnvironment("ZRX_PARAM_STEALMIDI", nullptr);
+    setEnvironment("ZRX_PARAM_USECHANNEL", nullptr);
     EXPECT_FALSE(plugin.getSettings()->getStealAssignments());
     EXPECT_TRUE(plugin.getSettings()->getUseChannel());
 }

@@ -4,15 +4,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
+
+// A fresh, empty current directory for the lifetime of a test.
+class ScratchDirectory
+{
+public:
+    ScratchDirectory()
+        : previous(std::filesystem::current_path()),
+          path(std::filesystem::temp_directory_path() /
+               ("qztympora-" + std::to_string(std::random_device{}())))
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        std::filesystem::current_path(path);
+    }
+    ~ScratchDirectory()
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(path);
+    }
+
+private:
+    std::filesystem::path previous;
+    std::filesystem::path path;
+};
 
 class PluginTest : public testing::Test
 {
@@ -291,20 +317,17 @@ TEST_F(PluginTest, ProgramsAreSelectedAndNamedWithinTheirRange)
 
 TEST_F(PluginTest, DumpWritesAllProgramsAsASourceHeader)
 {
-    char directoryTemplate[] = "/tmp/qzdumpXXXXXX";
-    ASSERT_NE(mkdtemp(directoryTemplate), nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
-    ASSERT_EQ(chdir(directoryTemplate), 0);
-    plugin->dumpPrograms();
-    std::ifstream file("QzVSTTymporaProgramDump.h");
-    std::stringstream contents;
-    contents << file.rdbuf();
-    std::remove("QzVSTTymporaProgramDump.h");
-    ASSERT_EQ(chdir(previous), 0);
-    rmdir(directoryTemplate);
+    std::string contents;
+    {
+        ScratchDirectory scratch;
+        plugin->dumpPrograms();
+        std::ifstream file("QzVSTTymporaProgramDump.h");
+        std::stringstream read;
+        read << file.rdbuf();
+        contents = read.str();
+    }
 
-    std::istringstream lines(contents.str());
+    std::istringstream lines(contents);
     std::string line;
     const char* const head[] = {
         "static const long cNumOfFactoryPrograms = 16;",
@@ -354,14 +377,15 @@ TEST_F(PluginTest, DumpWritesAllProgramsAsASourceHeader)
     EXPECT_FALSE(std::getline(lines, line));
 }
 
-TEST_F(PluginTest, DumpIntoAnUnwritableDirectoryDoesNothing)
+TEST_F(PluginTest, DumpThatCannotCreateItsFileDoesNothing)
 {
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
-    ASSERT_EQ(chdir("/proc"), 0);
+    ScratchDirectory scratch;
+    // A directory of the file's name makes the file impossible to create.
+    std::filesystem::create_directory("QzVSTTymporaProgramDump.h");
     plugin->dumpPrograms();
-    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("QzVSTTymporaProgramDump.h"));
     EXPECT_EQ(plugin->getProgram(), 0);
+    EXPECT_EQ(display(par_FilterXType), "Low pass");
 }
 
 } // namespace
