@@ -18,7 +18,8 @@ void copyCut(char* destination, const char* source, std::size_t size)
 
 } // namespace
 
-QzParameter::QzParameter() : minimum(0.0f), maximum(1.0f), defaultValue(0.0f), mapping(cMappingLinear)
+QzParameter::QzParameter()
+    : minimum(0.0f), maximum(1.0f), defaultValue(0.0f), mapping(cMappingLinear)
 {
     std::memset(name, 0, sizeof(name));
     std::memset(unit, 0, sizeof(unit));
