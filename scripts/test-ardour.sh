@@ -35,13 +35,7 @@ drumgen=$build/tools/qztympora-drumgen
 
 begin "install Ardour"
 if ! command -v ardour7-lua >/dev/null || [ ! -x /usr/lib/ardour7/ardour-vst-scanner ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    install() {
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-            -o DPkg::Lock::Timeout=600 ardour >/dev/null
-    }
-    install || { $sudo apt-get update -qq && install; } || fail "apt-get could not install ardour"
+    "$repo/scripts/install-packages.sh" --no-recommends ardour || fail "apt-get could not install ardour"
 fi
 command -v ardour7-lua >/dev/null || fail "the ardour package has no ardour7-lua"
 

@@ -14,17 +14,7 @@ jobs=$(nproc)
 seconds=${QZ_FUZZ_SECONDS:-60}
 [ "$seconds" -ge 60 ] || seconds=60
 
-packages=(clang libclang-rt-14-dev cmake make)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${missing[@]}"
-fi
+scripts/install-packages.sh clang libclang-rt-14-dev cmake make
 
 build=${QZ_FUZZ_BUILD:-build-fuzz}
 echo "== Fuzzer build (clang, libFuzzer, ASan, UBSan)"

@@ -13,25 +13,11 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 # wine32 comes from the i386 architecture.
-update=false
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
-    update=true
 fi
-packages=(cmake make g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          wine wine32:i386 wine64 googletest)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "== Installing ${missing[*]}"
-    $sudo apt-get update -qq -o DPkg::Lock::Timeout=600
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Lock::Timeout=600 "${missing[@]}" >/dev/null
-elif $update; then
-    $sudo apt-get update -qq -o DPkg::Lock::Timeout=600
-fi
+scripts/install-packages.sh --no-recommends cmake make g++ g++-mingw-w64-i686-posix \
+    g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 googletest
 
 # Console tests need no display; a Wine server started with one would also
 # outlive this run's expectations.
