@@ -516,6 +516,12 @@ TEST(QzConvertTool, HelpListsEveryOption)
 
 TEST(QzConvertTool, TenMinutesRunInTheMemoryOfTenSeconds)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps freed memory in quarantine, so its
+    // resident size says nothing about the converter's, and ten minutes of
+    // audio take minutes to run under it. The Release build runs this test.
+    GTEST_SKIP() << "memory use is not measurable under AddressSanitizer";
+#endif
     QzTempDir dir;
     const long shortFrames = static_cast<long>(10 * cSampleRate);
     const long longFrames = static_cast<long>(600 * cSampleRate);
