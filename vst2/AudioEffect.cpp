@@ -133,18 +133,6 @@ VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value
     return audioMaster != nullptr ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
 }
 
-VstInt32 AudioEffect::getMasterVersion()
-{
-    VstInt32 version = 1;
-    if (audioMaster != nullptr)
-    {
-        version = static_cast<VstInt32>(callHost(audioMasterVersion));
-        if (version == 0)
-            version = 1;
-    }
-    return version;
-}
-
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)
 {
     setParameter(index, value);

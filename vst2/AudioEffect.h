@@ -64,8 +64,6 @@ public:
 
     // Host callbacks.
     virtual void setParameterAutomated(VstInt32 index, float value);
-    VstInt32 getMasterVersion();
-    audioMasterCallback getAudioMaster() const { return audioMaster; }
 
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }

@@ -78,8 +78,3 @@ bool AudioEffectX::endEdit(VstInt32 index)
 {
     return callHost(audioMasterEndEdit, index) != 0;
 }
-
-bool AudioEffectX::updateDisplay()
-{
-    return callHost(audioMasterUpdateDisplay) != 0;
-}

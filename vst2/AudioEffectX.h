@@ -28,7 +28,6 @@ public:
     virtual VstInt32 getVstVersion() { return kVstVersion; }
 
     void canMono(bool state) { setFlag(effFlagsCanMono, state); }
-    void isSynth(bool state) { setFlag(effFlagsIsSynth, state); }
 
     // Host callbacks. A missing host answers "connected" for the pins.
     bool isInputConnected(VstInt32 input);
@@ -38,5 +37,4 @@ public:
     bool ioChanged();
     bool beginEdit(VstInt32 index);
     bool endEdit(VstInt32 index);
-    bool updateDisplay();
 };
