@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -88,11 +89,22 @@ void BM_BandChain(benchmark::State& state)
 BENCHMARK(BM_BandChain)->Arg(1)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 // The whole engine with the first `bands` bands on, as the plug-in drives it.
-void BM_Engine(benchmark::State& state)
+// An engine at 44100 Hz with the first `bands` bands on, each set up as the
+// benchmark signal expects; false (and the state marked) if the kernel
+// index is not available on this processor.
+bool setUpEngine(benchmark::State& state, QzTriggerEngine& engine)
 {
     const int bands = static_cast<int>(state.range(0));
-    const std::vector<float> input = qz_bench::drumPattern();
-    QzTriggerEngine engine;
+    QzBandBank::KernelChoice kernels[8];
+    const int kernelCount = QzBandBank::getKernels(kernels, 8);
+    const int kernel = static_cast<int>(state.range(1));
+    if (kernel >= kernelCount)
+    {
+        state.SkipWithError("kernel not available here");
+        return false;
+    }
+    state.SetLabel(kernels[kernel].name);
+    engine.setBandKernel(kernels[kernel].kernel);
     std::vector<std::int32_t> changed;
     changed.reserve(1);
     engine.setSampleRate(qz_bench::cSampleRate);
@@ -109,7 +121,16 @@ void BM_Engine(benchmark::State& state)
         }
     }
     engine.reset();
+    return true;
+}
 
+// The whole engine, sample by sample through processSample().
+void BM_Engine(benchmark::State& state)
+{
+    QzTriggerEngine engine;
+    if (!setUpEngine(state, engine))
+        return;
+    const std::vector<float> input = qz_bench::drumPattern();
     std::int64_t notes = 0;
     float out = 0.0f;
     for (auto _ : state)
@@ -129,6 +150,38 @@ void BM_Engine(benchmark::State& state)
         static_cast<double>(notes) / static_cast<double>(state.iterations());
     reportRealTime(state, input.size());
 }
-BENCHMARK(BM_Engine)->Arg(1)->Arg(3)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+// The whole engine in 512-sample blocks through processBlock(), as the
+// plug-in drives it.
+void BM_EngineBlock(benchmark::State& state)
+{
+    QzTriggerEngine engine;
+    if (!setUpEngine(state, engine))
+        return;
+    const std::vector<float> input = qz_bench::drumPattern();
+    std::vector<float> output(input.size());
+    const std::size_t blockSize = 512;
+    std::int64_t notes = 0;
+    for (auto _ : state)
+    {
+        for (std::size_t first = 0; first < input.size(); first += blockSize)
+        {
+            const std::size_t count = std::min(blockSize, input.size() - first);
+            engine.processBlock(input.data() + first, output.data() + first,
+                                static_cast<std::uint32_t>(count),
+                                [&notes](std::uint32_t, const QzNoteEvent*,
+                                         std::int32_t noteCount) { notes += noteCount; });
+        }
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["notesPerSecond"] =
+        static_cast<double>(notes) / static_cast<double>(state.iterations());
+    reportRealTime(state, input.size());
+}
+
+// Second argument: the band kernel, 0 = the one the engine picks, then the
+// slower ones this processor runs (see the label).
+BENCHMARK(BM_Engine)->ArgsProduct({{1, 3, 24}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBlock)->ArgsProduct({{1, 3, 24}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -92,6 +92,7 @@ QzTriggerEngine::QzTriggerEngine()
     {
         soundingNote[b] = parameters[par_DrumXMIDINoteNumber + b].defaultValue;
         soundingChannel[b] = parameters[par_DrumXMIDIChannel + b].defaultValue;
+        loadBandCoefficients(b);
     }
     updateCachedGains();
 }
@@ -135,13 +136,14 @@ void QzTriggerEngine::setSampleRate(float fs)
         }
         followers[b].sampleRate = fs;
         followers[b].updateCoefficients();
+        loadBandCoefficients(b);
         envelopeHistories[b].resize(historySize);
         envelopeHistories[b].setClearValue(0.0f);
         envelopeHistories[b].clear();
         triggerHistories[b].resize(historySize);
         triggerHistories[b].setClearValue(0);
         triggerHistories[b].clear();
-        detectors[b].setSampleRate(fs);
+        changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
     }
     outputDelay.resize(
         truncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0));
@@ -161,37 +163,52 @@ std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds) const
 
 bool QzTriggerEngine::processSample(float in, float* out)
 {
-    // Without storage (no sample rate yet) the histories cannot be written.
-    // The output delay is allocated last, so its storage implies theirs.
-    if (outputDelay.getData() == nullptr)
+    if (!analyseBlock(&in, 1))
     {
         eventCount = 0;
         if (out != nullptr)
             *out = 0.0f;
         return false;
     }
+    return finishSample(0, in, out);
+}
 
+bool QzTriggerEngine::analyseBlock(const float* in, int count)
+{
+    // Without storage (no sample rate yet) the histories cannot be written.
+    // The output delay is allocated last, so its storage implies theirs.
+    if (outputDelay.getData() == nullptr)
+        return false;
+    float x[QzBandBank::cBlockSize];
+    for (int j = 0; j < count; ++j)
+        x[j] = inputMuted ? 0.0f : in[j] * inputGain;
+    blockBandsOn = bandsOn;
+    bank.process(x, count);
+    return true;
+}
+
+bool QzTriggerEngine::finishSample(int j, float in, float* out)
+{
     // Read once: every buffer holds more than the largest scan length.
     const std::uint32_t delay = scanLength;
-    const float x = inputMuted ? 0.0f : in * inputGain;
     const bool mixing = outputMode == 2;
+    const QzBandBank::Outputs& analysis = bank.outputs[j];
 
     // Bands that are off are skipped entirely; their result is 0 and stays
-    // unwritten here (generateEvents reads only the bands in `on`).
-    const std::uint32_t on = bandsOn;
+    // unwritten here (generateEvents reads only the bands in `on`). The mix
+    // is summed in band order; a band outside it adds +0, which changes no
+    // sum (the sum starts at +0 and so is never -0).
+    const std::uint32_t on = blockBandsOn;
     std::int32_t results[cNumOfBands];
     std::int32_t anyResult = 0;
     float mix = 0.0f;
     for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
     {
         const int b = lowestBand(rest);
-        const float y = secondSections[b].process(firstSections[b].process(x));
-        if (mixing && inMix[b])
-            mix = mix + mixGains[b] * y;
-        const float e = followers[b].process(y);
-        envelopeHistories[b].writeUnchecked(e);
+        mix = mix + analysis.mixProduct[b];
+        envelopeHistories[b].writeUnchecked(analysis.envelope[b]);
         const std::int32_t r =
-            triggerHistories[b].writeThenGetUnchecked(detectors[b].process(e), delay);
+            triggerHistories[b].writeThenGetUnchecked(analysis.detection[b], delay);
         results[b] = r;
         anyResult |= r;
     }
@@ -324,6 +341,49 @@ void QzTriggerEngine::resetBand(int b)
     envelopeHistories[b].clear();
     triggerHistories[b].clear();
     detectors[b].reset();
+    bank.clearBand(b);
+}
+
+void QzTriggerEngine::loadBandCoefficients(int b)
+{
+    const QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const QzBiquad& s = *sections[stage];
+        bank.setSectionCoefficients(stage, b, s.nb0, s.nb1, s.nb2, s.na1, s.na2);
+    }
+    bank.setFollowerCoefficients(b, followers[b].attackCoefficient,
+                                 followers[b].releaseCoefficient);
+    bank.setDetectorLevels(b, detectors[b].triggerLevel, detectors[b].rearmLevel,
+                           detectors[b].minimumSamples);
+}
+
+template <typename Change> void QzTriggerEngine::changeDetector(int b, Change change)
+{
+    // On a copy: a display accessor may publish into the object meanwhile.
+    QzOnsetDetector d = detectors[b];
+    d.countdown = bank.getCountdown(b);
+    d.armed = bank.isArmed(b);
+    change(d);
+    detectors[b] = d;
+    bank.setDetectorState(b, d.countdown, d.armed);
+    bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
+}
+
+void QzTriggerEngine::publishBandState(int b) const
+{
+    QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const QzBandBank::SectionState s = bank.getSectionState(stage, b);
+        sections[stage]->x1 = s.x1;
+        sections[stage]->x2 = s.x2;
+        sections[stage]->y1 = s.y1;
+        sections[stage]->y2 = s.y2;
+    }
+    followers[b].envelope = bank.getEnvelope(b);
+    detectors[b].countdown = bank.getCountdown(b);
+    detectors[b].armed = bank.isArmed(b);
 }
 
 void QzTriggerEngine::setParameter(std::int32_t index, float normalised,
@@ -371,13 +431,15 @@ void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real
     case par_FilterXType:
     {
         const std::int32_t t = static_cast<std::int32_t>(real);
-        for (QzBiquad* section : sections)
+        for (int stage = 0; stage < 2; ++stage)
         {
+            QzBiquad* const section = sections[stage];
             if (section->type != t)
             {
                 section->type = t;
                 section->computeCoefficients();
                 section->clearState();
+                bank.clearSection(stage, b);
             }
         }
         break;
@@ -413,13 +475,13 @@ void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real
         followers[b].updateCoefficients();
         break;
     case par_TriggerXThreshold:
-        detectors[b].setThreshold(real);
+        changeDetector(b, [real](QzOnsetDetector& d) { d.setThreshold(real); });
         break;
     case par_TriggerXHysteresis:
-        detectors[b].setHysteresis(real);
+        changeDetector(b, [real](QzOnsetDetector& d) { d.setHysteresis(real); });
         break;
     case par_TriggerXMinimumIOT:
-        detectors[b].setMinimumTime(real);
+        changeDetector(b, [real](QzOnsetDetector& d) { d.setMinimumTime(real); });
         break;
     case par_MIDIXCompanderRatio:
         companders[b].setRatio(real);
@@ -454,6 +516,7 @@ void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real
         // Note number, channel and use-velocity are read at the next note-on.
         break;
     }
+    loadBandCoefficients(b);
 }
 
 void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)
@@ -490,10 +553,12 @@ bool QzTriggerEngine::anyNoteOffOwed() const
 void QzTriggerEngine::updateMixEntry(int b)
 {
     const float gainDb = values[par_AudioXOutputGain + b];
-    mixGains[b] = qzDecibelsToGain(gainDb);
     const bool on = values[par_BandXState + b] != 0.0f;
-    inMix[b] = on && values[par_AudioXState + b] != 0.0f &&
-               gainDb != parameters[par_AudioXOutputGain + b].minimum;
+    // Band on, audio on and output gain above its minimum.
+    const bool inMix = on && values[par_AudioXState + b] != 0.0f &&
+                       gainDb != parameters[par_AudioXOutputGain + b].minimum;
+    bank.setMixEntry(b, inMix, qzDecibelsToGain(gainDb));
+    bank.setBandOn(b, on);
     const std::uint32_t bit = std::uint32_t(1) << b;
     bandsOn = on ? bandsOn | bit : bandsOn & ~bit;
 }
@@ -529,13 +594,19 @@ const QzParameter& QzTriggerEngine::getParameterInfo(std::int32_t index) const
 const QzBiquad& QzTriggerEngine::getBandFilter(int b) const
 {
     static const QzBiquad idle;
-    return isValidBand(b) ? firstSections[b] : idle;
+    if (!isValidBand(b))
+        return idle;
+    publishBandState(b);
+    return firstSections[b];
 }
 
 const QzOnsetDetector& QzTriggerEngine::getOnsetDetector(int b) const
 {
     static const QzOnsetDetector idle;
-    return isValidBand(b) ? detectors[b] : idle;
+    if (!isValidBand(b))
+        return idle;
+    publishBandState(b);
+    return detectors[b];
 }
 
 const QzRingBuffer<float>& QzTriggerEngine::getEnvelopeHistory(int b) const

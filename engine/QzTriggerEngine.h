@@ -12,8 +12,14 @@
 // concurrently with processing. The display accessors may be read from the
 // user-interface thread while the audio thread writes; a reference into a
 // history must not be held across setSampleRate().
+//
+// The bands' running state (section histories, envelopes, detector states)
+// is computed in a QzBandBank; the component objects hold the settings and
+// coefficients. Their running-state fields show the state as of the last
+// display accessor call or parameter change of the band.
 #pragma once
 
+#include "QzBandBank.h"
 #include "QzBiquad.h"
 #include "QzCompander.h"
 #include "QzEnvelopeFollower.h"
@@ -44,6 +50,16 @@ public:
     // `out`. Returns whether note records are queued for this sample. Before
     // the first setSampleRate() the output is 0 and nothing is queued.
     bool processSample(float in, float* out);
+
+    // processSample() over `count` samples: out[j] (if out is not null)
+    // receives the output of in[j], and after each sample j that queued note
+    // records, onNotes(j, events, eventCount) is called with that queue. The
+    // results equal those of processSample() sample by sample; the bands'
+    // chains are computed for up to QzBandBank::cBlockSize samples at once,
+    // which is much faster. A parameter set by another thread while this
+    // runs may take effect that many samples late.
+    template <typename OnNotes>
+    void processBlock(const float* in, float* out, std::uint32_t count, OnNotes&& onNotes);
 
     // The queue of the last processSample() or releaseAllNotes(), in band
     // order; valid until the next call of either or reset().
@@ -80,6 +96,10 @@ public:
     // Descriptor; a default descriptor outside the table.
     const QzParameter& getParameterInfo(std::int32_t index) const;
 
+    // The implementation of the band chains, by default the fastest this
+    // processor runs (QzBandBank::getKernels); all give the same results.
+    void setBandKernel(QzBandBank::Kernel kernel) { bank.kernel = kernel; }
+
     // Delay of notes and audio in samples: the velocity scan window.
     std::uint32_t getScanLength() const { return scanLength; }
 
@@ -107,11 +127,24 @@ public:
     static bool isValidBand(int b) { return b >= 0 && b < cNumOfBands; }
 
 private:
+    // The bands' chains over count (at most QzBandBank::cBlockSize) input
+    // samples; false without storage, when nothing can be processed.
+    bool analyseBlock(const float* in, int count);
+    // The rest of processSample() for sample j of the analysed block.
+    bool finishSample(int j, float in, float* out);
     void buildParameterTable();
     float conformValue(std::int32_t index, float real) const;
     void applyBandValue(int kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
     void updateMixEntry(int b);
+    // Copies band b's coefficients, follower factors and detector levels
+    // from the component objects into the bank.
+    void loadBandCoefficients(int b);
+    // Runs `change` on band b's detector with its running state from the
+    // bank, then stores the result in both.
+    template <typename Change> void changeDetector(int b, Change change);
+    // Copies band b's running state from the bank into the component objects.
+    void publishBandState(int b) const;
     bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds) const;
@@ -124,10 +157,12 @@ private:
     QzParameter parameters[par_NumOfParams];
     QzNoteEvent events[cNumOfBands] = {};
     std::int32_t eventCount = 0;
-    QzBiquad firstSections[cNumOfBands];
-    QzBiquad secondSections[cNumOfBands];
-    QzEnvelopeFollower followers[cNumOfBands];
-    QzOnsetDetector detectors[cNumOfBands];
+    // Mutable for the display accessors, which publish the running state.
+    mutable QzBiquad firstSections[cNumOfBands];
+    mutable QzBiquad secondSections[cNumOfBands];
+    mutable QzEnvelopeFollower followers[cNumOfBands];
+    mutable QzOnsetDetector detectors[cNumOfBands];
+    QzBandBank bank;
     QzRingBuffer<float> envelopeHistories[cNumOfBands];
     QzRingBuffer<std::int32_t> triggerHistories[cNumOfBands];
     float soundingNote[cNumOfBands];
@@ -145,9 +180,38 @@ private:
     float outputGain = 1.0f;
     bool outputMuted = false;
     std::int32_t outputMode = 2;
-    float mixGains[cNumOfBands];
-    bool inMix[cNumOfBands]; // band on, audio on and output gain above its minimum
     // Bit b set while band b is on, kept with par_BandXState so that the
     // per-sample loop visits only the bands that are on.
     std::uint32_t bandsOn = 0;
+    // bandsOn as the current block was analysed with.
+    std::uint32_t blockBandsOn = 0;
 };
+
+template <typename OnNotes>
+void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t count,
+                                   OnNotes&& onNotes)
+{
+    for (std::uint32_t done = 0; done < count;)
+    {
+        const std::uint32_t rest = count - done;
+        const int n = rest < QzBandBank::cBlockSize ? static_cast<int>(rest)
+                                                    : QzBandBank::cBlockSize;
+        const bool analysed = analyseBlock(in + done, n);
+        for (int j = 0; j < n; ++j)
+        {
+            const std::uint32_t i = done + static_cast<std::uint32_t>(j);
+            float* const o = out != nullptr ? out + i : nullptr;
+            if (!analysed)
+            {
+                eventCount = 0;
+                if (o != nullptr)
+                    *o = 0.0f;
+            }
+            else if (finishSample(j, in[i], o))
+            {
+                onNotes(i, static_cast<const QzNoteEvent*>(events), eventCount);
+            }
+        }
+        done += static_cast<std::uint32_t>(n);
+    }
+}

@@ -20,6 +20,8 @@ public:
     static constexpr int cNumOfPrograms = 16;
     static constexpr int cProgramNameSize = 24;
     static constexpr int cMaxNumOfEvents = 1024;
+    // Samples handed to the engine at once: its block size.
+    static constexpr VstInt32 cSamplesPerRun = QzBandBank::cBlockSize;
     static constexpr VstInt32 cUniqueId = vstFourCC('Q', 'Z', 'Y', 'M');
 
     explicit QzTympora(audioMasterCallback audioMaster);
@@ -45,7 +47,10 @@ public:
     // Audio thread.
     void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
-    float handleSample(float input, VstInt32 sampleIndex);
+    // Runs count (at most cSamplesPerRun) mixed input samples through the
+    // engine into output and queues their notes; firstIndex is the block
+    // position of input[0].
+    void handleSamples(const float* input, float* output, VstInt32 count, VstInt32 firstIndex);
     // Thread of the host's switching; never during processing.
     void suspend() override;
     void resume() override;

@@ -17,29 +17,40 @@ void QzTympora::processBlock(float** inputs, float** outputs, VstInt32 frames)
         const float* in1 = inputs[1];
         float* out0 = (outputMask & 1) != 0 ? outputs[0] : nullptr;
         float* out1 = (outputMask & 2) != 0 ? outputs[1] : nullptr;
-        for (VstInt32 i = 0; i < frames; ++i)
+        float x[cSamplesPerRun];
+        float y[cSamplesPerRun];
+        for (VstInt32 first = 0; first < frames; first += cSamplesPerRun)
         {
-            float x;
-            if (inputMask == 1)
-                x = in0[i];
-            else if (inputMask == 2)
-                x = in1[i];
-            else
-                x = (in0[i] + in1[i]) * 0.5f;
-            const float y = handleSample(x, i);
-            if (Accumulate)
+            const VstInt32 count =
+                frames - first < cSamplesPerRun ? frames - first : cSamplesPerRun;
+            for (VstInt32 j = 0; j < count; ++j)
             {
-                if (out0 != nullptr)
-                    out0[i] += y;
-                if (out1 != nullptr)
-                    out1[i] += y;
+                const VstInt32 i = first + j;
+                if (inputMask == 1)
+                    x[j] = in0[i];
+                else if (inputMask == 2)
+                    x[j] = in1[i];
+                else
+                    x[j] = (in0[i] + in1[i]) * 0.5f;
             }
-            else
+            handleSamples(x, y, count, first);
+            for (VstInt32 j = 0; j < count; ++j)
             {
-                if (out0 != nullptr)
-                    out0[i] = y;
-                if (out1 != nullptr)
-                    out1[i] = y;
+                const VstInt32 i = first + j;
+                if (Accumulate)
+                {
+                    if (out0 != nullptr)
+                        out0[i] += y[j];
+                    if (out1 != nullptr)
+                        out1[i] += y[j];
+                }
+                else
+                {
+                    if (out0 != nullptr)
+                        out0[i] = y[j];
+                    if (out1 != nullptr)
+                        out1[i] = y[j];
+                }
             }
         }
     }
@@ -58,16 +69,15 @@ void QzTympora::processReplacing(float** inputs, float** outputs, VstInt32 sampl
     processBlock<false>(inputs, outputs, sampleFrames);
 }
 
-float QzTympora::handleSample(float input, VstInt32 sampleIndex)
+void QzTympora::handleSamples(const float* input, float* output, VstInt32 count,
+                              VstInt32 firstIndex)
 {
-    float output = 0.0f;
-    if (engine.processSample(input, &output))
-    {
-        std::int32_t count = 0;
-        const QzNoteEvent* noteEvents = engine.getNoteEvents(count);
-        queueNoteEvents(noteEvents, count, sampleIndex);
-    }
-    return output;
+    engine.processBlock(input, output, static_cast<std::uint32_t>(count),
+                        [this, firstIndex](std::uint32_t j, const QzNoteEvent* noteEvents,
+                                           std::int32_t noteCount) {
+                            queueNoteEvents(noteEvents, noteCount,
+                                            firstIndex + static_cast<VstInt32>(j));
+                        });
 }
 
 void QzTympora::queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,

@@ -128,10 +128,11 @@ TEST(EngineParameters, FilterTypeChangeClearsOnlyChangedSections)
     EXPECT_EQ(filter.nb1, notch.nb1);
 
     f.run(input);
-    const double y1 = filter.y1;
+    // The accessor publishes the state the band has reached.
+    const double y1 = f.engine.getBandFilter(2).y1;
     ASSERT_NE(y1, 0.0);
     f.set(par_FilterXType + 2, 1.0f);
-    EXPECT_EQ(filter.y1, y1);
+    EXPECT_EQ(f.engine.getBandFilter(2).y1, y1);
 }
 
 TEST(EngineParameters, FilterGainIsSplitOverBothSections)
