@@ -6,6 +6,7 @@
 
 #include "QzException.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -94,6 +95,34 @@ public:
         position = next;
         data[next] = value;
         return data[age <= next ? next - age : next - age + size];
+    }
+    // count writes of values[0], values[stride], values[2 * stride], ...;
+    // after each, the element of the given age is stored in
+    // delayed[k * stride] when delayed is not null. The position stays in a
+    // register over the run.
+    void writeRunUnchecked(const T* values, std::size_t stride, std::uint32_t count,
+                           std::uint32_t age = 0, T* delayed = nullptr)
+    {
+        std::uint32_t p = position;
+        const std::uint32_t n = size;
+        T* const d = data;
+        // The slots the next run of the same length will write are asked
+        // from memory now, so that they are in the cache by then: a history
+        // is revisited only after a second, long after it left the cache.
+        constexpr std::uint32_t cPerLine = 64 / sizeof(T);
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cPerLine)
+        {
+            const std::uint32_t slot = p + k;
+            __builtin_prefetch(d + (slot < n ? slot : slot % n), 1);
+        }
+        for (std::uint32_t k = 0; k < count; ++k)
+        {
+            p = p + 1 >= n ? p + 1 - n : p + 1;
+            d[p] = values[k * stride];
+            if (delayed != nullptr)
+                delayed[k * stride] = d[age <= p ? p - age : p - age + n];
+        }
+        position = p;
     }
     T& getUnchecked(std::uint32_t age)
     {

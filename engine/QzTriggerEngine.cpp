@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -182,35 +183,48 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     float x[QzBandBank::cBlockSize];
     for (int j = 0; j < count; ++j)
         x[j] = inputMuted ? 0.0f : in[j] * inputGain;
-    blockBandsOn = bandsOn;
+    const std::uint32_t on = bandsOn;
+    blockBandsOn = on;
+    blockLength = static_cast<std::uint32_t>(count);
     bank.process(x, count);
+
+    // Band by band over the block into the histories. Each band's detector
+    // results are replaced by those written a scan length earlier, which
+    // are the results the notes follow. Read once: every buffer holds more
+    // than the largest scan length.
+    const std::uint32_t delay = scanLength;
+    constexpr std::size_t cFloatStride = sizeof(QzBandBank::Outputs) / sizeof(float);
+    constexpr std::size_t cIntStride = sizeof(QzBandBank::Outputs) / sizeof(std::int32_t);
+    QzBandBank::Outputs* const outputs = bank.outputs;
+    for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+    {
+        const int b = lowestBand(rest);
+        envelopeHistories[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride,
+                                               blockLength);
+        std::int32_t* const results = &outputs[0].detection[b];
+        triggerHistories[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
+    }
     return true;
 }
 
 bool QzTriggerEngine::finishSample(int j, float in, float* out)
 {
-    // Read once: every buffer holds more than the largest scan length.
     const std::uint32_t delay = scanLength;
     const bool mixing = outputMode == 2;
     const QzBandBank::Outputs& analysis = bank.outputs[j];
 
     // Bands that are off are skipped entirely; their result is 0 and stays
-    // unwritten here (generateEvents reads only the bands in `on`). The mix
-    // is summed in band order; a band outside it adds +0, which changes no
-    // sum (the sum starts at +0 and so is never -0).
+    // unread (generateEvents reads only the bands in `on`). The mix is
+    // summed in band order; a band outside it adds +0, which changes no sum
+    // (the sum starts at +0 and so is never -0).
     const std::uint32_t on = blockBandsOn;
-    std::int32_t results[cNumOfBands];
     std::int32_t anyResult = 0;
     float mix = 0.0f;
     for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
     {
         const int b = lowestBand(rest);
         mix = mix + analysis.mixProduct[b];
-        envelopeHistories[b].writeUnchecked(analysis.envelope[b]);
-        const std::int32_t r =
-            triggerHistories[b].writeThenGetUnchecked(analysis.detection[b], delay);
-        results[b] = r;
-        anyResult |= r;
+        anyResult |= analysis.detection[b];
     }
 
     float s = 0.0f;
@@ -227,11 +241,14 @@ bool QzTriggerEngine::finishSample(int j, float in, float* out)
         eventCount = 0;
         return false;
     }
-    generateEvents(results, on);
+    // The histories already hold the rest of the block: this sample's
+    // newest entry is that many writes old.
+    generateEvents(analysis.detection, on, blockLength - 1 - static_cast<std::uint32_t>(j));
     return eventCount > 0;
 }
 
-void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t withResult)
+void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t withResult,
+                                     std::uint32_t newestAge)
 {
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
@@ -243,7 +260,7 @@ void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t 
             QzNoteEvent& event = events[eventCount++];
             event.isNoteOn = 1;
             event.note = static_cast<std::uint8_t>(values[par_DrumXMIDINoteNumber + b]);
-            event.velocity = static_cast<std::uint8_t>(computeVelocity(b));
+            event.velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge));
             event.channel = static_cast<std::uint8_t>(values[par_DrumXMIDIChannel + b]);
             soundingNote[b] = event.note;
             soundingChannel[b] = event.channel;
@@ -264,35 +281,44 @@ void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t 
 
 std::int32_t QzTriggerEngine::computeVelocity(int b)
 {
+    return computeVelocity(b, 0);
+}
+
+std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
+{
     if (!isValidBand(b))
         return 0;
     return velocityFromHistories(envelopeHistories[b], triggerHistories[b], scanLength,
                                  values[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
-                                 values[par_MIDIOutputGainFactor]);
+                                 values[par_MIDIOutputGainFactor], newestAge);
 }
 
 std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
                                                     const QzRingBuffer<std::int32_t>& triggers,
                                                     std::uint32_t scanLength, bool measured,
-                                                    const QzCompander& compander, float gainFactor)
+                                                    const QzCompander& compander, float gainFactor,
+                                                    std::uint32_t newestAge)
 {
     double v = 100.0;
     if (measured)
     {
+        // The window ends within both histories.
         std::uint32_t length = scanLength;
-        if (length > envelopes.getSize())
-            length = envelopes.getSize();
-        if (length > triggers.getSize())
-            length = triggers.getSize();
+        for (const std::uint32_t size : {envelopes.getSize(), triggers.getSize()})
+        {
+            const std::uint32_t available = newestAge < size ? size - newestAge : 0;
+            if (length > available)
+                length = available;
+        }
 
         // Newest first; the sample of the last re-arm is still included.
         float peak = 0.0f;
         for (std::uint32_t i = 0; i < length; ++i)
         {
-            const float e = envelopes.getUnchecked(i);
+            const float e = envelopes.getUnchecked(newestAge + i);
             if (e > peak)
                 peak = e;
-            if (triggers.getUnchecked(i) == -1)
+            if (triggers.getUnchecked(newestAge + i) == -1)
                 break;
         }
         // A peak of 0 gives minus infinity, which the clamp below makes 1.
@@ -317,7 +343,7 @@ bool QzTriggerEngine::releaseAllNotes()
     std::int32_t results[cNumOfBands];
     for (int b = 0; b < cNumOfBands; ++b)
         results[b] = sounding[b] ? -1 : 0;
-    generateEvents(results, cAllBands);
+    generateEvents(results, cAllBands, 0);
     return eventCount > 0;
 }
 

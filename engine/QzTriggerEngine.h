@@ -117,18 +117,21 @@ public:
     // The same computation on given histories: the loudest envelope value of
     // the `scanLength` newest samples (stopping after the newest -1 in
     // `triggers`) mapped from dB to velocity, or 100 without measurement;
-    // then the compander, the clamp to 1..127 and `gainFactor`.
+    // then the compander, the clamp to 1..127 and `gainFactor`. With
+    // newestAge > 0 the window ends that many writes before the newest.
     static std::int32_t velocityFromHistories(const QzRingBuffer<float>& envelopes,
                                               const QzRingBuffer<std::int32_t>& triggers,
                                               std::uint32_t scanLength, bool measured,
-                                              const QzCompander& compander, float gainFactor);
+                                              const QzCompander& compander, float gainFactor,
+                                              std::uint32_t newestAge = 0);
 
     static bool isValidIndex(std::int32_t index) { return index >= 0 && index < par_NumOfParams; }
     static bool isValidBand(int b) { return b >= 0 && b < cNumOfBands; }
 
 private:
-    // The bands' chains over count (at most QzBandBank::cBlockSize) input
-    // samples; false without storage, when nothing can be processed.
+    // The bands' chains and histories over count (at most
+    // QzBandBank::cBlockSize) input samples; false without storage, when
+    // nothing can be processed.
     bool analyseBlock(const float* in, int count);
     // The rest of processSample() for sample j of the analysed block.
     bool finishSample(int j, float in, float* out);
@@ -150,7 +153,11 @@ private:
     std::uint32_t scanLengthFor(float scanSeconds) const;
     // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing);
     // bands whose bit is clear in `withResult` count as 0.
-    void generateEvents(const std::int32_t* results, std::uint32_t withResult);
+    // The velocity of a note-on is measured on the histories as they were
+    // `newestAge` writes ago.
+    void generateEvents(const std::int32_t* results, std::uint32_t withResult,
+                        std::uint32_t newestAge);
+    std::int32_t computeVelocity(int b, std::uint32_t newestAge);
 
     float sampleRate = 0.0f;
     float values[par_NumOfParams];
@@ -183,8 +190,9 @@ private:
     // Bit b set while band b is on, kept with par_BandXState so that the
     // per-sample loop visits only the bands that are on.
     std::uint32_t bandsOn = 0;
-    // bandsOn as the current block was analysed with.
+    // bandsOn and the length of the block last analysed.
     std::uint32_t blockBandsOn = 0;
+    std::uint32_t blockLength = 0;
 };
 
 template <typename OnNotes>
