@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -117,6 +118,48 @@ TEST(QzRingBuffer, CopiesOwnTheirStorage)
     assigned = original;
     EXPECT_EQ(assigned.get(2), 2.0f);
     EXPECT_NE(assigned.getData(), original.getData());
+}
+
+TEST(QzRingBuffer, RunsWriteAndReadAsSingleWritesDo)
+{
+    // Runs across the wrap of a 7-slot buffer, from a strided source, with
+    // the delayed reads written back into the source in place.
+    QzRingBuffer<std::int32_t> single;
+    QzRingBuffer<std::int32_t> runs;
+    for (QzRingBuffer<std::int32_t>* b : {&single, &runs})
+    {
+        b->resize(7);
+        b->setClearValue(-1);
+        b->clear();
+    }
+    const std::uint32_t age = 4;
+    std::int32_t next = 0;
+    for (std::uint32_t length : {1u, 3u, 6u, 7u, 2u, 9u})
+    {
+        std::vector<std::int32_t> strided(2 * length, 99);
+        std::vector<std::int32_t> expected;
+        for (std::uint32_t k = 0; k < length; ++k, ++next)
+        {
+            strided[2 * k] = next;
+            expected.push_back(single.writeThenGetUnchecked(next, age));
+        }
+        runs.writeRunUnchecked(strided.data(), 2, length, age, strided.data());
+        for (std::uint32_t k = 0; k < length; ++k)
+        {
+            EXPECT_EQ(strided[2 * k], expected[k]) << "value " << k << " of a run of " << length;
+            EXPECT_EQ(strided[2 * k + 1], 99);
+        }
+        ASSERT_EQ(runs.getPosition(), single.getPosition());
+        for (std::uint32_t i = 0; i < 7; ++i)
+            ASSERT_EQ(runs.get(i), single.get(i));
+    }
+
+    // Without a destination only the writes happen.
+    const float values[] = {1.0f, 2.0f, 3.0f};
+    QzRingBuffer<float> envelopes = filledBuffer();
+    envelopes.writeRunUnchecked(values, 1, 3);
+    EXPECT_EQ(envelopes.get(0), 3.0f);
+    EXPECT_EQ(envelopes.get(2), 1.0f);
 }
 
 TEST(QzException, CarriesItsMessage)

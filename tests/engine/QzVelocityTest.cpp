@@ -149,6 +149,25 @@ TEST(Velocity, RearmInTheWindowLimitsTheScan)
     EXPECT_EQ(Histories({0.01f, 0.02f, 0.01f, 0.1f, 1.0f}).velocity(4), 72);
 }
 
+TEST(Velocity, WindowEndingEarlierSkipsTheNewerEntries)
+{
+    // Newest first. Ending the window two writes back leaves out the loud
+    // newest values and keeps the -1 at age 5 as the window's stop.
+    const Histories h({1.0f, 1.0f, 0.01f, 0.1f, 0.02f, 0.01f, 1.0f}, {0, 0, 0, 0, 0, -1, 0});
+    const auto at = [&](std::uint32_t scanLength, std::uint32_t newestAge) {
+        return QzTriggerEngine::velocityFromHistories(h.envelopes, h.triggers, scanLength, true,
+                                                      QzCompander(), 1.0f, newestAge);
+    };
+    EXPECT_EQ(at(4, 0), 108);
+    EXPECT_EQ(at(4, 2), 72);
+    EXPECT_EQ(at(10, 2), 72);
+    // A window reaching past the oldest slot reads only what is there, and
+    // one that starts beyond it reads nothing.
+    EXPECT_EQ(at(1000, 99), 1);
+    EXPECT_EQ(at(1000, 100), 1);
+    EXPECT_EQ(at(1000, 4294967295u), 1);
+}
+
 TEST(Velocity, ScanLengthBeyondTheHistoriesReadsOnlyWhatIsThere)
 {
     const Histories h({0.1f});
