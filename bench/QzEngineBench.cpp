@@ -169,8 +169,8 @@ void BM_EngineBlock(benchmark::State& state)
             const std::size_t count = std::min(blockSize, input.size() - first);
             engine.processBlock(input.data() + first, output.data() + first,
                                 static_cast<std::uint32_t>(count),
-                                [&notes](std::uint32_t, const QzNoteEvent*,
-                                         std::int32_t noteCount) { notes += noteCount; });
+                                [&notes](std::uint32_t, const QzNoteEvent*, std::int32_t noteCount)
+                                { notes += noteCount; });
         }
         benchmark::DoNotOptimize(output.data());
     }

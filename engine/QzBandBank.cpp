@@ -11,7 +11,8 @@ void qzBandKernelAvx(QzBandBank& bank, const float* x, int count);
 int QzBandBank::getKernels(KernelChoice* choices, int capacity)
 {
     int count = 0;
-    const auto offer = [&](const char* name, Kernel kernel) {
+    const auto offer = [&](const char* name, Kernel kernel)
+    {
         if (count < capacity)
             choices[count] = {name, kernel};
         ++count;

@@ -89,8 +89,8 @@ public:
         float mixGain[cLanes];
         std::uint32_t minimumSamples[cLanes];
         std::uint32_t countdown[cLanes];
-        std::int32_t armed[cLanes];  // all bits set while armed, else 0
-        std::int32_t laneOn[cLanes]; // all bits set for a band that is on
+        std::int32_t armed[cLanes];   // all bits set while armed, else 0
+        std::int32_t laneOn[cLanes];  // all bits set for a band that is on
         std::int32_t mixMask[cLanes]; // all bits set for a band in the mix
     };
 

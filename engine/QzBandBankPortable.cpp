@@ -21,8 +21,8 @@ void qzBandKernelPortable(QzBandBank& bank, const float* input, int count)
             for (QzBandBank::Section& s : g.sections)
             {
                 const double x = sample;
-                double y = s.b0[l] * x + s.b1[l] * s.x1[l] + s.b2[l] * s.x2[l] -
-                           s.a1[l] * s.y1[l] - s.a2[l] * s.y2[l];
+                double y = s.b0[l] * x + s.b1[l] * s.x1[l] + s.b2[l] * s.x2[l] - s.a1[l] * s.y1[l] -
+                           s.a2[l] * s.y2[l];
                 y = std::abs(y) < 1e-12 ? 0.0 : y;
                 s.x2[l] = s.x1[l];
                 s.x1[l] = x;

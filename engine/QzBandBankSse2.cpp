@@ -43,9 +43,9 @@ struct Sse2Doubles
     }
     static V select(V mask, V ifSet, V ifClear)
     {
-        return {_mm_or_pd(_mm_and_pd(mask.low, ifSet.low), _mm_andnot_pd(mask.low, ifClear.low)),
-                _mm_or_pd(_mm_and_pd(mask.high, ifSet.high),
-                          _mm_andnot_pd(mask.high, ifClear.high))};
+        return {
+            _mm_or_pd(_mm_and_pd(mask.low, ifSet.low), _mm_andnot_pd(mask.low, ifClear.low)),
+            _mm_or_pd(_mm_and_pd(mask.high, ifSet.high), _mm_andnot_pd(mask.high, ifClear.high))};
     }
     static V fromFloats(__m128 f) { return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))}; }
     static __m128 toFloats(V v) { return _mm_movelh_ps(_mm_cvtpd_ps(v.low), _mm_cvtpd_ps(v.high)); }

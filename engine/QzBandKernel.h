@@ -105,8 +105,7 @@ inline void finishGroup(QzBandBank::Group& group, __m128 filtered, QzBandBank::O
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi32(1);
     const __m128i armed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.armed));
-    const __m128i countdown =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.countdown));
+    const __m128i countdown = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.countdown));
     const __m128i reached = _mm_castps_si128(_mm_cmpge_ps(e, _mm_loadu_ps(group.triggerLevel)));
     const __m128i fallen = _mm_castps_si128(_mm_cmple_ps(e, _mm_loadu_ps(group.rearmLevel)));
     const __m128i fire =
@@ -118,17 +117,17 @@ inline void finishGroup(QzBandBank::Group& group, __m128 filtered, QzBandBank::O
     // Down by one unless already 0: the comparison adds back the 1 at 0.
     running = _mm_sub_epi32(_mm_sub_epi32(running, one), _mm_cmpeq_epi32(running, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(group.armed),
-                    Partial ? selectInts(on, nowArmed, armed) : nowArmed);
+                     Partial ? selectInts(on, nowArmed, armed) : nowArmed);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(group.countdown),
-                    Partial ? selectInts(on, running, countdown) : running);
+                     Partial ? selectInts(on, running, countdown) : running);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(outputs.detection + firstBand),
-                    _mm_or_si128(_mm_and_si128(fire, one), rearm));
+                     _mm_or_si128(_mm_and_si128(fire, one), rearm));
 
     const __m128 product = _mm_mul_ps(_mm_loadu_ps(group.mixGain), filtered);
     _mm_storeu_ps(outputs.mixProduct + firstBand,
-                 _mm_and_ps(_mm_castsi128_ps(
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.mixMask))),
-                            product));
+                  _mm_and_ps(_mm_castsi128_ps(
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.mixMask))),
+                             product));
 }
 
 template <typename Doubles>
@@ -163,9 +162,8 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
     for (int j = 0; j < count; ++j)
     {
         for (int k = 0; k < used; ++k)
-            samples[j][k] = partial[k]
-                                ? filterGroup<Doubles, true>(*groups[k], 1, samples[j][k])
-                                : filterGroup<Doubles, false>(*groups[k], 1, samples[j][k]);
+            samples[j][k] = partial[k] ? filterGroup<Doubles, true>(*groups[k], 1, samples[j][k])
+                                       : filterGroup<Doubles, false>(*groups[k], 1, samples[j][k]);
     }
     for (int j = 0; j < count; ++j)
     {

@@ -3,8 +3,8 @@
 #include "QzDecibels.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -199,8 +199,7 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
     {
         const int b = lowestBand(rest);
-        envelopeHistories[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride,
-                                               blockLength);
+        envelopeHistories[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
         std::int32_t* const results = &outputs[0].detection[b];
         triggerHistories[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
     }

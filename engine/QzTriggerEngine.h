@@ -202,8 +202,8 @@ void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t co
     for (std::uint32_t done = 0; done < count;)
     {
         const std::uint32_t rest = count - done;
-        const int n = rest < QzBandBank::cBlockSize ? static_cast<int>(rest)
-                                                    : QzBandBank::cBlockSize;
+        const int n =
+            rest < QzBandBank::cBlockSize ? static_cast<int>(rest) : QzBandBank::cBlockSize;
         const bool analysed = analyseBlock(in + done, n);
         for (int j = 0; j < n; ++j)
         {

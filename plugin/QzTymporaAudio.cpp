@@ -72,12 +72,10 @@ void QzTympora::processReplacing(float** inputs, float** outputs, VstInt32 sampl
 void QzTympora::handleSamples(const float* input, float* output, VstInt32 count,
                               VstInt32 firstIndex)
 {
-    engine.processBlock(input, output, static_cast<std::uint32_t>(count),
-                        [this, firstIndex](std::uint32_t j, const QzNoteEvent* noteEvents,
-                                           std::int32_t noteCount) {
-                            queueNoteEvents(noteEvents, noteCount,
-                                            firstIndex + static_cast<VstInt32>(j));
-                        });
+    engine.processBlock(
+        input, output, static_cast<std::uint32_t>(count),
+        [this, firstIndex](std::uint32_t j, const QzNoteEvent* noteEvents, std::int32_t noteCount)
+        { queueNoteEvents(noteEvents, noteCount, firstIndex + static_cast<VstInt32>(j)); });
 }
 
 void QzTympora::queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,

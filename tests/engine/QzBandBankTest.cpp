@@ -124,8 +124,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
         long hits = 0;
         for (int run = 0; n < x.size(); ++run)
         {
-            const int length = static_cast<int>(
-                std::min<std::size_t>(lengths[run % 6], x.size() - n));
+            const int length =
+                static_cast<int>(std::min<std::size_t>(lengths[run % 6], x.size() - n));
             bank.process(x.data() + n, length);
             for (int j = 0; j < length; ++j, ++n)
             {
@@ -144,10 +144,10 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                         bitsOf(o.mixProduct[b]) != bitsOf(product))
                     {
                         if (++mismatches < 5)
-                            ADD_FAILURE() << "band " << b << " sample " << n << ": envelope "
-                                          << o.envelope[b] << " vs " << e << ", result "
-                                          << o.detection[b] << " vs " << r << ", mix "
-                                          << o.mixProduct[b] << " vs " << product;
+                            ADD_FAILURE()
+                                << "band " << b << " sample " << n << ": envelope " << o.envelope[b]
+                                << " vs " << e << ", result " << o.detection[b] << " vs " << r
+                                << ", mix " << o.mixProduct[b] << " vs " << product;
                     }
                 }
             }

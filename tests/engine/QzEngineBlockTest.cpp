@@ -44,7 +44,7 @@ struct Change
 // Switches between runs: a band off while it sounds and back on, MIDI off,
 // a longer scan time, the plain input as the output.
 const std::vector<Change> cChanges = {
-    {30000, par_BandXState + 2, 0.0f},  {41000, par_MIDIXState + 5, 0.0f},
+    {30000, par_BandXState + 2, 0.0f},    {41000, par_MIDIXState + 5, 0.0f},
     {52000, par_VelocityScanTime, 0.05f}, {60001, par_BandXState + 2, 1.0f},
     {70000, par_AudioOutputMode, 1.0f},
 };
@@ -60,9 +60,9 @@ std::vector<float> testInput()
 
 // Runs the input through the engine, applying each change before its sample,
 // with `process` handling the stretches between them.
-std::vector<Note> runWithChanges(
-    EngineFixture& f, const std::vector<float>& input, std::vector<float>& output,
-    const std::function<void(long first, long count, std::vector<Note>& notes)>& process)
+std::vector<Note>
+runWithChanges(EngineFixture& f, const std::vector<float>& input, std::vector<float>& output,
+               const std::function<void(long first, long count, std::vector<Note>& notes)>& process)
 {
     std::vector<Note> notes;
     output.assign(input.size(), -1.0f);
@@ -86,14 +86,15 @@ TEST(QzTriggerEngineBlocks, RunsGiveWhatSampleBySampleGives)
     configure(single);
     std::vector<float> expectedOutput;
     const std::vector<Note> expected =
-        runWithChanges(single, input, expectedOutput, [&](long first, long count,
-                                                          std::vector<Note>& notes) {
-            for (long n = first; n < first + count; ++n)
-            {
-                if (single.engine.processSample(input[n], &expectedOutput[n]))
-                    single.collect(notes, n);
-            }
-        });
+        runWithChanges(single, input, expectedOutput,
+                       [&](long first, long count, std::vector<Note>& notes)
+                       {
+                           for (long n = first; n < first + count; ++n)
+                           {
+                               if (single.engine.processSample(input[n], &expectedOutput[n]))
+                                   single.collect(notes, n);
+                           }
+                       });
     ASSERT_GT(expected.size(), 100u);
 
     QzBandBank::KernelChoice kernels[8];
@@ -109,7 +110,9 @@ TEST(QzTriggerEngineBlocks, RunsGiveWhatSampleBySampleGives)
         int next = 0;
         std::vector<float> output;
         const std::vector<Note> notes = runWithChanges(
-            blocks, input, output, [&](long first, long count, std::vector<Note>& queued) {
+            blocks, input, output,
+            [&](long first, long count, std::vector<Note>& queued)
+            {
                 for (long done = 0; done < count;)
                 {
                     const long length = std::min<long>(lengths[next++ % 8], count - done);
@@ -117,7 +120,8 @@ TEST(QzTriggerEngineBlocks, RunsGiveWhatSampleBySampleGives)
                     blocks.engine.processBlock(
                         input.data() + start, output.data() + start,
                         static_cast<std::uint32_t>(length),
-                        [&](std::uint32_t j, const QzNoteEvent* events, std::int32_t eventCount) {
+                        [&](std::uint32_t j, const QzNoteEvent* events, std::int32_t eventCount)
+                        {
                             for (std::int32_t e = 0; e < eventCount; ++e)
                                 queued.push_back({start + static_cast<long>(j), events[e]});
                         });

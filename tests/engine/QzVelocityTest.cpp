@@ -154,7 +154,8 @@ TEST(Velocity, WindowEndingEarlierSkipsTheNewerEntries)
     // Newest first. Ending the window two writes back leaves out the loud
     // newest values and keeps the -1 at age 5 as the window's stop.
     const Histories h({1.0f, 1.0f, 0.01f, 0.1f, 0.02f, 0.01f, 1.0f}, {0, 0, 0, 0, 0, -1, 0});
-    const auto at = [&](std::uint32_t scanLength, std::uint32_t newestAge) {
+    const auto at = [&](std::uint32_t scanLength, std::uint32_t newestAge)
+    {
         return QzTriggerEngine::velocityFromHistories(h.envelopes, h.triggers, scanLength, true,
                                                       QzCompander(), 1.0f, newestAge);
     };
