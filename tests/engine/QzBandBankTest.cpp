@@ -18,11 +18,16 @@ namespace
 
 using engine_test::drumSignal;
 
-template <typename T> auto bitsOf(T v)
+// The same value to the bit, with any two NaNs the same: which NaN an
+// operation on two of them gives depends on the compiler's operand order.
+template <typename T> bool same(T a, T b)
 {
-    typename std::conditional<sizeof(T) == 8, std::uint64_t, std::uint32_t>::type bits;
-    std::memcpy(&bits, &v, sizeof(bits));
-    return bits;
+    if (std::isnan(a) && std::isnan(b))
+        return true;
+    typename std::conditional<sizeof(T) == 8, std::uint64_t, std::uint32_t>::type x, y;
+    std::memcpy(&x, &a, sizeof(x));
+    std::memcpy(&y, &b, sizeof(y));
+    return x == y;
 }
 
 // Band b's chain from the components, with settings that differ from band to
@@ -140,8 +145,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                     const std::int32_t r = c.detector.process(e);
                     const float product = c.inMix ? c.mixGain * y : 0.0f;
                     hits += r == 1;
-                    if (bitsOf(o.envelope[b]) != bitsOf(e) || o.detection[b] != r ||
-                        bitsOf(o.mixProduct[b]) != bitsOf(product))
+                    if (!same(o.envelope[b], e) || o.detection[b] != r ||
+                        !same(o.mixProduct[b], product))
                     {
                         if (++mismatches < 5)
                             ADD_FAILURE()
@@ -163,12 +168,12 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
             for (int stage = 0; stage < 2; ++stage)
             {
                 const QzBandBank::SectionState s = bank.getSectionState(stage, b);
-                EXPECT_EQ(bitsOf(s.x1), bitsOf(sections[stage]->x1)) << "band " << b;
-                EXPECT_EQ(bitsOf(s.x2), bitsOf(sections[stage]->x2)) << "band " << b;
-                EXPECT_EQ(bitsOf(s.y1), bitsOf(sections[stage]->y1)) << "band " << b;
-                EXPECT_EQ(bitsOf(s.y2), bitsOf(sections[stage]->y2)) << "band " << b;
+                EXPECT_TRUE(same(s.x1, sections[stage]->x1)) << "band " << b;
+                EXPECT_TRUE(same(s.x2, sections[stage]->x2)) << "band " << b;
+                EXPECT_TRUE(same(s.y1, sections[stage]->y1)) << "band " << b;
+                EXPECT_TRUE(same(s.y2, sections[stage]->y2)) << "band " << b;
             }
-            EXPECT_EQ(bitsOf(bank.getEnvelope(b)), bitsOf(c.follower.envelope)) << "band " << b;
+            EXPECT_TRUE(same(bank.getEnvelope(b), c.follower.envelope)) << "band " << b;
             EXPECT_EQ(bank.getCountdown(b), c.detector.countdown) << "band " << b;
             EXPECT_EQ(bank.isArmed(b), c.detector.armed) << "band " << b;
         }
