@@ -115,12 +115,33 @@ public:
             const std::uint32_t slot = p + k;
             __builtin_prefetch(d + (slot < n ? slot : slot % n), 1);
         }
-        for (std::uint32_t k = 0; k < count; ++k)
+        // In stretches that neither the writes nor the reads wrap within, so
+        // that the wrap is tested once per stretch, not per element.
+        for (std::uint32_t k = 0; k < count;)
         {
-            p = p + 1 >= n ? p + 1 - n : p + 1;
-            d[p] = values[k * stride];
+            const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
+            std::uint32_t length = count - k < n - first ? count - k : n - first;
+            T* const to = d + first;
+            const T* const from = values + k * stride;
             if (delayed != nullptr)
-                delayed[k * stride] = d[age <= p ? p - age : p - age + n];
+            {
+                const std::uint32_t read = age <= first ? first - age : first - age + n;
+                length = length < n - read ? length : n - read;
+                const T* const back = d + read;
+                T* const out = delayed + k * stride;
+                for (std::uint32_t i = 0; i < length; ++i)
+                {
+                    to[i] = from[i * stride];
+                    out[i * stride] = back[i];
+                }
+            }
+            else
+            {
+                for (std::uint32_t i = 0; i < length; ++i)
+                    to[i] = from[i * stride];
+            }
+            p = first + length - 1;
+            k += length;
         }
         position = p;
     }
