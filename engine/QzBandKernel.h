@@ -67,15 +67,14 @@ inline typename Doubles::V processSection(QzBandBank::Section& s, typename Doubl
     return y;
 }
 
-// One section over the four bands of a group, from float samples to float
-// samples: the sections pass each output rounded to float.
+// One section over the four bands of a group, to float samples: the
+// sections pass each output rounded to float.
 template <typename Doubles, bool Partial>
-inline __m128 filterGroup(QzBandBank::Group& group, int stage, __m128 x)
+inline __m128 filterGroup(QzBandBank::Group& group, int stage, typename Doubles::V x)
 {
     using V = typename Doubles::V;
     const V on = Partial ? Doubles::maskLoad(group.laneOnWide) : V();
-    return Doubles::toFloats(
-        processSection<Doubles, Partial>(group.sections[stage], Doubles::fromFloats(x), on));
+    return Doubles::toFloats(processSection<Doubles, Partial>(group.sections[stage], x, on));
 }
 
 // The follower, the detector and the mix product of the four bands of a
@@ -154,7 +153,7 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
     __m128 samples[QzBandBank::cBlockSize][QzBandBank::cGroups];
     for (int j = 0; j < count; ++j)
     {
-        const __m128 x = _mm_set1_ps(input[j]);
+        const typename Doubles::V x = Doubles::set1(static_cast<double>(input[j]));
         for (int k = 0; k < used; ++k)
             samples[j][k] = partial[k] ? filterGroup<Doubles, true>(*groups[k], 0, x)
                                        : filterGroup<Doubles, false>(*groups[k], 0, x);
@@ -162,8 +161,11 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
     for (int j = 0; j < count; ++j)
     {
         for (int k = 0; k < used; ++k)
-            samples[j][k] = partial[k] ? filterGroup<Doubles, true>(*groups[k], 1, samples[j][k])
-                                       : filterGroup<Doubles, false>(*groups[k], 1, samples[j][k]);
+        {
+            const typename Doubles::V x = Doubles::fromFloats(samples[j][k]);
+            samples[j][k] = partial[k] ? filterGroup<Doubles, true>(*groups[k], 1, x)
+                                       : filterGroup<Doubles, false>(*groups[k], 1, x);
+        }
     }
     for (int j = 0; j < count; ++j)
     {

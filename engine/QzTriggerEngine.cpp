@@ -212,20 +212,28 @@ bool QzTriggerEngine::finishSample(int j, float in, float* out)
     const bool mixing = outputMode == 2;
     const QzBandBank::Outputs& analysis = bank.outputs[j];
 
-    // Bands that are off are skipped entirely; their result is 0 and stays
-    // unread (generateEvents reads only the bands in `on`). The mix is
-    // summed in band order; a band outside it adds +0, which changes no sum
-    // (the sum starts at +0 and so is never -0).
+    // Group by group, four bands at a time; groups with no band on are
+    // skipped. The outputs of a band that is off are undefined: it adds +0
+    // to the mix, which changes no sum (the sum starts at +0 and so is never
+    // -0), and its detector result is masked out (generateEvents reads only
+    // the bands in `on`). The mix is summed in band order.
     const std::uint32_t on = blockBandsOn;
     std::int32_t anyResult = 0;
     float mix = 0.0f;
-    for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+    for (int b = 0; b < cNumOfBands; b += QzBandBank::cLanes)
     {
-        const int b = lowestBand(rest);
-        mix = mix + analysis.mixProduct[b];
-        anyResult |= analysis.detection[b];
+        const std::uint32_t lanes = on >> b & 0xf;
+        if (lanes == 0)
+            continue;
+        const float* const products = analysis.mixProduct + b;
+        const std::int32_t* const results = analysis.detection + b;
+        for (int l = 0; l < QzBandBank::cLanes; ++l)
+        {
+            const bool bandOn = (lanes >> l & 1) != 0;
+            mix = mix + (bandOn ? products[l] : 0.0f);
+            anyResult |= bandOn ? results[l] : 0;
+        }
     }
-
     float s = 0.0f;
     if (outputMode == 1)
         s = in;
