@@ -30,104 +30,180 @@ inline __m128i selectInts(__m128i mask, __m128i ifSet, __m128i ifClear)
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-// One section over four lanes:
-// y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right, then
-// flushed to 0 below 1e-12 in magnitude. With `Partial`, lanes whose mask
-// is clear keep their state.
-template <typename Doubles, bool Partial>
-inline typename Doubles::V processSection(QzBandBank::Section& s, typename Doubles::V x,
-                                          typename Doubles::V on)
+// One section's coefficients and state over the four lanes of a group, held
+// in values so that a run over many samples can keep them in registers.
+// step(): y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right,
+// then flushed to 0 below 1e-12 in magnitude. With `Partial`, lanes whose
+// mask is clear keep their state.
+template <typename Doubles, bool Partial> struct SectionRun
 {
     using V = typename Doubles::V;
-    const V x1 = Doubles::load(s.x1);
-    const V x2 = Doubles::load(s.x2);
-    const V y1 = Doubles::load(s.y1);
-    const V y2 = Doubles::load(s.y2);
-    V y = Doubles::mul(Doubles::load(s.b0), x);
-    y = Doubles::add(y, Doubles::mul(Doubles::load(s.b1), x1));
-    y = Doubles::add(y, Doubles::mul(Doubles::load(s.b2), x2));
-    y = Doubles::sub(y, Doubles::mul(Doubles::load(s.a1), y1));
-    y = Doubles::sub(y, Doubles::mul(Doubles::load(s.a2), y2));
-    y = Doubles::andNot(Doubles::lessThan(Doubles::absolute(y), Doubles::set1(cSectionFlushLevel)),
-                        y);
-    if (Partial)
+
+    explicit SectionRun(const QzBandBank::Section& s)
+        : b0(Doubles::load(s.b0)), b1(Doubles::load(s.b1)), b2(Doubles::load(s.b2)),
+          a1(Doubles::load(s.a1)), a2(Doubles::load(s.a2)), x1(Doubles::load(s.x1)),
+          x2(Doubles::load(s.x2)), y1(Doubles::load(s.y1)), y2(Doubles::load(s.y2))
     {
-        Doubles::store(s.x2, Doubles::select(on, x1, x2));
-        Doubles::store(s.x1, Doubles::select(on, x, x1));
-        Doubles::store(s.y2, Doubles::select(on, y1, y2));
-        Doubles::store(s.y1, Doubles::select(on, y, y1));
     }
-    else
+
+    V step(V x, V on)
     {
-        Doubles::store(s.x2, x1);
-        Doubles::store(s.x1, x);
-        Doubles::store(s.y2, y1);
-        Doubles::store(s.y1, y);
+        V y = Doubles::mul(b0, x);
+        y = Doubles::add(y, Doubles::mul(b1, x1));
+        y = Doubles::add(y, Doubles::mul(b2, x2));
+        y = Doubles::sub(y, Doubles::mul(a1, y1));
+        y = Doubles::sub(y, Doubles::mul(a2, y2));
+        y = Doubles::andNot(
+            Doubles::lessThan(Doubles::absolute(y), Doubles::set1(cSectionFlushLevel)), y);
+        if (Partial)
+        {
+            x2 = Doubles::select(on, x1, x2);
+            x1 = Doubles::select(on, x, x1);
+            y2 = Doubles::select(on, y1, y2);
+            y1 = Doubles::select(on, y, y1);
+        }
+        else
+        {
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+        }
+        return y;
     }
-    return y;
+
+    void store(QzBandBank::Section& s) const
+    {
+        Doubles::store(s.x1, x1);
+        Doubles::store(s.x2, x2);
+        Doubles::store(s.y1, y1);
+        Doubles::store(s.y2, y2);
+    }
+
+    V b0, b1, b2, a1, a2;
+    V x1, x2, y1, y2;
+};
+
+// The follower, the detector and the mix product over the four lanes of a
+// group, held in values like SectionRun.
+template <bool Partial> struct FinishRun
+{
+    static __m128i loadInts(const void* p)
+    {
+        return _mm_loadu_si128(static_cast<const __m128i*>(p));
+    }
+    static void storeInts(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+    explicit FinishRun(const QzBandBank::Group& g)
+        : on(loadInts(g.laneOn)), attack(_mm_loadu_ps(g.attackCoefficient)),
+          release(_mm_loadu_ps(g.releaseCoefficient)), envelope(_mm_loadu_ps(g.envelope)),
+          triggerLevel(_mm_loadu_ps(g.triggerLevel)), rearmLevel(_mm_loadu_ps(g.rearmLevel)),
+          mixGain(_mm_loadu_ps(g.mixGain)), mixMask(_mm_castsi128_ps(loadInts(g.mixMask))),
+          minimumSamples(loadInts(g.minimumSamples)), countdown(loadInts(g.countdown)),
+          armed(loadInts(g.armed))
+    {
+    }
+
+    // One filtered sample per lane in; the lanes' outputs to
+    // outputs[firstBand..firstBand + 3].
+    void step(__m128 filtered, QzBandBank::Outputs& outputs, int firstBand)
+    {
+        // Follower: the attack coefficient while the rectified input is at
+        // or above the envelope, the release coefficient otherwise.
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 r = _mm_and_ps(filtered, absMask);
+        const __m128 rising = _mm_cmpge_ps(r, envelope);
+        const __m128 coefficient = selectFloats(rising, attack, release);
+        __m128 e = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(envelope, r), coefficient));
+        e = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(e, absMask), _mm_set1_ps(cEnvelopeFlushLevel)),
+                          e);
+        envelope = Partial ? selectFloats(_mm_castsi128_ps(on), e, envelope) : e;
+        _mm_storeu_ps(outputs.envelope + firstBand, e);
+
+        // Detector: fires while armed, at or above the trigger level, with
+        // the countdown run out; re-arms while disarmed at or below the
+        // re-arm level.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i reached = _mm_castps_si128(_mm_cmpge_ps(e, triggerLevel));
+        const __m128i fallen = _mm_castps_si128(_mm_cmple_ps(e, rearmLevel));
+        const __m128i fire =
+            _mm_and_si128(armed, _mm_and_si128(reached, _mm_cmpeq_epi32(countdown, zero)));
+        const __m128i rearm = _mm_andnot_si128(armed, fallen);
+        const __m128i nowArmed = _mm_or_si128(_mm_andnot_si128(fire, armed), rearm);
+        __m128i running = selectInts(fire, minimumSamples, countdown);
+        // Down by one unless already 0: the comparison adds back the 1 at 0.
+        running = _mm_sub_epi32(_mm_sub_epi32(running, one), _mm_cmpeq_epi32(running, zero));
+        armed = Partial ? selectInts(on, nowArmed, armed) : nowArmed;
+        countdown = Partial ? selectInts(on, running, countdown) : running;
+        storeInts(outputs.detection + firstBand, _mm_or_si128(_mm_and_si128(fire, one), rearm));
+        _mm_storeu_ps(outputs.mixProduct + firstBand,
+                      _mm_and_ps(mixMask, _mm_mul_ps(mixGain, filtered)));
+    }
+
+    void store(QzBandBank::Group& g) const
+    {
+        _mm_storeu_ps(g.envelope, envelope);
+        storeInts(g.countdown, countdown);
+        storeInts(g.armed, armed);
+    }
+
+    __m128i on;
+    __m128 attack, release, envelope, triggerLevel, rearmLevel, mixGain, mixMask;
+    __m128i minimumSamples, countdown, armed;
+};
+
+// The whole chain of one group over the block, sample by sample, with its
+// state in values throughout. The stages' feedback loops are independent
+// of each other, so the processor overlaps consecutive samples.
+template <typename Doubles, bool Partial>
+inline void runGroup(QzBandBank::Group& group, int firstBand, const float* input, int count,
+                     QzBandBank::Outputs* outputs)
+{
+    using V = typename Doubles::V;
+    const V on = Partial ? Doubles::maskLoad(group.laneOnWide) : V();
+    SectionRun<Doubles, Partial> first(group.sections[0]);
+    SectionRun<Doubles, Partial> second(group.sections[1]);
+    FinishRun<Partial> finish(group);
+    for (int j = 0; j < count; ++j)
+    {
+        // The sections pass float samples: each output is rounded to float.
+        const __m128 filtered1 =
+            Doubles::toFloats(first.step(Doubles::set1(static_cast<double>(input[j])), on));
+        const __m128 filtered =
+            Doubles::toFloats(second.step(Doubles::fromFloats(filtered1), on));
+        finish.step(filtered, outputs[j], firstBand);
+    }
+    first.store(group.sections[0]);
+    second.store(group.sections[1]);
+    finish.store(group);
 }
 
-// One section over the four bands of a group, to float samples: the
-// sections pass each output rounded to float.
+// One stage of one group for one sample, with its state in the group.
 template <typename Doubles, bool Partial>
 inline __m128 filterGroup(QzBandBank::Group& group, int stage, typename Doubles::V x)
 {
     using V = typename Doubles::V;
     const V on = Partial ? Doubles::maskLoad(group.laneOnWide) : V();
-    return Doubles::toFloats(processSection<Doubles, Partial>(group.sections[stage], x, on));
+    SectionRun<Doubles, Partial> section(group.sections[stage]);
+    const __m128 y = Doubles::toFloats(section.step(x, on));
+    section.store(group.sections[stage]);
+    return y;
 }
 
-// The follower, the detector and the mix product of the four bands of a
-// group, from their filtered samples.
 template <bool Partial>
 inline void finishGroup(QzBandBank::Group& group, __m128 filtered, QzBandBank::Outputs& outputs,
                         int firstBand)
 {
-    const __m128i on = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.laneOn));
-    const __m128 onFloats = _mm_castsi128_ps(on);
-
-    // Follower: the attack coefficient while the rectified input is at or
-    // above the envelope, the release coefficient otherwise.
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 r = _mm_and_ps(filtered, absMask);
-    const __m128 previous = _mm_loadu_ps(group.envelope);
-    const __m128 rising = _mm_cmpge_ps(r, previous);
-    const __m128 coefficient = selectFloats(rising, _mm_loadu_ps(group.attackCoefficient),
-                                            _mm_loadu_ps(group.releaseCoefficient));
-    __m128 e = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(previous, r), coefficient));
-    e = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(e, absMask), _mm_set1_ps(cEnvelopeFlushLevel)), e);
-    _mm_storeu_ps(group.envelope, Partial ? selectFloats(onFloats, e, previous) : e);
-    _mm_storeu_ps(outputs.envelope + firstBand, e);
-
-    // Detector: fires while armed, at or above the trigger level, with the
-    // countdown run out; re-arms while disarmed at or below the re-arm level.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i armed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.armed));
-    const __m128i countdown = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.countdown));
-    const __m128i reached = _mm_castps_si128(_mm_cmpge_ps(e, _mm_loadu_ps(group.triggerLevel)));
-    const __m128i fallen = _mm_castps_si128(_mm_cmple_ps(e, _mm_loadu_ps(group.rearmLevel)));
-    const __m128i fire =
-        _mm_and_si128(armed, _mm_and_si128(reached, _mm_cmpeq_epi32(countdown, zero)));
-    const __m128i rearm = _mm_andnot_si128(armed, fallen);
-    const __m128i nowArmed = _mm_or_si128(_mm_andnot_si128(fire, armed), rearm);
-    __m128i running = selectInts(
-        fire, _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.minimumSamples)), countdown);
-    // Down by one unless already 0: the comparison adds back the 1 at 0.
-    running = _mm_sub_epi32(_mm_sub_epi32(running, one), _mm_cmpeq_epi32(running, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(group.armed),
-                     Partial ? selectInts(on, nowArmed, armed) : nowArmed);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(group.countdown),
-                     Partial ? selectInts(on, running, countdown) : running);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(outputs.detection + firstBand),
-                     _mm_or_si128(_mm_and_si128(fire, one), rearm));
-
-    const __m128 product = _mm_mul_ps(_mm_loadu_ps(group.mixGain), filtered);
-    _mm_storeu_ps(outputs.mixProduct + firstBand,
-                  _mm_and_ps(_mm_castsi128_ps(
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(group.mixMask))),
-                             product));
+    FinishRun<Partial> finish(group);
+    finish.step(filtered, outputs, firstBand);
+    finish.store(group);
 }
+
+// With this many groups on or fewer, each group runs through the block on its own
+// (its feedback loops then set the pace); beyond it, stage by stage over
+// all groups (the processor's throughput does).
+constexpr int cMaximumGroupsOnTheirOwn = 1;
 
 template <typename Doubles>
 inline void processBands(QzBandBank& bank, const float* input, int count)
@@ -143,6 +219,18 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
         firstBands[used] = g * QzBandBank::cLanes;
         partial[used] = (bank.groupsFull >> g & 1) == 0;
         ++used;
+    }
+
+    if (used <= cMaximumGroupsOnTheirOwn)
+    {
+        for (int k = 0; k < used; ++k)
+        {
+            if (partial[k])
+                runGroup<Doubles, true>(*groups[k], firstBands[k], input, count, bank.outputs);
+            else
+                runGroup<Doubles, false>(*groups[k], firstBands[k], input, count, bank.outputs);
+        }
+        return;
     }
 
     // Stage by stage over the block, and within a stage sample by sample

@@ -129,6 +129,7 @@ public:
                 length = length < n - read ? length : n - read;
                 const T* const back = d + read;
                 T* const out = delayed + k * stride;
+#pragma GCC unroll 4
                 for (std::uint32_t i = 0; i < length; ++i)
                 {
                     to[i] = from[i * stride];
@@ -137,6 +138,7 @@ public:
             }
             else
             {
+#pragma GCC unroll 4
                 for (std::uint32_t i = 0; i < length; ++i)
                     to[i] = from[i * stride];
             }
