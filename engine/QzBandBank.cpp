@@ -80,6 +80,8 @@ void QzBandBank::setBandOn(int b, bool on)
     const std::uint32_t bit = std::uint32_t(1) << (b / cLanes);
     groupsOn = any ? groupsOn | bit : groupsOn & ~bit;
     groupsFull = all ? groupsFull | bit : groupsFull & ~bit;
+    const std::uint32_t band = std::uint32_t(1) << b;
+    bandsOn = on ? bandsOn | band : bandsOn & ~band;
 }
 
 void QzBandBank::setMixEntry(int b, bool inMix, float gain)

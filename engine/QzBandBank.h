@@ -44,6 +44,11 @@ public:
     // are off keep their state; their outputs are undefined.
     void process(const float* x, int count) { kernel(*this, x, count); }
 
+    // What process() does for band b alone, one sample after the other with
+    // plain arithmetic: for a group with only one band on, this is faster
+    // than computing all four lanes.
+    void processBand(int b, const float* x, int count);
+
     // The band's switch; a band that is off is left exactly as it is.
     void setBandOn(int b, bool on);
     // The mix gain applies when inMix is set.
@@ -105,6 +110,7 @@ public:
     Group groups[cGroups];
     std::uint32_t groupsOn = 0;   // bit g: some band of group g is on
     std::uint32_t groupsFull = 0; // bit g: every band of group g is on
+    std::uint32_t bandsOn = 0;    // bit b: band b is on
     Outputs outputs[cBlockSize];
 
     Kernel kernel;

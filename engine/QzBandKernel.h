@@ -170,8 +170,7 @@ inline void runGroup(QzBandBank::Group& group, int firstBand, const float* input
         // The sections pass float samples: each output is rounded to float.
         const __m128 filtered1 =
             Doubles::toFloats(first.step(Doubles::set1(static_cast<double>(input[j])), on));
-        const __m128 filtered =
-            Doubles::toFloats(second.step(Doubles::fromFloats(filtered1), on));
+        const __m128 filtered = Doubles::toFloats(second.step(Doubles::fromFloats(filtered1), on));
         finish.step(filtered, outputs[j], firstBand);
     }
     first.store(group.sections[0]);
@@ -215,6 +214,13 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
     for (std::uint32_t rest = bank.groupsOn; rest != 0; rest &= rest - 1)
     {
         const int g = __builtin_ctz(rest);
+        const std::uint32_t lanes = bank.bandsOn >> (g * QzBandBank::cLanes) & 0xf;
+        if ((lanes & (lanes - 1)) == 0)
+        {
+            // A group with one band on: that band alone is cheaper.
+            bank.processBand(g * QzBandBank::cLanes + __builtin_ctz(lanes), input, count);
+            continue;
+        }
         groups[used] = &bank.groups[g];
         firstBands[used] = g * QzBandBank::cLanes;
         partial[used] = (bank.groupsFull >> g & 1) == 0;

@@ -164,11 +164,26 @@ public:
             data[i] = clearValue;
     }
 
-    void setClearValue(T value) { clearValue = value; }
-    T getClearValue() const { return clearValue; }
-    std::uint32_t getSize() const { return size; }
-    std::uint32_t getPosition() const { return position; }
-    const T* getData() const { return data; }
+    void setClearValue(T value)
+    {
+        clearValue = value;
+    }
+    T getClearValue() const
+    {
+        return clearValue;
+    }
+    std::uint32_t getSize() const
+    {
+        return size;
+    }
+    std::uint32_t getPosition() const
+    {
+        return position;
+    }
+    const T* getData() const
+    {
+        return data;
+    }
 
 private:
     static T* allocate(std::uint32_t n)

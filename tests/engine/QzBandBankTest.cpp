@@ -53,7 +53,8 @@ struct ComponentBand
         detector.setHysteresis(3.0f * static_cast<float>(b % 3));
         detector.setMinimumTime(b == 9 ? 1e6f : 0.005f * static_cast<float>(b % 4 + 1));
         detector.reset();
-        on = b != 2 && b != 13 && b < 20; // two partial groups, one group off
+        // Two groups with three bands on, one with one band on, one off.
+        on = (b < 16 && b != 2 && b != 13) || b == 17;
         inMix = b % 2 == 0;
         mixGain = 0.5f + 0.1f * static_cast<float>(b);
     }
@@ -182,6 +183,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
         EXPECT_TRUE(std::isnan(bank.getSectionState(0, 0).y1));
         EXPECT_EQ(bank.getSectionState(0, 2).y1, 0.0);
         EXPECT_EQ(bank.getSectionState(1, 22).x1, 0.0);
+        EXPECT_TRUE(std::isnan(bank.getSectionState(1, 17).y1));
+        EXPECT_EQ(bank.getSectionState(1, 18).y1, 0.0);
     }
 }
 
