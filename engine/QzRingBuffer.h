@@ -129,7 +129,6 @@ public:
                 length = length < n - read ? length : n - read;
                 const T* const back = d + read;
                 T* const out = delayed + k * stride;
-#pragma GCC unroll 4
                 for (std::uint32_t i = 0; i < length; ++i)
                 {
                     to[i] = from[i * stride];
@@ -138,7 +137,6 @@ public:
             }
             else
             {
-#pragma GCC unroll 4
                 for (std::uint32_t i = 0; i < length; ++i)
                     to[i] = from[i * stride];
             }
@@ -164,26 +162,11 @@ public:
             data[i] = clearValue;
     }
 
-    void setClearValue(T value)
-    {
-        clearValue = value;
-    }
-    T getClearValue() const
-    {
-        return clearValue;
-    }
-    std::uint32_t getSize() const
-    {
-        return size;
-    }
-    std::uint32_t getPosition() const
-    {
-        return position;
-    }
-    const T* getData() const
-    {
-        return data;
-    }
+    void setClearValue(T value) { clearValue = value; }
+    T getClearValue() const { return clearValue; }
+    std::uint32_t getSize() const { return size; }
+    std::uint32_t getPosition() const { return position; }
+    const T* getData() const { return data; }
 
 private:
     static T* allocate(std::uint32_t n)
