@@ -1,5 +1,7 @@
 #include "QzBandBank.h"
 
+#include <new>
+
 void qzBandKernelPortable(QzBandBank& bank, const float* x, int count);
 #if QZ_BAND_KERNEL_SSE2
 void qzBandKernelSse2(QzBandBank& bank, const float* x, int count);
@@ -31,8 +33,14 @@ int QzBandBank::getKernels(KernelChoice* choices, int capacity)
 
 QzBandBank::QzBandBank()
 {
-    for (Group& group : groups)
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(groupStorage);
+    unsigned char* const first = groupStorage + (cLineSize - address % cLineSize) % cLineSize;
+    for (int g = 0; g < cGroups; ++g)
+        new (first + g * sizeof(Group)) Group;
+    groups = std::launder(reinterpret_cast<Group*>(first));
+    for (int g = 0; g < cGroups; ++g)
     {
+        Group& group = groups[g];
         for (int l = 0; l < cLanes; ++l)
         {
             for (Section& s : group.sections)

@@ -13,6 +13,7 @@
 
 #include "QzParameterIndex.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class QzBandBank
@@ -36,6 +37,9 @@ public:
     static int getKernels(KernelChoice* choices, int capacity);
 
     QzBandBank();
+    // The groups live in the bank's own storage.
+    QzBandBank(const QzBandBank&) = delete;
+    QzBandBank& operator=(const QzBandBank&) = delete;
 
     // Audio thread. Advances every band that is on by the count (1 to
     // cBlockSize) input samples x: afterwards outputs[j] holds, for sample j,
@@ -82,7 +86,7 @@ public:
         double b0[cLanes], b1[cLanes], b2[cLanes], a1[cLanes], a2[cLanes];
         double x1[cLanes], x2[cLanes], y1[cLanes], y2[cLanes];
     };
-    struct alignas(64) Group
+    struct Group
     {
         Section sections[2];
         std::int64_t laneOnWide[cLanes]; // all bits set for a band that is on
@@ -97,7 +101,10 @@ public:
         std::int32_t armed[cLanes];   // all bits set while armed, else 0
         std::int32_t laneOn[cLanes];  // all bits set for a band that is on
         std::int32_t mixMask[cLanes]; // all bits set for a band in the mix
+        // To a whole number of cache lines, so that every group starts on one.
+        std::int32_t padding[12];
     };
+    static_assert(sizeof(Group) % 64 == 0, "groups of whole cache lines");
 
     // What process() gives for one sample, by band.
     struct Outputs
@@ -107,11 +114,18 @@ public:
         float mixProduct[cNumOfBands];
     };
 
-    Group groups[cGroups];
+    // cGroups groups, the first at a cache-line boundary, so that no vector
+    // access straddles two lines. The bank itself needs no more than the
+    // usual alignment: hosts and stacks that give no more stay safe.
+    Group* groups;
     std::uint32_t groupsOn = 0;   // bit g: some band of group g is on
     std::uint32_t groupsFull = 0; // bit g: every band of group g is on
     std::uint32_t bandsOn = 0;    // bit b: band b is on
     Outputs outputs[cBlockSize];
 
     Kernel kernel;
+
+private:
+    static constexpr std::size_t cLineSize = 64;
+    unsigned char groupStorage[cGroups * sizeof(Group) + cLineSize];
 };
