@@ -64,7 +64,8 @@ print (string.format ("  %d samples", insert:signal_latency ()))
 
 T.step ("save the session and keep it as the template")
 T.check (Session:save_state ("", false, false, false, false, false) == 0, "Ardour could not save the session")
-close_session ()
+tl, track, plugin, capture, insert, vst, found = nil, nil, nil, nil, nil, nil, nil
+T.close_session ()
 local xml = T.read_file (T.session_file ())
 T.session_chunk (xml)
 T.write_file (T.template_file (), xml)

@@ -117,5 +117,6 @@ T.check (peak > 0.5, "the model's filtered signal peaks at only %f", peak)
 T.check (worst <= 1e-6, "the exported audio differs from band 1's filtered input by up to %g", worst)
 print (string.format ("  %d samples per channel, peak %.4f, largest difference %g", out.frames, peak, worst))
 
-close_session ()
+track, region, qz, vst = nil, nil, nil, nil
+T.close_session ()
 print ("ardour test: default program passed")

@@ -95,7 +95,8 @@ print (string.format ("  %d notes, hi-hat now note %d", #changed, hihat_note))
 
 T.step ("save the session: Ardour asks for the chunk")
 T.check (Session:save_state ("", false, false, false, false, false) == 0, "Ardour could not save the session")
-close_session ()
+qz, vst = nil, nil
+T.close_session ()
 local saved, program = T.session_chunk (T.read_file (T.session_file ()))
 T.check (#saved == 48488, "Ardour saved a chunk of %d bytes, expected a bank of 48488", #saved)
 T.check (program == 0, "Ardour saved current program %d, expected 0", program)

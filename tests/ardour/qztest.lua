@@ -286,6 +286,17 @@ end
 ------------------------------------------------------------------------------
 -- Session objects
 
+-- Closes the session once Lua holds none of its objects. Ardour hands its
+-- objects to Lua as shared pointers that the garbage collector releases; one
+-- released after the session is gone reaches freed parts of it (seen as a
+-- crash at exit, in the track's port teardown). Callers drop their own
+-- references first, by setting them to nil.
+function T.close_session ()
+	collectgarbage ()
+	collectgarbage ()
+	close_session ()
+end
+
 function T.start_engine ()
 	T.check (AudioEngine:set_backend ("None (Dummy)", "", ""), "the dummy audio backend is missing")
 end

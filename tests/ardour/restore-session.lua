@@ -42,5 +42,6 @@ for i, n in ipairs (after) do
 end
 print (string.format ("  %d notes, identical", #after))
 
-close_session ()
+qz, vst, range = nil, nil, nil
+T.close_session ()
 print ("ardour test: restored session passed")
