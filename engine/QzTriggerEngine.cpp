@@ -196,6 +196,18 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     constexpr std::size_t cFloatStride = sizeof(QzBandBank::Outputs) / sizeof(float);
     constexpr std::size_t cIntStride = sizeof(QzBandBank::Outputs) / sizeof(std::int32_t);
     QzBandBank::Outputs* const outputs = bank.outputs;
+    if (count == 1)
+    {
+        // A single sample (processSample): plain writes, no run set-up.
+        for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+        {
+            const int b = lowestBand(rest);
+            envelopeHistories[b].writeUnchecked(outputs[0].envelope[b]);
+            std::int32_t& result = outputs[0].detection[b];
+            result = triggerHistories[b].writeThenGetUnchecked(result, delay);
+        }
+        return true;
+    }
     for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
     {
         const int b = lowestBand(rest);
