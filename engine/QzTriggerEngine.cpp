@@ -239,6 +239,15 @@ bool QzTriggerEngine::finishSample(int j, float in, float* out)
             continue;
         const float* const products = analysis.mixProduct + b;
         const std::int32_t* const results = analysis.detection + b;
+        if (lanes == 0xf)
+        {
+            for (int l = 0; l < QzBandBank::cLanes; ++l)
+            {
+                mix = mix + products[l];
+                anyResult |= results[l];
+            }
+            continue;
+        }
         for (int l = 0; l < QzBandBank::cLanes; ++l)
         {
             const bool bandOn = (lanes >> l & 1) != 0;
