@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -15,13 +16,13 @@ template <typename T> class QzRingBuffer
 {
 public:
     QzRingBuffer() = default;
-    virtual ~QzRingBuffer() { delete[] data; }
+    virtual ~QzRingBuffer() { delete[] block; }
 
     QzRingBuffer(const QzRingBuffer& other) : clearValue(other.clearValue)
     {
         if (other.data != nullptr)
         {
-            data = allocate(other.size);
+            allocate(other.size, other.stagger);
             for (std::uint32_t i = 0; i < other.size; ++i)
                 data[i] = other.data[i];
             size = other.size;
@@ -40,19 +41,22 @@ public:
     }
 
     // Storage for n slots, contents undefined until clear(). A resize to the
-    // current size keeps the contents. Throws "Buffer size should be > 0" for
-    // n = 0 and "Out of memory" if the storage cannot be had; either way the
-    // buffer stays exactly as it was (storage, size and position).
-    void resize(std::uint32_t n)
+    // current size and stagger keeps the contents. Throws "Buffer size should
+    // be > 0" for n = 0 and "Out of memory" if the storage cannot be had;
+    // either way the buffer stays exactly as it was (storage, size and
+    // position).
+    //
+    // Slot 0 lies `staggerLines` cache lines (modulo a page) past a page
+    // boundary. Buffers that are written in step all write the same slot at
+    // the same time; at equal offsets within their pages those slots would
+    // compete for one cache set, so their owner gives each its own stagger.
+    void resize(std::uint32_t n, std::uint32_t staggerLines = 0)
     {
         if (n == 0)
             throw QzException("Buffer size should be > 0");
-        if (data == nullptr || n != size)
-        {
-            T* fresh = allocate(n);
-            delete[] data;
-            data = fresh;
-        }
+        staggerLines %= cLinesPerPage;
+        if (data == nullptr || n != size || staggerLines != stagger)
+            allocate(n, staggerLines);
         size = n;
         position = 0;
     }
@@ -169,12 +173,28 @@ public:
     const T* getData() const { return data; }
 
 private:
-    static T* allocate(std::uint32_t n)
+    static constexpr std::size_t cPageSize = 4096;
+    static constexpr std::size_t cLineSize = 64;
+    static constexpr std::uint32_t cLinesPerPage = cPageSize / cLineSize;
+    static_assert(cLineSize % sizeof(T) == 0, "slots that tile a cache line");
+
+    // Replaces the storage with room for n slots at the given stagger; on
+    // failure nothing changes.
+    void allocate(std::uint32_t n, std::uint32_t staggerLines)
     {
-        T* storage = new (std::nothrow) T[n];
-        if (storage == nullptr)
+        // A page of lead room, for the alignment and the stagger.
+        const std::size_t lead = (cPageSize + staggerLines * cLineSize) / sizeof(T);
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - lead)
             throw QzException("Out of memory");
-        return storage;
+        T* fresh = new (std::nothrow) T[n + lead];
+        if (fresh == nullptr)
+            throw QzException("Out of memory");
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(fresh);
+        const std::uintptr_t page = (address + cPageSize - 1) / cPageSize * cPageSize;
+        delete[] block;
+        block = fresh;
+        data = fresh + (page - address) / sizeof(T) + staggerLines * cLineSize / sizeof(T);
+        stagger = staggerLines;
     }
 
     void checkAge(std::uint32_t age) const
@@ -185,13 +205,17 @@ private:
 
     void swap(QzRingBuffer& other) noexcept
     {
+        std::swap(block, other.block);
         std::swap(data, other.data);
+        std::swap(stagger, other.stagger);
         std::swap(position, other.position);
         std::swap(size, other.size);
         std::swap(clearValue, other.clearValue);
     }
 
+    T* block = nullptr; // the allocation; data points into it
     T* data = nullptr;
+    std::uint32_t stagger = 0;
     std::uint32_t position = 0;
     std::uint32_t size = 0;
     T clearValue{};

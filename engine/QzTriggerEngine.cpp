@@ -138,10 +138,12 @@ void QzTriggerEngine::setSampleRate(float fs)
         followers[b].sampleRate = fs;
         followers[b].updateCoefficients();
         loadBandCoefficients(b);
-        envelopeHistories[b].resize(historySize);
+        // Every history is written at the same slot on every sample: each
+        // gets its own cache lines for it.
+        envelopeHistories[b].resize(historySize, 2 * b);
         envelopeHistories[b].setClearValue(0.0f);
         envelopeHistories[b].clear();
-        triggerHistories[b].resize(historySize);
+        triggerHistories[b].resize(historySize, 2 * b + 1);
         triggerHistories[b].setClearValue(0);
         triggerHistories[b].clear();
         changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });

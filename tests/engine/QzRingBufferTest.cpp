@@ -1,9 +1,12 @@
 #include "QzRingBuffer.h"
 #include "QzException.h"
+#include "QzTriggerEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,52 @@ TEST(QzRingBuffer, CopiesOwnTheirStorage)
     assigned = original;
     EXPECT_EQ(assigned.get(2), 2.0f);
     EXPECT_NE(assigned.getData(), original.getData());
+}
+
+// Offset of the first slot within its page, in cache lines.
+template <typename T> std::uintptr_t lineInPage(const QzRingBuffer<T>& buffer)
+{
+    return reinterpret_cast<std::uintptr_t>(buffer.getData()) % 4096 / 64;
+}
+
+TEST(QzRingBuffer, StaggerPlacesTheFirstSlotAndKeepsEverythingElse)
+{
+    QzRingBuffer<std::int32_t> buffer;
+    buffer.resize(5000, 3);
+    EXPECT_EQ(lineInPage(buffer), 3u);
+    buffer.setClearValue(7);
+    buffer.clear();
+    for (std::int32_t v = 1; v <= 6000; ++v)
+        buffer.write(v);
+    EXPECT_EQ(buffer.get(0), 6000);
+    EXPECT_EQ(buffer.get(4999), 1001);
+
+    // The same size and stagger keep the contents; a new stagger moves them
+    // to fresh storage. Staggers count modulo a page.
+    const std::int32_t* data = buffer.getData();
+    buffer.resize(5000, 3);
+    EXPECT_EQ(buffer.getData(), data);
+    EXPECT_EQ(buffer.get(0), 5000); // slot 0, the position restarted there
+    buffer.resize(5000, 64 + 10);
+    EXPECT_EQ(lineInPage(buffer), 10u);
+
+    const QzRingBuffer<std::int32_t> copy(buffer);
+    EXPECT_EQ(lineInPage(copy), 10u);
+}
+
+TEST(QzTriggerEngineHistories, EveryHistoryWritesIntoItsOwnCacheSet)
+{
+    // All 48 histories write the same slot on every sample; page-aligned
+    // storage without stagger would put all of them in one cache set.
+    QzTriggerEngine engine;
+    engine.setSampleRate(44100.0f);
+    std::set<std::uintptr_t> lines;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        lines.insert(lineInPage(engine.getEnvelopeHistory(b)));
+        lines.insert(lineInPage(engine.getTriggerHistory(b)));
+    }
+    EXPECT_EQ(lines.size(), 2u * cNumOfBands);
 }
 
 TEST(QzRingBuffer, RunsWriteAndReadAsSingleWritesDo)
