@@ -32,7 +32,12 @@ struct AvxDoubles
     {
         return _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)));
     }
-    static V select(V mask, V ifSet, V ifClear) { return _mm256_blendv_pd(ifClear, ifSet, mask); }
+    // Bitwise rather than with blendv, which the compiler may turn into
+    // branches on each lane's sign.
+    static V select(V mask, V ifSet, V ifClear)
+    {
+        return _mm256_or_pd(_mm256_and_pd(mask, ifSet), _mm256_andnot_pd(mask, ifClear));
+    }
     static V fromFloats(__m128 f) { return _mm256_cvtps_pd(f); }
     static __m128 toFloats(V v) { return _mm256_cvtpd_ps(v); }
 };
