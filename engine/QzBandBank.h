@@ -1,6 +1,6 @@
 // The running chains of all 24 bands (two filter sections, envelope follower,
-// onset detector) with their state and coefficients laid out band by band in
-// arrays, so that one sample of four bands is computed with vector
+// onset detector) with their state and coefficients in groups of four bands,
+// one lane per band, so that one sample of four bands is computed with vector
 // instructions. Every lane performs exactly the operations, in the order and
 // precision, of QzBiquad::process, QzEnvelopeFollower::process and
 // QzOnsetDetector::process, so the results equal those of the components bit

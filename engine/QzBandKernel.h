@@ -1,12 +1,14 @@
-// The vector form of one sample of the band chains, shared by the kernels of
-// QzBandBank. Included only by the kernel source files, each of which first
-// defines `Doubles`, its policy for four doubles (type V; load, store, set1,
-// add, sub, mul, andNot, lessThan, absolute, select, maskLoad, fromFloats,
-// toFloats). Everything here has internal linkage: each kernel file compiles
-// it for its own instruction set, and no copy may stand in for another.
+// The vector form of the band chains over a run of samples, shared by the
+// kernels of QzBandBank. Included only by the kernel source files; each
+// instantiates processBands with its own policy for four doubles (type V;
+// load, store, set1, add, sub, mul, andNot, lessThan, absolute, select,
+// maskLoad, fromFloats, toFloats). Everything here has internal linkage: each
+// kernel file compiles it for its own instruction set, and no copy may stand
+// in for another.
 //
 // The float and integer parts use SSE2 in every kernel; the sections, which
-// hold most of the work, use four doubles per step.
+// hold most of the work, use four doubles per step. All loads and stores are
+// unaligned ones, so no alignment is assumed.
 #pragma once
 
 #include "QzBandBank.h"
