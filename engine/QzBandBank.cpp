@@ -78,18 +78,24 @@ void QzBandBank::setBandOn(int b, bool on)
     Group& group = groups[b / cLanes];
     group.laneOn[b % cLanes] = on ? -1 : 0;
     group.laneOnWide[b % cLanes] = on ? -1 : 0;
-    bool any = false;
-    bool all = true;
-    for (std::int32_t laneOn : group.laneOn)
-    {
-        any = any || laneOn != 0;
-        all = all && laneOn != 0;
-    }
-    const std::uint32_t bit = std::uint32_t(1) << (b / cLanes);
-    groupsOn = any ? groupsOn | bit : groupsOn & ~bit;
-    groupsFull = all ? groupsFull | bit : groupsFull & ~bit;
     const std::uint32_t band = std::uint32_t(1) << b;
     bandsOn = on ? bandsOn | band : bandsOn & ~band;
+}
+
+std::uint32_t QzBandBank::groupsOn() const
+{
+    std::uint32_t mask = 0;
+    for (int g = 0; g < cGroups; ++g)
+        mask |= (bandsOn >> (g * cLanes) & 0xf) != 0 ? std::uint32_t(1) << g : 0;
+    return mask;
+}
+
+std::uint32_t QzBandBank::groupsFull() const
+{
+    std::uint32_t mask = 0;
+    for (int g = 0; g < cGroups; ++g)
+        mask |= (bandsOn >> (g * cLanes) & 0xf) == 0xf ? std::uint32_t(1) << g : 0;
+    return mask;
 }
 
 void QzBandBank::setMixEntry(int b, bool inMix, float gain)

@@ -118,9 +118,10 @@ public:
     // access straddles two lines. The bank itself needs no more than the
     // usual alignment: hosts and stacks that give no more stay safe.
     Group* groups;
-    std::uint32_t groupsOn = 0;   // bit g: some band of group g is on
-    std::uint32_t groupsFull = 0; // bit g: every band of group g is on
-    std::uint32_t bandsOn = 0;    // bit b: band b is on
+    std::uint32_t bandsOn = 0; // bit b: band b is on
+    // Bit g: some band of group g is on, or every one.
+    std::uint32_t groupsOn() const;
+    std::uint32_t groupsFull() const;
     Outputs outputs[cBlockSize];
 
     Kernel kernel;

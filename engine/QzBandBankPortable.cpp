@@ -1,13 +1,14 @@
-// The band chains in plain C++, one band after the other: the kernel for
-// processors without the vector kernels and their reference in the tests,
-// and the vector kernels' way with a group that has one band on.
+// The band chains in plain C++, one band after the other, with the
+// components' own arithmetic: the kernel for processors without the vector
+// kernels and their reference in the tests, and the vector kernels' way with
+// a group that has one band on.
 #include "QzBandBank.h"
-
-#include <cmath>
+#include "QzBiquad.h"
+#include "QzEnvelopeFollower.h"
+#include "QzOnsetDetector.h"
 
 void QzBandBank::processBand(int b, const float* input, int count)
 {
-    constexpr float cEnvelopeFlushLevel = 0x1.19799ap-40f;
     Group& g = groups[b / cLanes];
     const int l = b % cLanes;
 
@@ -22,8 +23,7 @@ void QzBandBank::processBand(int b, const float* input, int count)
         sectionStates[stage] = {s.b0[l], s.b1[l], s.b2[l], s.a1[l], s.a2[l],
                                 s.x1[l], s.x2[l], s.y1[l], s.y2[l]};
     }
-    const float attack = g.attackCoefficient[l];
-    const float release = g.releaseCoefficient[l];
+    const float coefficientWhenRising[2] = {g.releaseCoefficient[l], g.attackCoefficient[l]};
     const float triggerLevel = g.triggerLevel[l];
     const float rearmLevel = g.rearmLevel[l];
     const std::uint32_t minimumSamples = g.minimumSamples[l];
@@ -35,45 +35,16 @@ void QzBandBank::processBand(int b, const float* input, int count)
 
     for (int j = 0; j < count; ++j)
     {
+        // The sections pass float samples: each output is rounded to float.
         float sample = input[j];
         for (SectionState& s : sectionStates)
-        {
-            const double x = sample;
-            double y = s.b0 * x + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-            y = std::abs(y) < 1e-12 ? 0.0 : y;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-            sample = static_cast<float>(y);
-        }
-
-        const float r = std::abs(sample);
-        const float coefficient = r >= envelope ? attack : release;
-        float e = r + (envelope - r) * coefficient;
-        e = std::abs(e) < cEnvelopeFlushLevel ? 0.0f : e;
-        envelope = e;
-
-        std::int32_t result = 0;
-        if (armed)
-        {
-            if (e >= triggerLevel && countdown == 0)
-            {
-                armed = false;
-                countdown = minimumSamples;
-                result = 1;
-            }
-        }
-        else if (e <= rearmLevel)
-        {
-            armed = true;
-            result = -1;
-        }
-        countdown -= countdown != 0 ? 1 : 0;
-
+            sample = static_cast<float>(
+                QzBiquad::step(sample, s.b0, s.b1, s.b2, s.a1, s.a2, s.x1, s.x2, s.y1, s.y2));
+        const float e = QzEnvelopeFollower::step(sample, coefficientWhenRising, envelope);
         Outputs& o = outputs[j];
         o.envelope[b] = e;
-        o.detection[b] = result;
+        o.detection[b] =
+            QzOnsetDetector::step(e, triggerLevel, rearmLevel, minimumSamples, armed, countdown);
         o.mixProduct[b] = inMix ? mixGain * sample : 0.0f;
     }
 

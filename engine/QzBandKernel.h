@@ -12,15 +12,12 @@
 #pragma once
 
 #include "QzBandBank.h"
+#include "QzFlushLevels.h"
 
 #include <emmintrin.h>
 
 namespace
 {
-
-// The smallest float above 1e-12, as the envelope follower flushes with it.
-constexpr float cEnvelopeFlushLevel = 0x1.19799ap-40f;
-constexpr double cSectionFlushLevel = 1e-12;
 
 inline __m128 selectFloats(__m128 mask, __m128 ifSet, __m128 ifClear)
 {
@@ -213,7 +210,8 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
     int firstBands[QzBandBank::cGroups];
     bool partial[QzBandBank::cGroups];
     int used = 0;
-    for (std::uint32_t rest = bank.groupsOn; rest != 0; rest &= rest - 1)
+    const std::uint32_t full = bank.groupsFull();
+    for (std::uint32_t rest = bank.groupsOn(); rest != 0; rest &= rest - 1)
     {
         const int g = __builtin_ctz(rest);
         const std::uint32_t lanes = bank.bandsOn >> (g * QzBandBank::cLanes) & 0xf;
@@ -225,7 +223,7 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
         }
         groups[used] = &bank.groups[g];
         firstBands[used] = g * QzBandBank::cLanes;
-        partial[used] = (bank.groupsFull >> g & 1) == 0;
+        partial[used] = (full >> g & 1) == 0;
         ++used;
     }
 

@@ -7,6 +7,8 @@
 // sampleRate must be greater than 0.
 #pragma once
 
+#include "QzFlushLevels.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -36,13 +38,21 @@ public:
     // section never reaches denormal numbers.
     float process(float x)
     {
-        double y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
-        y = std::abs(y) < 1e-12 ? 0.0 : y;
+        return static_cast<float>(step(x, nb0, nb1, nb2, na1, na2, x1, x2, y1, y2));
+    }
+
+    // The arithmetic of process() on normalised coefficients and a running
+    // state that the caller keeps.
+    static double step(double x, double b0, double b1, double b2, double a1, double a2, double& x1,
+                       double& x2, double& y1, double& y2)
+    {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        y = std::abs(y) < cSectionFlushLevel ? 0.0 : y;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        return static_cast<float>(y);
+        return y;
     }
 
     void clearState() { x1 = x2 = y1 = y2 = 0.0; }

@@ -5,6 +5,8 @@
 // then calls updateCoefficients().
 #pragma once
 
+#include "QzFlushLevels.h"
+
 #include <cmath>
 
 class QzEnvelopeFollower
@@ -19,14 +21,18 @@ public:
     // Audio thread. Advances the envelope by one sample and returns it; the
     // rising coefficient applies on equality, and an envelope below 1e-12
     // becomes exactly 0.
-    float process(float x)
+    float process(float x) { return step(x, coefficientWhenRising, envelope); }
+
+    // The arithmetic of process() on the release and attack coefficients
+    // (indexed by "rising") and an envelope that the caller keeps.
+    static float step(float x, const float (&coefficientWhenRising)[2], float& envelope)
     {
         const float r = std::abs(x);
         // Indexed rather than branched: whether the envelope rises changes
         // from sample to sample and would defeat branch prediction.
         const float coefficient = coefficientWhenRising[r >= envelope ? 1 : 0];
         float e = r + (envelope - r) * coefficient;
-        e = std::abs(e) < cFlushLevel ? 0.0f : e;
+        e = std::abs(e) < cEnvelopeFlushLevel ? 0.0f : e;
         envelope = e;
         return e;
     }
@@ -39,10 +45,6 @@ public:
     float envelope = 0.0f;           // linear amplitude
 
 private:
-    // The smallest float above 1e-12: for every float e, e < cFlushLevel
-    // exactly when e < 1e-12, without converting e to double.
-    static constexpr float cFlushLevel = 0x1.19799ap-40f;
-
     // releaseCoefficient and attackCoefficient, indexed by "rising".
     float coefficientWhenRising[2] = {};
 };

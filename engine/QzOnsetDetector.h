@@ -31,6 +31,14 @@ public:
     // Audio thread; `envelope` is the band's envelope after this sample.
     std::int32_t process(float envelope)
     {
+        return step(envelope, triggerLevel, rearmLevel, minimumSamples, armed, countdown);
+    }
+
+    // The arithmetic of process() on levels and a running state that the
+    // caller keeps.
+    static std::int32_t step(float envelope, float triggerLevel, float rearmLevel,
+                             std::uint32_t minimumSamples, bool& armed, std::uint32_t& countdown)
+    {
         std::int32_t result = 0;
         if (armed)
         {

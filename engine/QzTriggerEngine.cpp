@@ -1,12 +1,12 @@
 #include "QzTriggerEngine.h"
 
 #include "QzDecibels.h"
+#include "QzSampleCount.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -62,17 +62,6 @@ const QzParameter cGlobals[par_NumOfParams - par_AudioInputGain] = {
 
 const QzParameter cNoParameter;
 
-// Truncated toward zero and held within the 32-bit range, so that an absurd
-// rate cannot make the conversion undefined.
-std::uint32_t truncatedCount(double samples)
-{
-    if (!(samples > 0.0))
-        return 0;
-    if (samples >= 4294967295.0)
-        return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(samples);
-}
-
 const std::uint32_t cAllBands = (std::uint32_t(1) << cNumOfBands) - 1;
 
 // Index of the lowest set bit of a non-zero mask.
@@ -125,7 +114,7 @@ void QzTriggerEngine::setSampleRate(float fs)
 
     // Zero fits every buffer, also if a resize below fails half-way.
     scanLength = 0;
-    const std::uint32_t historySize = truncatedCount(1.0 * fs + 1.0);
+    const std::uint32_t historySize = qzTruncatedCount(1.0 * fs + 1.0);
     for (int b = 0; b < cNumOfBands; ++b)
     {
         for (QzBiquad* section : {&firstSections[b], &secondSections[b]})
@@ -149,7 +138,7 @@ void QzTriggerEngine::setSampleRate(float fs)
         changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
     }
     outputDelay.resize(
-        truncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0));
+        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0));
     outputDelay.setClearValue(0.0f);
     outputDelay.clear();
 
@@ -161,7 +150,7 @@ void QzTriggerEngine::setSampleRate(float fs)
 
 std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds) const
 {
-    return truncatedCount(std::floor(static_cast<double>(scanSeconds) * sampleRate + 0.5));
+    return qzTruncatedCount(std::floor(static_cast<double>(scanSeconds) * sampleRate + 0.5));
 }
 
 bool QzTriggerEngine::processSample(float in, float* out)
@@ -185,7 +174,7 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     float x[QzBandBank::cBlockSize];
     for (int j = 0; j < count; ++j)
         x[j] = inputMuted ? 0.0f : in[j] * inputGain;
-    const std::uint32_t on = bandsOn;
+    const std::uint32_t on = bank.bandsOn;
     blockBandsOn = on;
     blockLength = static_cast<std::uint32_t>(count);
     bank.process(x, count);
@@ -241,15 +230,6 @@ bool QzTriggerEngine::finishSample(int j, float in, float* out)
             continue;
         const float* const products = analysis.mixProduct + b;
         const std::int32_t* const results = analysis.detection + b;
-        if (lanes == 0xf)
-        {
-            for (int l = 0; l < QzBandBank::cLanes; ++l)
-            {
-                mix = mix + products[l];
-                anyResult |= results[l];
-            }
-            continue;
-        }
         for (int l = 0; l < QzBandBank::cLanes; ++l)
         {
             const bool bandOn = (lanes >> l & 1) != 0;
@@ -615,8 +595,6 @@ void QzTriggerEngine::updateMixEntry(int b)
                        gainDb != parameters[par_AudioXOutputGain + b].minimum;
     bank.setMixEntry(b, inMix, qzDecibelsToGain(gainDb));
     bank.setBandOn(b, on);
-    const std::uint32_t bit = std::uint32_t(1) << b;
-    bandsOn = on ? bandsOn | bit : bandsOn & ~bit;
 }
 
 void QzTriggerEngine::updateCachedGains()

@@ -187,10 +187,8 @@ private:
     float outputGain = 1.0f;
     bool outputMuted = false;
     std::int32_t outputMode = 2;
-    // Bit b set while band b is on, kept with par_BandXState so that the
-    // per-sample loop visits only the bands that are on.
-    std::uint32_t bandsOn = 0;
-    // bandsOn and the length of the block last analysed.
+    // The bank's bandsOn and the length of the block last analysed: only the
+    // bands that are on are visited.
     std::uint32_t blockBandsOn = 0;
     std::uint32_t blockLength = 0;
 };

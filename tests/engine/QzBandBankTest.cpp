@@ -191,17 +191,17 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
 TEST(QzBandBank, SwitchesKeepTrackOfPartialAndFullGroups)
 {
     QzBandBank bank;
-    EXPECT_EQ(bank.groupsOn, 0u);
+    EXPECT_EQ(bank.groupsOn(), 0u);
     bank.setBandOn(5, true);
-    EXPECT_EQ(bank.groupsOn, 0b10u);
-    EXPECT_EQ(bank.groupsFull, 0u);
+    EXPECT_EQ(bank.groupsOn(), 0b10u);
+    EXPECT_EQ(bank.groupsFull(), 0u);
     for (int b = 4; b < 8; ++b)
         bank.setBandOn(b, true);
-    EXPECT_EQ(bank.groupsFull, 0b10u);
+    EXPECT_EQ(bank.groupsFull(), 0b10u);
     bank.setBandOn(23, true);
     bank.setBandOn(6, false);
-    EXPECT_EQ(bank.groupsOn, 0b100010u);
-    EXPECT_EQ(bank.groupsFull, 0u);
+    EXPECT_EQ(bank.groupsOn(), 0b100010u);
+    EXPECT_EQ(bank.groupsFull(), 0u);
 
     bank.setDetectorState(23, 17, false);
     bank.clearBand(23);
