@@ -1,7 +1,12 @@
 // Fixed-size circular history, read by age: get(0) is the newest element,
-// get(i) the one written i writes ago. The audio thread is the only writer;
-// displays may read concurrently, one element at a time, but must not hold a
-// reference across resize(). Only resize() allocates.
+// get(i) the one written i writes ago. Only resize() allocates.
+//
+// Threads: one writer (the audio thread). Slots and the position are read
+// and written as relaxed atomic words, so other threads (displays) may read
+// while it writes and see every value whole; a reader sees values of
+// neighbouring writes mixed. resize() and the destructor free storage and
+// must not overlap any reader: the trigger engine keeps replaced histories
+// alive for readers that may still hold them.
 #pragma once
 
 #include "QzException.h"
@@ -24,9 +29,9 @@ public:
         {
             allocate(other.size, other.stagger);
             for (std::uint32_t i = 0; i < other.size; ++i)
-                data[i] = other.data[i];
+                data[i] = other.getAtSlot(i);
             size = other.size;
-            position = other.position;
+            position = other.getPosition();
         }
     }
 
@@ -71,12 +76,7 @@ public:
     }
 
     // Throws "Index out of bounds" for age >= size.
-    T& get(std::uint32_t age)
-    {
-        checkAge(age);
-        return getUnchecked(age);
-    }
-    const T& get(std::uint32_t age) const
+    T get(std::uint32_t age) const
     {
         checkAge(age);
         return getUnchecked(age);
@@ -85,20 +85,20 @@ public:
     // For the per-sample path: the caller guarantees storage and age < size.
     void writeUnchecked(T value)
     {
-        std::uint32_t next = position + 1;
+        std::uint32_t next = loadWord(&position) + 1;
         next = next >= size ? next - size : next;
-        position = next;
-        data[next] = value;
+        storeWord(data + next, value);
+        storeWord(&position, next);
     }
     // writeUnchecked(value), then getUnchecked(age), without reloading the
     // position from memory.
     T writeThenGetUnchecked(T value, std::uint32_t age)
     {
-        std::uint32_t next = position + 1;
+        std::uint32_t next = loadWord(&position) + 1;
         next = next >= size ? next - size : next;
-        position = next;
-        data[next] = value;
-        return data[age <= next ? next - age : next - age + size];
+        storeWord(data + next, value);
+        storeWord(&position, next);
+        return loadWord(data + (age <= next ? next - age : next - age + size));
     }
     // count writes of values[0], values[stride], values[2 * stride], ...;
     // after each, the element of the given age is stored in
@@ -107,7 +107,7 @@ public:
     void writeRunUnchecked(const T* values, std::size_t stride, std::uint32_t count,
                            std::uint32_t age = 0, T* delayed = nullptr)
     {
-        std::uint32_t p = position;
+        std::uint32_t p = loadWord(&position);
         const std::uint32_t n = size;
         T* const d = data;
         // The slots the next run of the same length will write are asked
@@ -135,41 +135,41 @@ public:
                 T* const out = delayed + k * stride;
                 for (std::uint32_t i = 0; i < length; ++i)
                 {
-                    to[i] = from[i * stride];
-                    out[i * stride] = back[i];
+                    storeWord(to + i, from[i * stride]);
+                    out[i * stride] = loadWord(back + i);
                 }
             }
             else
             {
                 for (std::uint32_t i = 0; i < length; ++i)
-                    to[i] = from[i * stride];
+                    storeWord(to + i, from[i * stride]);
             }
             p = first + length - 1;
             k += length;
         }
-        position = p;
+        storeWord(&position, p);
     }
-    T& getUnchecked(std::uint32_t age)
+    T getUnchecked(std::uint32_t age) const
     {
-        return data[age <= position ? position - age : position - age + size];
+        const std::uint32_t p = loadWord(&position);
+        return loadWord(data + (age <= p ? p - age : p - age + size));
     }
-    const T& getUnchecked(std::uint32_t age) const
-    {
-        return data[age <= position ? position - age : position - age + size];
-    }
+    // The element at a position (0..size - 1) rather than an age: readers on
+    // other threads take the position once and read against it.
+    T getAtSlot(std::uint32_t slot) const { return loadWord(data + slot); }
 
     // Position 0 and every slot set to the clear value.
     void clear()
     {
-        position = 0;
+        storeWord(&position, std::uint32_t{0});
         for (std::uint32_t i = 0; i < size; ++i)
-            data[i] = clearValue;
+            storeWord(data + i, clearValue);
     }
 
     void setClearValue(T value) { clearValue = value; }
     T getClearValue() const { return clearValue; }
     std::uint32_t getSize() const { return size; }
-    std::uint32_t getPosition() const { return position; }
+    std::uint32_t getPosition() const { return loadWord(&position); }
     const T* getData() const { return data; }
 
 private:
@@ -195,6 +195,19 @@ private:
         block = fresh;
         data = fresh + (page - address) / sizeof(T) + staggerLines * cLineSize / sizeof(T);
         stagger = staggerLines;
+    }
+
+    // Relaxed atomic access of one word: a plain move on the processors this
+    // runs on, and no data race for a concurrent reader.
+    template <typename W> static void storeWord(W* at, W value)
+    {
+        __atomic_store(at, &value, __ATOMIC_RELAXED);
+    }
+    template <typename W> static W loadWord(const W* at)
+    {
+        W value;
+        __atomic_load(at, &value, __ATOMIC_RELAXED);
+        return value;
     }
 
     void checkAge(std::uint32_t age) const

@@ -157,6 +157,7 @@ QzSettingsChunk::QzSettingsChunk(std::int32_t parameterCount, std::int32_t progr
     for (std::int32_t i = 0; i < storedParameterCount; ++i)
         parameterIds[static_cast<std::size_t>(i)] = i;
     assignments.assign(static_cast<std::size_t>(n), cNoAssignment);
+    publishedAssignments.reset(new SharedAssignment[static_cast<std::size_t>(n)]);
     chunkBuffer.assign(static_cast<std::size_t>(bankChunkSize), 0);
     storedPositions.assign(static_cast<std::size_t>(n), -1);
     sortedIds.resize(static_cast<std::size_t>(n));
@@ -199,7 +200,7 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
 
     if (isPreset)
     {
-        writeProgramRecord(base + programArea);
+        writeProgramRecord(base + programArea, -1);
         unsigned char* const extended = base + presetChunkSize - storedExtendedDataSize;
         std::memset(extended, 0, static_cast<std::size_t>(storedExtendedDataSize));
         saveExtendedData(extended, storedExtendedDataSize);
@@ -207,13 +208,8 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
         return presetChunkSize;
     }
 
-    const VstInt32 current = plugin->getProgram();
     for (std::int32_t p = 0; p < storedProgramCount; ++p)
-    {
-        plugin->setProgram(p);
-        writeProgramRecord(base + programArea + p * programRecordSize);
-    }
-    plugin->setProgram(current);
+        writeProgramRecord(base + programArea + p * programRecordSize, p);
     for (std::int32_t i = 0; i < storedParameterCount; ++i)
         writeAssignment(base + assignmentArea + cAssignmentRecordSize * i,
                         assignments[static_cast<std::size_t>(i)]);
@@ -225,10 +221,13 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
     return bankChunkSize;
 }
 
-void QzSettingsChunk::writeProgramRecord(unsigned char* record)
+void QzSettingsChunk::writeProgramRecord(unsigned char* record, std::int32_t program)
 {
     char name[cNameScratchSize] = {};
-    plugin->getProgramName(name);
+    if (program < 0)
+        plugin->getProgramName(name);
+    else
+        plugin->getStoredProgramName(program, name);
     name[cNameScratchSize - 1] = 0;
     // Bytes after the terminator mean nothing; zeros keep saved chunks identical.
     std::size_t length = 0;
@@ -237,7 +236,9 @@ void QzSettingsChunk::writeProgramRecord(unsigned char* record)
     std::memset(record, 0, cProgramNameFieldSize);
     std::memcpy(record, name, length);
     for (std::int32_t i = 0; i < storedParameterCount; ++i)
-        writeFloat32(record + cProgramNameFieldSize + 4 * i, plugin->getParameter(i));
+        writeFloat32(record + cProgramNameFieldSize + 4 * i,
+                     program < 0 ? plugin->getParameter(i)
+                                 : plugin->getStoredParameter(program, i));
 }
 
 bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPreset)
@@ -329,13 +330,11 @@ bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPr
     }
 
     const std::int32_t programsToLoad = std::min(chunkProgramCount, std::max(programCount, 0));
-    const VstInt32 current = plugin->getProgram();
+    // Into the program store; the engine then hears only the current
+    // program, once.
     for (std::int32_t p = 0; p < programsToLoad; ++p)
-    {
-        plugin->setProgram(p);
-        applyProgramRecord(bytes + storedProgramStart + p * storedRecordSize);
-    }
-    plugin->setProgram(current);
+        storeProgramRecord(bytes + storedProgramStart + p * storedRecordSize, p);
+    plugin->setProgram(plugin->getProgram());
 
     const std::size_t bytesToCopy =
         static_cast<std::size_t>(std::min(chunkRecordSize, cAssignmentRecordSize));
@@ -352,6 +351,7 @@ bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPr
                     bytesToCopy);
         assignments[i] = readAssignment(raw);
     }
+    publishAllAssignments();
     restoreExtendedData(extended, extendedSize);
     return true;
 }
@@ -397,6 +397,69 @@ void QzSettingsChunk::applyProgramRecord(const unsigned char* record)
         plugin->setParameter(index, value);
         parameterRestored(index, value);
     }
+}
+
+void QzSettingsChunk::storeProgramRecord(const unsigned char* record, std::int32_t program)
+{
+    char name[cProgramNameFieldSize + 1];
+    std::memcpy(name, record, cProgramNameFieldSize);
+    name[cProgramNameFieldSize] = 0;
+    plugin->setStoredProgramName(program, name);
+    for (std::size_t i = 0; i < storedPositions.size(); ++i)
+    {
+        const std::int32_t k = storedPositions[i];
+        if (k < 0)
+            continue;
+        const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
+        const std::int32_t index = static_cast<std::int32_t>(i);
+        plugin->setStoredParameter(program, index, value);
+        parameterRestored(index, value);
+    }
+}
+
+void QzSettingsChunk::SharedAssignment::store(const QzMidiAssignment& record)
+{
+    const std::uint32_t s = sequence.load(std::memory_order_relaxed);
+    sequence.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    const std::int32_t values[7] = {record.eventType,   record.channel,   record.number,
+                                    record.upperNumber, record.behaviour, record.stepCount,
+                                    record.stepRange};
+    for (int f = 0; f < 7; ++f)
+        fields[f].store(values[f], std::memory_order_relaxed);
+    extra[0].store(record.extra1, std::memory_order_relaxed);
+    extra[1].store(record.extra2, std::memory_order_relaxed);
+    sequence.store(s + 2, std::memory_order_release);
+}
+
+bool QzSettingsChunk::SharedAssignment::load(QzMidiAssignment& record) const
+{
+    const std::uint32_t before = sequence.load(std::memory_order_acquire);
+    if ((before & 1) != 0)
+        return false;
+    record.eventType = fields[0].load(std::memory_order_relaxed);
+    record.channel = fields[1].load(std::memory_order_relaxed);
+    record.number = fields[2].load(std::memory_order_relaxed);
+    record.upperNumber = fields[3].load(std::memory_order_relaxed);
+    record.behaviour = fields[4].load(std::memory_order_relaxed);
+    record.stepCount = fields[5].load(std::memory_order_relaxed);
+    record.stepRange = fields[6].load(std::memory_order_relaxed);
+    record.extra1 = extra[0].load(std::memory_order_relaxed);
+    record.extra2 = extra[1].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return sequence.load(std::memory_order_relaxed) == before;
+}
+
+void QzSettingsChunk::publishAssignment(std::size_t index)
+{
+    if (publishedAssignments != nullptr && index < assignments.size())
+        publishedAssignments[index].store(assignments[index]);
+}
+
+void QzSettingsChunk::publishAllAssignments()
+{
+    for (std::size_t i = 0; i < assignments.size(); ++i)
+        publishAssignment(i);
 }
 
 void QzSettingsChunk::processMidiEvents(VstEvents* events)
@@ -492,7 +555,9 @@ void QzSettingsChunk::processMidiMessage(const VstMidiEvent& event)
     const std::int32_t count = matchableCount();
     for (std::int32_t i = 0; i < count; ++i)
     {
-        const QzMidiAssignment& record = assignments[static_cast<std::size_t>(i)];
+        QzMidiAssignment record;
+        if (!publishedAssignments[static_cast<std::size_t>(i)].load(record))
+            continue;
         if (record.eventType != eventType || (useChannel && record.channel != channel))
             continue;
         float value;
@@ -575,6 +640,7 @@ void QzSettingsChunk::clearAssignments()
         record.number = number;
         record.upperNumber = upperNumber;
     }
+    publishAllAssignments();
 }
 
 void QzSettingsChunk::assign(std::int32_t index, std::int32_t eventType, std::int32_t channel,
@@ -616,6 +682,7 @@ void QzSettingsChunk::assign(std::int32_t index, std::int32_t eventType, std::in
     record.stepRange = stepRange;
     record.extra1 = extra1;
     record.extra2 = extra2;
+    publishAssignment(static_cast<std::size_t>(index));
 }
 
 void QzSettingsChunk::unassign(std::int32_t index)
@@ -624,6 +691,7 @@ void QzSettingsChunk::unassign(std::int32_t index)
         return;
     assignments[static_cast<std::size_t>(index)].eventType = cEventTypeNone;
     assignments[static_cast<std::size_t>(index)].behaviour = 0;
+    publishAssignment(static_cast<std::size_t>(index));
 }
 
 void QzSettingsChunk::setLearnTarget(std::int32_t index, std::int32_t behaviour,

@@ -254,18 +254,18 @@ TEST(QzTriggerEngine, BandBackOnIsReset)
     const std::vector<float> input = drumSignal(44100.0f, {cLongHit}, 0.15);
     f.run(input);
     f.set(par_BandXState, 0.0f);
-    const QzBiquad& filter = f.engine.getBandFilter(0);
     const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
-    ASSERT_NE(filter.y1, 0.0);
+    ASSERT_NE(f.engine.getBandFilter(0).y1, 0.0);
     ASSERT_NE(envelopes.get(0), 0.0f);
     ASSERT_FALSE(f.engine.getOnsetDetector(0).armed);
 
     // While off the band is skipped: its state stays as it was.
-    const double y1 = filter.y1;
+    const double y1 = f.engine.getBandFilter(0).y1;
     f.run(input);
-    EXPECT_EQ(filter.y1, y1);
+    EXPECT_EQ(f.engine.getBandFilter(0).y1, y1);
 
     f.set(par_BandXState, 1.0f);
+    const QzBiquad filter = f.engine.getBandFilter(0);
     EXPECT_EQ(filter.x1, 0.0);
     EXPECT_EQ(filter.y1, 0.0);
     EXPECT_EQ(filter.y2, 0.0);
@@ -382,22 +382,23 @@ TEST(QzTriggerEngine, UnchangedSampleRateKeepsAllState)
     EngineFixture f;
     f.run(drumSignal(44100.0f, {cHits[0]}, 0.11));
     const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
-    const QzOnsetDetector& detector = f.engine.getOnsetDetector(0);
-    ASSERT_GT(detector.countdown, 0u);
-    const std::uint32_t countdown = detector.countdown;
+    const std::uint32_t countdown = f.engine.getOnsetDetector(0).countdown;
+    ASSERT_GT(countdown, 0u);
     const std::uint32_t position = envelopes.getPosition();
     const float newest = envelopes.get(0);
     const double y1 = f.engine.getBandFilter(0).y1;
 
     f.engine.setSampleRate(44100.0f);
-    EXPECT_EQ(detector.countdown, countdown);
+    EXPECT_EQ(f.engine.getOnsetDetector(0).countdown, countdown);
     EXPECT_EQ(envelopes.getPosition(), position);
     EXPECT_EQ(envelopes.get(0), newest);
     EXPECT_EQ(f.engine.getBandFilter(0).y1, y1);
 
+    // A new rate replaces the histories: references into the old ones are
+    // not held across it.
     f.engine.setSampleRate(88200.0f);
-    EXPECT_EQ(detector.countdown, 2 * countdown);
-    EXPECT_EQ(envelopes.get(0), 0.0f);
+    EXPECT_EQ(f.engine.getOnsetDetector(0).countdown, 2 * countdown);
+    EXPECT_EQ(f.engine.getEnvelopeHistory(0).get(0), 0.0f);
 }
 
 TEST(QzTriggerEngine, DisplayAccessorsOutsideTheBandsAreIdle)
