@@ -173,3 +173,13 @@ bool QzBandBank::isBandFinite(int b) const
         sum += std::fabs(s.x1[l]) + std::fabs(s.x2[l]) + std::fabs(s.y1[l]) + std::fabs(s.y2[l]);
     return std::isfinite(sum);
 }
+
+bool QzBandBank::envelopesFinite() const
+{
+    // Envelopes are never negative; a sum is finite only when every term is.
+    float sum = 0.0f;
+    for (int g = 0; g < cGroups; ++g)
+        for (int l = 0; l < cLanes; ++l)
+            sum += groups[g].envelope[l] * 0.0f;
+    return sum == 0.0f;
+}

@@ -1,12 +1,13 @@
 // Fixed-size circular history, read by age: get(0) is the newest element,
 // get(i) the one written i writes ago. Only resize() allocates.
 //
-// Threads: one writer (the audio thread). Slots and the position are read
-// and written as relaxed atomic words, so other threads (displays) may read
-// while it writes and see every value whole; a reader sees values of
-// neighbouring writes mixed. resize() and the destructor free storage and
-// must not overlap any reader: the trigger engine keeps replaced histories
-// alive for readers that may still hold them.
+// Threads: one writer (the audio thread). Slots and the position are written
+// as relaxed atomic words and read as such by get(), getUnchecked() and
+// getAtSlot(), so other threads (displays) may read while it writes and see
+// every value whole; a reader sees values of neighbouring writes mixed. The
+// write operations read plainly what only their own thread writes. resize() and the destructor free
+// storage and must not overlap any reader: the trigger engine keeps replaced histories alive for
+// readers that may still hold them.
 #pragma once
 
 #include "QzException.h"
@@ -85,7 +86,7 @@ public:
     // For the per-sample path: the caller guarantees storage and age < size.
     void writeUnchecked(T value)
     {
-        std::uint32_t next = loadWord(&position) + 1;
+        std::uint32_t next = position + 1;
         next = next >= size ? next - size : next;
         storeWord(data + next, value);
         storeWord(&position, next);
@@ -94,11 +95,11 @@ public:
     // position from memory.
     T writeThenGetUnchecked(T value, std::uint32_t age)
     {
-        std::uint32_t next = loadWord(&position) + 1;
+        std::uint32_t next = position + 1;
         next = next >= size ? next - size : next;
         storeWord(data + next, value);
         storeWord(&position, next);
-        return loadWord(data + (age <= next ? next - age : next - age + size));
+        return data[age <= next ? next - age : next - age + size];
     }
     // count writes of values[0], values[stride], values[2 * stride], ...;
     // after each, the element of the given age is stored in
@@ -107,7 +108,7 @@ public:
     void writeRunUnchecked(const T* values, std::size_t stride, std::uint32_t count,
                            std::uint32_t age = 0, T* delayed = nullptr)
     {
-        std::uint32_t p = loadWord(&position);
+        std::uint32_t p = position;
         const std::uint32_t n = size;
         T* const d = data;
         // The slots the next run of the same length will write are asked
@@ -127,22 +128,46 @@ public:
             std::uint32_t length = count - k < n - first ? count - k : n - first;
             T* const to = d + first;
             const T* const from = values + k * stride;
+            // Unrolled by hand: the compiler leaves loops of atomic stores
+            // as they are.
             if (delayed != nullptr)
             {
                 const std::uint32_t read = age <= first ? first - age : first - age + n;
                 length = length < n - read ? length : n - read;
                 const T* const back = d + read;
-                T* const out = delayed + k * stride;
-                for (std::uint32_t i = 0; i < length; ++i)
+                T* out = delayed + k * stride;
+                const T* in = from;
+                std::uint32_t i = 0;
+                for (; i + 4 <= length; i += 4, in += 4 * stride, out += 4 * stride)
                 {
-                    storeWord(to + i, from[i * stride]);
-                    out[i * stride] = loadWord(back + i);
+                    storeWord(to + i, in[0]);
+                    storeWord(to + i + 1, in[stride]);
+                    storeWord(to + i + 2, in[2 * stride]);
+                    storeWord(to + i + 3, in[3 * stride]);
+                    out[0] = back[i];
+                    out[stride] = back[i + 1];
+                    out[2 * stride] = back[i + 2];
+                    out[3 * stride] = back[i + 3];
+                }
+                for (; i < length; ++i, in += stride, out += stride)
+                {
+                    storeWord(to + i, *in);
+                    *out = back[i];
                 }
             }
             else
             {
-                for (std::uint32_t i = 0; i < length; ++i)
-                    storeWord(to + i, from[i * stride]);
+                const T* in = from;
+                std::uint32_t i = 0;
+                for (; i + 4 <= length; i += 4, in += 4 * stride)
+                {
+                    storeWord(to + i, in[0]);
+                    storeWord(to + i + 1, in[stride]);
+                    storeWord(to + i + 2, in[2 * stride]);
+                    storeWord(to + i + 3, in[3 * stride]);
+                }
+                for (; i < length; ++i, in += stride)
+                    storeWord(to + i, *in);
             }
             p = first + length - 1;
             k += length;

@@ -231,8 +231,10 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     {
         // Input that is not a finite number, or that the gain takes beyond
         // the float range, is silence: it would stay in the filters forever.
+        // v - v is 0 exactly for finite v (and NaN otherwise), which the
+        // compiler can test for several samples at once.
         const float v = inputMuted ? 0.0f : in[j] * inputGain;
-        x[j] = std::isfinite(v) ? v : 0.0f;
+        x[j] = v - v == 0.0f ? v : 0.0f;
     }
     const std::uint32_t on = bank.bandsOn;
     blockBandsOn = on;
@@ -461,6 +463,11 @@ void QzTriggerEngine::resetBand(int b)
 
 void QzTriggerEngine::resetNonFiniteBands()
 {
+    // A section state that is not finite reaches the envelope within the
+    // sample (the follower turns infinity and NaN into NaN), so the
+    // envelopes alone tell whether any band needs a look.
+    if (bank.envelopesFinite())
+        return;
     for (std::uint32_t rest = bank.bandsOn; rest != 0; rest &= rest - 1)
     {
         const int b = lowestBand(rest);
