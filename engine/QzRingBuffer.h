@@ -140,13 +140,15 @@ public:
                 std::uint32_t i = 0;
                 for (; i + 4 <= length; i += 4, in += 4 * stride, out += 4 * stride)
                 {
+                    // Each read after its write: with an age below 4 the
+                    // read slot is one this step writes.
                     storeWord(to + i, in[0]);
-                    storeWord(to + i + 1, in[stride]);
-                    storeWord(to + i + 2, in[2 * stride]);
-                    storeWord(to + i + 3, in[3 * stride]);
                     out[0] = back[i];
+                    storeWord(to + i + 1, in[stride]);
                     out[stride] = back[i + 1];
+                    storeWord(to + i + 2, in[2 * stride]);
                     out[2 * stride] = back[i + 2];
+                    storeWord(to + i + 3, in[3 * stride]);
                     out[3 * stride] = back[i + 3];
                 }
                 for (; i < length; ++i, in += stride, out += stride)
