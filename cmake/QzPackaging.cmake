@@ -35,7 +35,7 @@ if(WIN32)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/README-Windows.txt.in
                    ${CMAKE_BINARY_DIR}/README-Windows.txt @ONLY NEWLINE_STYLE CRLF)
     configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt
-                   COPYONLY NEWLINE_STYLE CRLF)
+                   @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/README-Windows.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
             DESTINATION ${QZ_INSTALL_DOCDIR} COMPONENT doc)
 else()
@@ -77,8 +77,8 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION sound)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_STRIP_FILES ON)
+    # The summary above is the description's first line.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "VST 2 plug-in that turns drum recordings into MIDI\n"
         "QzTympora splits a drum signal into up to 24 filtered bands, detects every\n"
         "hit in each band and sends the host a MIDI note with a velocity measured\n"
         "from the hit. The package holds the Linux VST 2 plug-in (in /usr/lib/vst,\n"
