@@ -37,7 +37,7 @@ for kind in "${kinds[@]}"; do
         # dpkg-shlibdeps finds the dependencies; CPack tells ELF files by `file`.
         scripts/install-packages.sh --no-recommends dpkg-dev file
         [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-        cmake --build build -j"$jobs" --target QzTympora qztympora-convert
+        cmake --build build -j"$jobs" --target QzTympora qztympora-convert >/dev/null
         rm -f "$out"/qztympora_*.deb
         cpack --config build/CPackConfig.cmake -B "$out" -G DEB >/dev/null
     else
@@ -46,7 +46,7 @@ for kind in "${kinds[@]}"; do
             scripts/test-windows.sh
         fi
         for build in build-win32 build-win64; do
-            cmake --build "$build" -j"$jobs" --target QzTympora
+            cmake --build "$build" -j"$jobs" --target QzTympora >/dev/null
         done
         rm -f "$out"/QzTympora-*-windows.zip
         # One zip from both build trees: each installs its DLL folder and the

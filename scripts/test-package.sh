@@ -4,7 +4,7 @@
 #     unpacked into a throw-away root (dpkg -x), where the packaged converter,
 #     with no options, gives the drum bank's notes on the demo recording, and
 #     Ardour, searching only the package's /usr/lib/vst, finds the plug-in
-#     with its scanner, lists it and runs it on a track;
+#     with its scanner, lists it and loads it on a running track;
 #   - the Windows zip: both DLLs of the right width, the banks, the notes.
 # Installs what it needs (as root, or through sudo).
 #
@@ -111,7 +111,7 @@ index=$(grep -lF "binary=\"$plugin\"" "$cache"/vst/*.v2i 2>/dev/null | head -n 1
 [ -n "$index" ] || { cat "$ardour/scan.log" >&2; fail "no cache entry for $plugin"; }
 grep -q 'name="QzTympora"' "$index" || fail "the cache entry does not name QzTympora: $(cat "$index")"
 
-begin "Ardour lists the installed plug-in and runs it on a track"
+begin "Ardour lists the installed plug-in and loads it on a track"
 status=0
 (cd "$ardour" && QZ_WORK=$ardour QZ_TEST_DIR=$repo/tests/ardour timeout 300 \
     ardour7-lua "$repo/tests/ardour/create-session.lua") >"$ardour/session.log" 2>&1 || status=$?
