@@ -3,10 +3,13 @@
 #   cmake --install BUILD --prefix P     P/lib/vst/QzTympora.so, P/bin/qztympora-convert,
 #                                        P/share/qztympora/presets/*.fxb,
 #                                        P/share/doc/qztympora/{README.md,LICENSE}
+#                                        (Windows: P/32-bit or P/64-bit/QzTympora.dll,
+#                                        P/presets/*.fxb, P/README-Windows.txt, P/LICENSE.txt)
 #   cpack --config BUILD/CPackConfig.cmake
 #       Linux: a Debian package (prefix /usr; dependencies from dpkg-shlibdeps)
-#       Windows: a zip of the DLLs of every build listed in QZ_PACKAGE_BUILDS,
-#                with the banks and README-Windows.txt
+#       Windows: a zip of the DLL with the banks and README-Windows.txt; given
+#                both Windows build trees in CPACK_INSTALL_CMAKE_PROJECTS
+#                (scripts/package.sh), of both DLLs
 #
 # Folder names come from QzInstallDirs.cmake.
 
@@ -58,15 +61,10 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME QzTympora-${QZ_VERSION_TEXT}-windows)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
     set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-    # The 32-bit and the 64-bit DLL come from two build trees: the zip takes
-    # the install rules of each one listed (each installs its own DLL folder
-    # and the same banks and notes).
-    set(QZ_PACKAGE_BUILDS "${CMAKE_BINARY_DIR}" CACHE STRING
-        "Windows build trees whose install rules go into the zip")
-    set(CPACK_INSTALL_CMAKE_PROJECTS "")
-    foreach(build IN LISTS QZ_PACKAGE_BUILDS)
-        list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${build}" "${PROJECT_NAME}" ALL /)
-    endforeach()
+    # This build's DLL. The 32-bit and the 64-bit DLL come from two build
+    # trees; scripts/package.sh lists both in CPACK_INSTALL_CMAKE_PROJECTS
+    # (each installs its own DLL folder and the same banks and notes).
+    set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
