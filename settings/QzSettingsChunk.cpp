@@ -419,9 +419,9 @@ void QzSettingsChunk::storeProgramRecord(const unsigned char* record, std::int32
 
 void QzSettingsChunk::SharedAssignment::store(const QzMidiAssignment& record)
 {
-    const std::uint32_t s = sequence.load(std::memory_order_relaxed);
-    sequence.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Odd while the record changes. The increment acquires, so the field
+    // stores below stay after it; the final store releases them.
+    const std::uint32_t s = sequence.fetch_add(1, std::memory_order_acq_rel);
     const std::int32_t values[7] = {record.eventType,   record.channel,   record.number,
                                     record.upperNumber, record.behaviour, record.stepCount,
                                     record.stepRange};
@@ -437,16 +437,16 @@ bool QzSettingsChunk::SharedAssignment::load(QzMidiAssignment& record) const
     const std::uint32_t before = sequence.load(std::memory_order_acquire);
     if ((before & 1) != 0)
         return false;
-    record.eventType = fields[0].load(std::memory_order_relaxed);
-    record.channel = fields[1].load(std::memory_order_relaxed);
-    record.number = fields[2].load(std::memory_order_relaxed);
-    record.upperNumber = fields[3].load(std::memory_order_relaxed);
-    record.behaviour = fields[4].load(std::memory_order_relaxed);
-    record.stepCount = fields[5].load(std::memory_order_relaxed);
-    record.stepRange = fields[6].load(std::memory_order_relaxed);
-    record.extra1 = extra[0].load(std::memory_order_relaxed);
-    record.extra2 = extra[1].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquiring loads keep the second look at the sequence after them.
+    record.eventType = fields[0].load(std::memory_order_acquire);
+    record.channel = fields[1].load(std::memory_order_acquire);
+    record.number = fields[2].load(std::memory_order_acquire);
+    record.upperNumber = fields[3].load(std::memory_order_acquire);
+    record.behaviour = fields[4].load(std::memory_order_acquire);
+    record.stepCount = fields[5].load(std::memory_order_acquire);
+    record.stepRange = fields[6].load(std::memory_order_acquire);
+    record.extra1 = extra[0].load(std::memory_order_acquire);
+    record.extra2 = extra[1].load(std::memory_order_acquire);
     return sequence.load(std::memory_order_relaxed) == before;
 }
 

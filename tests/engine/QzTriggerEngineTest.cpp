@@ -416,3 +416,76 @@ TEST(QzTriggerEngine, DisplayAccessorsOutsideTheBandsAreIdle)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(QzHistoryView, ReadsTheBandsHistoriesByAge)
+{
+    EngineFixture f;
+    f.run(drumSignal(44100.0f, {cHits[0], cHits[1]}, 0.5));
+    const QzHistoryView view(f.engine, 0);
+    const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
+    const QzRingBuffer<std::int32_t>& triggers = f.engine.getTriggerHistory(0);
+    ASSERT_EQ(view.getSize(), 44101u);
+    int marks = 0;
+    for (std::uint32_t age = 0; age < view.getSize(); ++age)
+    {
+        ASSERT_EQ(view.getEnvelope(age), envelopes.get(age));
+        ASSERT_EQ(view.getTrigger(age), triggers.get(age));
+        marks += view.getTrigger(age) != 0 ? 1 : 0;
+    }
+    EXPECT_GE(marks, 2);
+    EXPECT_EQ(view.getEnvelope(view.getSize()), 0.0f);
+    EXPECT_EQ(view.getTrigger(1u << 31), 0);
+
+    for (int b : {-1, 24})
+        EXPECT_EQ(QzHistoryView(f.engine, b).getSize(), 0u);
+    QzTriggerEngine withoutRate;
+    EXPECT_EQ(QzHistoryView(withoutRate, 0).getSize(), 0u);
+}
+
+TEST(QzHistoryView, KeepsItsStorageAcrossASampleRateChange)
+{
+    EngineFixture f;
+    f.run(drumSignal(44100.0f, {cHits[0]}, 0.2));
+    const QzHistoryView old(f.engine, 0);
+    const float newest = old.getEnvelope(0);
+    ASSERT_NE(newest, 0.0f);
+    ASSERT_TRUE(f.engine.setSampleRate(96000.0f));
+    // The old view still reads the old histories (the sanitizer build shows
+    // that nothing it reads was freed); a new view sees the new ones.
+    EXPECT_EQ(old.getSize(), 44101u);
+    EXPECT_EQ(old.getEnvelope(0), newest);
+    EXPECT_EQ(QzHistoryView(f.engine, 0).getSize(), 96001u);
+    // Without a reader, the next change frees what was kept.
+    ASSERT_TRUE(f.engine.setSampleRate(48000.0f));
+    EXPECT_EQ(QzHistoryView(f.engine, 0).getSize(), 48001u);
+}
+
+TEST(QzTriggerEngine, DisplayReadsShowSetValuesAndWriteNothing)
+{
+    EngineFixture f(48000.0f);
+    std::vector<std::int32_t> changed;
+    changed.reserve(1);
+    f.engine.setParameter(par_FilterXCutoff + 4, 1.0f, changed);
+    f.engine.setParameter(par_TriggerXThreshold + 4, 0.5f, changed);
+    QzBiquad section;
+    section.prepareResponseGrid(8, 20.0f, 20000.0f, true);
+    f.engine.readFilter(4, section);
+    EXPECT_EQ(section.frequency, 20000.0f);
+    EXPECT_EQ(section.sampleRate, 48000.0f);
+    EXPECT_EQ(section.gridCount, 8u) << "the caller's grid stays";
+    QzOnsetDetector detector;
+    f.engine.readDetector(4, detector);
+    EXPECT_EQ(detector.threshold, -24.0f);
+    EXPECT_EQ(detector.sampleRate, 48000.0f);
+    // The audio side takes the values at its next run, not from the reads.
+    EXPECT_EQ(f.engine.getBandFilter(4).frequency, 2000.0f);
+    float out = 0.0f;
+    f.engine.processSample(0.0f, &out);
+    EXPECT_EQ(f.engine.getBandFilter(4).frequency, 20000.0f);
+    EXPECT_EQ(f.engine.getOnsetDetector(4).threshold, -24.0f);
+}
+
+} // namespace
