@@ -87,8 +87,13 @@ QzTriggerEngine::QzTriggerEngine()
         cutoffLowered[b].store(false, std::memory_order_relaxed);
         soundingNote[b] = parameters[par_DrumXMIDINoteNumber + b].defaultValue;
         soundingChannel[b] = parameters[par_DrumXMIDIChannel + b].defaultValue;
-        loadBandCoefficients(b);
     }
+    // The audio side starts with every default applied, so that a value set
+    // to what it already is can be skipped.
+    for (std::int32_t i = 0; i < par_NumOfParams; ++i)
+        applyPending(i, true);
+    for (int b = 0; b < cNumOfBands; ++b)
+        loadBandCoefficients(b);
     updateCachedGains();
 }
 
@@ -572,10 +577,15 @@ void QzTriggerEngine::applyPendingChanges()
     }
 }
 
-void QzTriggerEngine::applyPending(std::int32_t index)
+void QzTriggerEngine::applyPending(std::int32_t index, bool always)
 {
     const float value = values[index].load(std::memory_order_relaxed);
     const float oldValue = applied[index];
+    // A value that did not change changes nothing, except a cutoff, whose
+    // setting also ends the lowering of a rate change.
+    const bool cutoff = index >= par_FilterXCutoff && index < par_FilterXCutoff + cNumOfBands;
+    if (value == oldValue && !cutoff && !always)
+        return;
     applied[index] = value;
     if (index >= par_AudioInputGain)
         applyGlobalValue(index, value);

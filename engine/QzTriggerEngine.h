@@ -204,7 +204,7 @@ private:
     void buildParameterTable();
     float conformValue(std::int32_t index, float real) const;
     // Audio side: applies the stored value of one parameter.
-    void applyPending(std::int32_t index);
+    void applyPending(std::int32_t index, bool always = false);
     void applyBandValue(int kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
     void resetNonFiniteBands();
