@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -59,6 +60,8 @@ QzTympora::QzTympora(audioMasterCallback audioMaster)
         {
             const QzParameter& info = engine.getParameterInfo(i);
             programValues[p][i].store(info.normalize(info.defaultValue), std::memory_order_relaxed);
+            storedIn[p][i] = std::numeric_limits<float>::quiet_NaN();
+            storedOut[p][i] = 0.0f;
         }
     }
 
@@ -195,7 +198,21 @@ float QzTympora::getStoredParameter(VstInt32 program, VstInt32 index)
 {
     if (!isValidProgram(program) || !QzTriggerEngine::isValidIndex(index))
         return 0.0f;
-    return engine.renormalize(index, programValues[program][index].load(std::memory_order_relaxed));
+    return renormalizeStored(program, index,
+                             programValues[program][index].load(std::memory_order_relaxed));
+}
+
+float QzTympora::renormalizeStored(VstInt32 program, VstInt32 index, float value)
+{
+    // Compared bit for bit: a NaN never matches and is converted anew.
+    float& in = storedIn[program][index];
+    float& out = storedOut[program][index];
+    if (std::memcmp(&in, &value, sizeof(value)) != 0 || value != value)
+    {
+        out = engine.renormalize(index, value);
+        in = value;
+    }
+    return out;
 }
 
 void QzTympora::setStoredParameter(VstInt32 program, VstInt32 index, float value)
@@ -204,7 +221,7 @@ void QzTympora::setStoredParameter(VstInt32 program, VstInt32 index, float value
         return;
     // Stored as setParameter would store it; the engine hears of it when
     // the program is selected.
-    programValues[program][index].store(engine.renormalize(index, value),
+    programValues[program][index].store(renormalizeStored(program, index, value),
                                         std::memory_order_relaxed);
 }
 

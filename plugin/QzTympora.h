@@ -102,6 +102,13 @@ private:
     char programNames[cNumOfPrograms][cProgramNameSize];
     // Written by parameter changes from any thread.
     std::atomic<float> programValues[cNumOfPrograms][par_NumOfParams];
+    // The value setParameter would store for a stored value, remembered per
+    // program and parameter: chunk saves and restores ask for it 7376 times,
+    // mostly for values they asked for before. Used by the settings
+    // operations only, which never overlap each other.
+    float renormalizeStored(VstInt32 program, VstInt32 index, float value);
+    float storedIn[cNumOfPrograms][par_NumOfParams];
+    float storedOut[cNumOfPrograms][par_NumOfParams];
     // The delay last reported to the host, in samples; -1 before the first.
     std::atomic<VstInt32> reportedDelay{-1};
     std::unique_ptr<QzSettingsChunk> settings;

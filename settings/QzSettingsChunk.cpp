@@ -1,58 +1,16 @@
 #include "QzSettingsChunk.h"
 
+#include "QzChunkBytes.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+using namespace qz_chunk_bytes;
+
 namespace
 {
-
-// The chunk is little-endian on every target, and host data may sit at any
-// address: every field is assembled byte by byte.
-std::uint32_t readWord(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void writeWord(unsigned char* p, std::uint32_t word)
-{
-    p[0] = static_cast<unsigned char>(word);
-    p[1] = static_cast<unsigned char>(word >> 8);
-    p[2] = static_cast<unsigned char>(word >> 16);
-    p[3] = static_cast<unsigned char>(word >> 24);
-}
-
-std::int32_t readInt32(const unsigned char* p)
-{
-    const std::uint32_t word = readWord(p);
-    std::int32_t value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-float readFloat32(const unsigned char* p)
-{
-    const std::uint32_t word = readWord(p);
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-void writeInt32(unsigned char* p, std::int32_t value)
-{
-    std::uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    writeWord(p, word);
-}
-
-void writeFloat32(unsigned char* p, float value)
-{
-    std::uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    writeWord(p, word);
-}
 
 void writeAssignment(unsigned char* p, const QzMidiAssignment& record)
 {
@@ -102,10 +60,6 @@ bool readEnvironmentFlag(const char* name, bool defaultValue)
         return defaultValue;
     }
 }
-
-// Program names are handed over in buffers this large, so that a plug-in
-// writing more than the 24 bytes of the interface cannot overrun them.
-constexpr std::size_t cNameScratchSize = 256;
 
 constexpr float cContinuousScale = 1.0f / 127.0f;
 constexpr float cPitchBendFineScale = 1.0f / 8192.0f;
@@ -161,6 +115,7 @@ QzSettingsChunk::QzSettingsChunk(std::int32_t parameterCount, std::int32_t progr
     chunkBuffer.assign(static_cast<std::size_t>(bankChunkSize), 0);
     storedPositions.assign(static_cast<std::size_t>(n), -1);
     sortedIds.resize(static_cast<std::size_t>(n));
+    idsDistinct = idsAreDistinct();
     idArea = cHeaderSize;
     programArea = cHeaderSize + idTableSize;
     assignmentArea = programArea + storedProgramCount * programRecordSize;
@@ -219,26 +174,6 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
     saveExtendedData(extended, storedExtendedDataSize);
     *data = base;
     return bankChunkSize;
-}
-
-void QzSettingsChunk::writeProgramRecord(unsigned char* record, std::int32_t program)
-{
-    char name[cNameScratchSize] = {};
-    if (program < 0)
-        plugin->getProgramName(name);
-    else
-        plugin->getStoredProgramName(program, name);
-    name[cNameScratchSize - 1] = 0;
-    // Bytes after the terminator mean nothing; zeros keep saved chunks identical.
-    std::size_t length = 0;
-    while (length < cProgramNameFieldSize - 1 && name[length] != 0)
-        ++length;
-    std::memset(record, 0, cProgramNameFieldSize);
-    std::memcpy(record, name, length);
-    for (std::int32_t i = 0; i < storedParameterCount; ++i)
-        writeFloat32(record + cProgramNameFieldSize + 4 * i,
-                     program < 0 ? plugin->getParameter(i)
-                                 : plugin->getStoredParameter(program, i));
 }
 
 bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPreset)
@@ -358,6 +293,23 @@ bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPr
 
 void QzSettingsChunk::mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount)
 {
+    // The usual chunk, written by a build with these very IDs in this order,
+    // maps position to position.
+    if (storedCount == static_cast<std::int32_t>(parameterIds.size()))
+    {
+        std::int32_t same = 0;
+        while (same < storedCount && readInt32(storedIds + 4 * std::int64_t{same}) ==
+                                         parameterIds[static_cast<std::size_t>(same)])
+            ++same;
+        // Only if no ID occurs twice among the object's own.
+        if (same == storedCount && idsDistinct)
+        {
+            for (std::int32_t i = 0; i < storedCount; ++i)
+                storedPositions[static_cast<std::size_t>(i)] = i;
+            return;
+        }
+    }
+
     for (std::size_t i = 0; i < sortedIds.size(); ++i)
         sortedIds[i] = {parameterIds[i], static_cast<std::int32_t>(i)};
     std::sort(sortedIds.begin(), sortedIds.end());
@@ -377,43 +329,6 @@ void QzSettingsChunk::mapStoredIds(const unsigned char* storedIds, std::int32_t 
             if (mapped < 0)
                 mapped = position;
         }
-    }
-}
-
-void QzSettingsChunk::applyProgramRecord(const unsigned char* record)
-{
-    char name[cProgramNameFieldSize + 1];
-    std::memcpy(name, record, cProgramNameFieldSize);
-    name[cProgramNameFieldSize] = 0;
-    plugin->setProgramName(name);
-    for (std::size_t i = 0; i < storedPositions.size(); ++i)
-    {
-        const std::int32_t k = storedPositions[i];
-        if (k < 0)
-            continue;
-        // Out-of-range values and NaN are left to the plug-in's clamping.
-        const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
-        const std::int32_t index = static_cast<std::int32_t>(i);
-        plugin->setParameter(index, value);
-        parameterRestored(index, value);
-    }
-}
-
-void QzSettingsChunk::storeProgramRecord(const unsigned char* record, std::int32_t program)
-{
-    char name[cProgramNameFieldSize + 1];
-    std::memcpy(name, record, cProgramNameFieldSize);
-    name[cProgramNameFieldSize] = 0;
-    plugin->setStoredProgramName(program, name);
-    for (std::size_t i = 0; i < storedPositions.size(); ++i)
-    {
-        const std::int32_t k = storedPositions[i];
-        if (k < 0)
-            continue;
-        const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
-        const std::int32_t index = static_cast<std::int32_t>(i);
-        plugin->setStoredParameter(program, index, value);
-        parameterRestored(index, value);
     }
 }
 
@@ -460,6 +375,17 @@ void QzSettingsChunk::publishAllAssignments()
 {
     for (std::size_t i = 0; i < assignments.size(); ++i)
         publishAssignment(i);
+}
+
+bool QzSettingsChunk::idsAreDistinct()
+{
+    for (std::size_t i = 0; i < sortedIds.size(); ++i)
+        sortedIds[i] = {parameterIds[i], static_cast<std::int32_t>(i)};
+    std::sort(sortedIds.begin(), sortedIds.end());
+    for (std::size_t i = 1; i < sortedIds.size(); ++i)
+        if (sortedIds[i].first == sortedIds[i - 1].first)
+            return false;
+    return true;
 }
 
 void QzSettingsChunk::processMidiEvents(VstEvents* events)
@@ -768,6 +694,7 @@ void QzSettingsChunk::setParameterId(std::int32_t index, std::int32_t id)
         index >= static_cast<std::int32_t>(parameterIds.size()))
         return;
     parameterIds[static_cast<std::size_t>(index)] = id;
+    idsDistinct = idsAreDistinct();
 }
 
 std::int32_t QzSettingsChunk::getParameterId(std::int32_t index) const

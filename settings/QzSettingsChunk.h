@@ -206,6 +206,9 @@ private:
     void applyProgramRecord(const unsigned char* record);
     void storeProgramRecord(const unsigned char* record, std::int32_t program);
     void mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount);
+    bool idsAreDistinct();
+    // No two parameters share an ID (kept by setParameterId).
+    bool idsDistinct = true;
     void processMidiMessage(const VstMidiEvent& event);
     bool mappedValue(const QzMidiAssignment& record, std::int32_t index, std::int32_t eventType,
                      std::int32_t data1, bool noteOff, float continuous, float& value);
