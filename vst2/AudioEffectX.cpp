@@ -78,3 +78,8 @@ bool AudioEffectX::endEdit(VstInt32 index)
 {
     return callHost(audioMasterEndEdit, index) != 0;
 }
+
+void AudioEffectX::masterIdle()
+{
+    callHost(audioMasterIdle);
+}
