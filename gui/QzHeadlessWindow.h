@@ -33,6 +33,9 @@ public:
     // A press at where with the buttons (and modifiers) given, then the
     // steps of the drag; returns when the frame has handled it.
     void press(const CPoint& where, long buttons, std::deque<MouseStep> drag = {});
+    // Sets the mouse as the next getMouseButtons and getMouseLocation read
+    // it, for calling a view's mouse handling directly.
+    void setMouse(const CPoint& where, long buttons) { mouse = MouseStep{where, buttons}; }
     // Asks the frame to show the whole window again.
     void expose();
 

@@ -5,11 +5,23 @@
 
 #include "AEffGUIEditor.h"
 #include "AudioEffectX.h"
+#include "CBitmap.h"
 #include "CFrame.h"
 #include "FakeHost.h"
 #include "QzHeadlessWindow.h"
 
 #include <memory>
+#include <ostream>
+
+// Readable rectangles and points in test messages.
+inline std::ostream& operator<<(std::ostream& out, const CRect& r)
+{
+    return out << '(' << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ')';
+}
+inline std::ostream& operator<<(std::ostream& out, const CPoint& p)
+{
+    return out << '(' << p.x << ", " << p.y << ')';
+}
 
 class QzTestEffect : public AudioEffectX
 {
