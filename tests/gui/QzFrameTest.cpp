@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -186,5 +188,33 @@ TEST(AEffGUIEditor, ReportsItsRectangleAndAnswersItsUpdateFlag)
     editor.idle();
     EXPECT_EQ(editor.updates, 1);
 }
+
+} // namespace
+
+namespace
+{
+
+#ifndef _WIN32
+// Without a display the editor does not open and the host hears 0.
+TEST(AEffGUIEditor, OpenAnswersZeroWhenNoWindowCanBeHad)
+{
+    FakeHost host;
+    ScopedHost scoped(host);
+    QzTestEffect effect;
+    auto* editor = new QzTestEditor(&effect, CRect(0, 0, 50, 50));
+    effect.setEditor(editor);
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    setenv("DISPLAY", ":31999", 1);
+    EXPECT_EQ(effect.dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(1), 0.0f), 0);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    unsetenv("DISPLAY");
+    EXPECT_EQ(effect.dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(1), 0.0f), 0);
+    effect.dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+    effect.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    if (display != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+#endif
 
 } // namespace
