@@ -1,14 +1,13 @@
 // The X11 window on a real X server (run-with-xvfb.sh starts one): a frame
 // with a few controls inside a parent window, a slider dragged through XTest,
 // and the window's pixels read back against the headless render.
-#include "CHorizontalSlider.h"
-#include "CParamDisplay.h"
-#include "QzTestEditor.h"
-#include "QzTextLink.h"
+#include "QzTestScene.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -20,63 +19,19 @@
 namespace
 {
 
-constexpr int cWidth = 240;
-constexpr int cHeight = 60;
-constexpr long cSliderTag = 3;
-
-struct RecordingListener : CControlListener
-{
-    void valueChanged(CDrawContext*, CControl* control) override
-    {
-        values.push_back(control->getValue());
-    }
-    std::vector<float> values;
-};
-
-// The same views in any frame: a gradient background, a label, a value
-// display and a slider.
-CHorizontalSlider* buildScene(CFrame* frame, CControlListener* listener)
-{
-    auto* background = new CBitmap(cWidth, cHeight);
-    for (int y = 0; y < cHeight; ++y)
-        for (int x = 0; x < cWidth; ++x)
-            background->getSurface().at(x, y) =
-                0xFF000000u | uint32_t((x * 255 / cWidth) << 16) | uint32_t((y * 4) << 8) | 0x80u;
-    frame->setBackground(background);
-    auto* handle = new CBitmap(6, 12, kBlackCColor);
-    auto* track = new CBitmap(180, 12, kGreyCColor);
-    auto* label = new QzTextLink(CRect(9, 8, 10, 20), "Filter1Cutoff (Hz)  ", kNormalFontSmaller,
-                                 kBlackCColor, kBoldFace, kLeftText, true);
-    auto* display = new CParamDisplay(CRect(145, 9, 190, 20), background, 0);
-    display->setFont(kNormalFontVerySmall);
-    display->setFontColor(kBlackCColor);
-    display->setHoriAlign(kRightText);
-    display->setBackOffset(CPoint(145, 9));
-    auto* slider = new CHorizontalSlider(CRect(10, 20, 190, 32), listener, cSliderTag, 10, 184,
-                                         handle, track, CPoint(0, 0), kLeft);
-    slider->setTransparency(true);
-    slider->setDefaultValue(0.5f);
-    frame->addView(label);
-    frame->addView(display);
-    frame->addView(slider);
-    background->forget();
-    handle->forget();
-    track->forget();
-    return slider;
-}
-
 class X11WindowTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
-        if (display == nullptr)
+        if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X server";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
         int eventBase, errorBase, major, minor;
         ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, cWidth + 40,
-                                     cHeight + 40, 0, 0, 0xFFFFFF);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, cSceneWidth + 40,
+                                     cSceneHeight + 40, 0, 0, 0xFFFFFF);
         XSelectInput(display, parent, StructureNotifyMask);
         XMapWindow(display, parent);
         XEvent event;
@@ -111,45 +66,22 @@ protected:
         const Window child = reinterpret_cast<uintptr_t>(
             editor.getFrame()->getNativeWindow()->getHandle());
         XSync(display, False);
-        XImage* image = XGetImage(display, child, 0, 0, cWidth, cHeight, AllPlanes, ZPixmap);
-        QzPixelSurface surface(cWidth, cHeight);
+        XImage* image = XGetImage(display, child, 0, 0, cSceneWidth, cSceneHeight, AllPlanes, ZPixmap);
+        QzPixelSurface surface(cSceneWidth, cSceneHeight);
         if (image == nullptr)
             return QzPixelSurface();
-        for (int y = 0; y < cHeight; ++y)
-            for (int x = 0; x < cWidth; ++x)
+        for (int y = 0; y < cSceneHeight; ++y)
+            for (int x = 0; x < cSceneWidth; ++x)
                 surface.at(x, y) = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
         XDestroyImage(image);
         return surface;
     }
 
-    // The same scene drawn headlessly with the slider at the value.
-    static QzPixelSurface headlessRender(float sliderValue)
-    {
-        FakeHost otherHost;
-        QzTestEffect otherEffect;
-        QzTestEditor other(&otherEffect, CRect(0, 0, cWidth, cHeight));
-        QzHeadlessWindow* window = other.openHeadless();
-        RecordingListener listener;
-        buildScene(other.getFrame(), &listener)->setValue(sliderValue);
-        other.idle();
-        return window->getScreen();
-    }
-
-    static int differingPixels(const QzPixelSurface& a, const QzPixelSurface& b)
-    {
-        if (a.width != b.width || a.height != b.height)
-            return -1;
-        int count = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i)
-            count += a.pixels[i] != b.pixels[i];
-        return count;
-    }
-
     FakeHost host;
     ScopedHost scoped{host};
     QzTestEffect effect;
-    QzTestEditor editor{&effect, CRect(0, 0, cWidth, cHeight)};
-    RecordingListener listener;
+    QzTestEditor editor{&effect, CRect(0, 0, cSceneWidth, cSceneHeight)};
+    QzRecordingListener listener;
     Display* display = nullptr;
     Window parent = 0;
 };
@@ -157,9 +89,9 @@ protected:
 TEST_F(X11WindowTest, ShowsTheHeadlessPixelsAndDragsTheSliderWithEditGestures)
 {
     ASSERT_TRUE(editor.open(reinterpret_cast<void*>(static_cast<uintptr_t>(parent))));
-    CHorizontalSlider* slider = buildScene(editor.getFrame(), &listener);
+    CHorizontalSlider* slider = buildTestScene(editor.getFrame(), &listener);
     idleFor(300);
-    EXPECT_EQ(differingPixels(readWindow(), headlessRender(0.0f)), 0);
+    EXPECT_EQ(differingPixels(readWindow(), headlessTestScene(0.0f)), 0);
 
     // Drag the handle from its grab point 3 pixels in to x = 100 of the
     // frame, in a thread of its own, while the editor tracks the mouse.
@@ -169,8 +101,9 @@ TEST_F(X11WindowTest, ShowsTheHeadlessPixelsAndDragsTheSliderWithEditGestures)
     Window unused;
     XTranslateCoordinates(display, child, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
                           &unused);
+    std::atomic<bool> released{false};
     std::thread user(
-        [rootX, rootY]
+        [rootX, rootY, &released]
         {
             Display* input = XOpenDisplay(nullptr);
             auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
@@ -190,34 +123,36 @@ TEST_F(X11WindowTest, ShowsTheHeadlessPixelsAndDragsTheSliderWithEditGestures)
             XTestFakeButtonEvent(input, 1, False, 0);
             XFlush(input);
             XCloseDisplay(input);
+            released = true;
         });
-    idleFor(800);
+    while (!released)
+        idleFor(10);
     user.join();
-    idleFor(100);
+    idleFor(200);
 
     const float expected = (100 - 3 - 10) / 174.0f;
     EXPECT_FLOAT_EQ(slider->getValue(), expected);
     ASSERT_FALSE(listener.values.empty());
     EXPECT_FLOAT_EQ(listener.values.back(), expected);
-    EXPECT_EQ(host.editGestures, (std::vector<int>{cSliderTag, -(cSliderTag + 1)}));
-    EXPECT_EQ(differingPixels(readWindow(), headlessRender(expected)), 0);
+    EXPECT_EQ(host.editGestures, (std::vector<int>{cSceneSliderTag, -(cSceneSliderTag + 1)}));
+    EXPECT_EQ(differingPixels(readWindow(), headlessTestScene(expected)), 0);
 }
 
 TEST_F(X11WindowTest, ExposureShowsTheWindowAgain)
 {
     ASSERT_TRUE(editor.open(reinterpret_cast<void*>(static_cast<uintptr_t>(parent))));
-    buildScene(editor.getFrame(), &listener);
+    buildTestScene(editor.getFrame(), &listener);
     idleFor(200);
     // Covering and uncovering the window clears it on the server; the
     // exposure brings the picture back.
-    Window cover = XCreateSimpleWindow(display, parent, 0, 0, cWidth, cHeight, 0, 0, 0);
+    Window cover = XCreateSimpleWindow(display, parent, 0, 0, cSceneWidth, cSceneHeight, 0, 0, 0);
     XMapWindow(display, cover);
     XSync(display, False);
     idleFor(50);
     XDestroyWindow(display, cover);
     XSync(display, False);
     idleFor(200);
-    EXPECT_EQ(differingPixels(readWindow(), headlessRender(0.0f)), 0);
+    EXPECT_EQ(differingPixels(readWindow(), headlessTestScene(0.0f)), 0);
 }
 
 TEST_F(X11WindowTest, ABadParentWindowOpensNothing)
