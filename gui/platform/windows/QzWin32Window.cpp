@@ -140,17 +140,20 @@ void QzWin32Window::present(const QzPixelSurface& surface, const CRect& area)
     r.bound(surface.bounds());
     if (r.isEmpty())
         return;
+    // The image handed over starts at the area's first row and is exactly
+    // as high as the area, so the source rectangle starts at row 0 whichever
+    // way a GDI counts rows of a top-down image.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = surface.width;
-    info.bmiHeader.biHeight = -surface.height; // rows top to bottom
+    info.bmiHeader.biHeight = -r.height();
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     HDC dc = GetDC(window);
-    // A top-down image: the source rectangle is counted from the top.
-    StretchDIBits(dc, r.left, r.top, r.width(), r.height(), r.left, r.top, r.width(), r.height(),
-                  surface.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, r.left, r.top, r.width(), r.height(), r.left, 0, r.width(), r.height(),
+                  surface.pixels.data() + static_cast<size_t>(r.top) * surface.width, &info,
+                  DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(window, dc);
 }
 
