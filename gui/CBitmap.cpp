@@ -35,8 +35,9 @@ bool qzDecodeBitmap(const uint8_t* data, size_t size, QzPixelSurface& image)
     QzPixelSurface decoded(width, height);
     const size_t total = decoded.pixels.size();
     size_t at = 8, written = 0;
-    auto pixelAt = [data](size_t i)
-    { return 0xFF000000u | (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2]; };
+    auto pixelAt = [data](size_t i) {
+        return 0xFF000000u | (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
+    };
     while (written < total)
     {
         if (at >= size)

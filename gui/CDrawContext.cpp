@@ -146,8 +146,8 @@ void CDrawContext::getMouseLocation(CPoint& point)
         frame->getMouseLocation(point);
 }
 
-void CDrawContext::copyPixels(const QzPixelSurface& source, const CRect& rect,
-                              const CPoint& offset, const uint32_t* keyColour)
+void CDrawContext::copyPixels(const QzPixelSurface& source, const CRect& rect, const CPoint& offset,
+                              const uint32_t* keyColour)
 {
     // Destination pixel (x, y) takes source pixel (x - rect.left + offset.x,
     // y - rect.top + offset.y); both surfaces bound the copy.

@@ -22,8 +22,8 @@ public:
     // A line from the pen to the point, both end pixels included; the pen
     // moves to the point. Lines wider than one pixel are centred on the path.
     void lineTo(const CPoint& point);
-    void drawRect(const CRect& rect);  // outline in the frame colour, inside rect
-    void fillRect(const CRect& rect);  // the fill colour over rect
+    void drawRect(const CRect& rect); // outline in the frame colour, inside rect
+    void fillRect(const CRect& rect); // the fill colour over rect
 
     void setLineStyle(CLineStyle style) { lineStyle = style; }
     CLineStyle getLineStyle() const { return lineStyle; }

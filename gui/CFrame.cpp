@@ -8,8 +8,8 @@ CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
 {
 }
 
-CFrame::CFrame(const CRect& size, std::unique_ptr<QzNativeWindow> nativeWindow,
-               void* systemWindow, AEffGUIEditor* editor)
+CFrame::CFrame(const CRect& size, std::unique_ptr<QzNativeWindow> nativeWindow, void* systemWindow,
+               AEffGUIEditor* editor)
     : CViewContainer(size, nullptr), window(std::move(nativeWindow)), systemWindow(systemWindow),
       editor(editor), surface(size.width() > 0 ? size.width() : 0,
                               size.height() > 0 ? size.height() : 0, 0xFF000000u),

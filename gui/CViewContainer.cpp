@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-CViewContainer::CViewContainer(const CRect& size, CFrame* frame, CBitmap* background)
-    : CView(size)
+CViewContainer::CViewContainer(const CRect& size, CFrame* frame, CBitmap* background) : CView(size)
 {
     pParentFrame = frame;
     setBackground(background);

@@ -8,7 +8,8 @@ int qzStandardFontSize(int font)
     return font >= 0 && font < kNumStandardFonts ? sizes[font] : sizes[kNormalFont];
 }
 
-QzFont::QzFont(int sizePixels, int faceBits) : face(&qzFontFaces[0]), underline(faceBits & kUnderlineFace)
+QzFont::QzFont(int sizePixels, int faceBits)
+    : face(&qzFontFaces[0]), underline(faceBits & kUnderlineFace)
 {
     const bool bold = (faceBits & kBoldFace) != 0;
     int best = -1;

@@ -141,13 +141,11 @@ TEST_P(QzMultiControlBounce, ClampsToTheEntrysBounds)
     EXPECT_EQ(control.getValueAt(0), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, QzMultiControlBounce,
-                         testing::Values(BounceCase{"Above", 1.5f, 1.0f},
-                                         BounceCase{"Below", -0.2f, 0.0f},
-                                         BounceCase{"Inside", 0.4f, 0.4f},
-                                         BounceCase{"AtBound", 1.0f, 1.0f}),
-                         [](const testing::TestParamInfo<BounceCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, QzMultiControlBounce,
+    testing::Values(BounceCase{"Above", 1.5f, 1.0f}, BounceCase{"Below", -0.2f, 0.0f},
+                    BounceCase{"Inside", 0.4f, 0.4f}, BounceCase{"AtBound", 1.0f, 1.0f}),
+    [](const testing::TestParamInfo<BounceCase>& info) { return std::string(info.param.name); });
 
 TEST(QzMultiControl, TagAtZeroIsTheControlsTagButTagByTagIsNot)
 {

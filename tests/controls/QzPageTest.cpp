@@ -1,8 +1,8 @@
 // The page container: showing and hiding its views in the frame, passing
 // notifications on, and releasing every view exactly once in the editor's
 // closing order (the sanitizer build catches a second release).
-#include "QzHotSpot.h"
 #include "QzPage.h"
+#include "QzHotSpot.h"
 #include "QzTestEditor.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The text label: fitting its size to the text at the first draw, drawing,
 // and opening its link on a left click.
-#include "QzTestEditor.h"
 #include "QzTextLink.h"
+#include "QzTestEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -103,22 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
                 [](int) { return CRect(10, 10, 251, 41); }},
         FitCase{"LowerThanFont", CRect(10, 10, 250, 15), kNormalFont, kLeftText, "Hi",
                 [](int) { return CRect(10, 10, 251, 23); }},
-        FitCase{"LowerThanSmallerFont", CRect(10, 10, 250, 15), kNormalFontSmaller, kLeftText,
-                "Hi", [](int) { return CRect(10, 10, 251, 21); }},
-        FitCase{"CentredTooNarrow", CRect(100, 5, 110, 25), kNormalFont, kCenterText,
-                "Centred text",
-                [](int tw) { return CRect(100 - (tw - 10) / 2, 5, 100 - (tw - 10) / 2 + tw + 1, 26); }},
-        FitCase{"RightTooNarrow", CRect(100, 5, 110, 25), kNormalFont, kRightText,
-                "Right text", [](int tw) { return CRect(110 - tw, 5, 111, 26); }},
-        FitCase{"CentredNegativeRight", CRect(100, 5, -4, 25), kNormalFont, kCenterText,
-                "Centred", [](int tw)
+        FitCase{"LowerThanSmallerFont", CRect(10, 10, 250, 15), kNormalFontSmaller, kLeftText, "Hi",
+                [](int) { return CRect(10, 10, 251, 21); }},
+        FitCase{
+            "CentredTooNarrow", CRect(100, 5, 110, 25), kNormalFont, kCenterText, "Centred text",
+            [](int tw) { return CRect(100 - (tw - 10) / 2, 5, 100 - (tw - 10) / 2 + tw + 1, 26); }},
+        FitCase{"RightTooNarrow", CRect(100, 5, 110, 25), kNormalFont, kRightText, "Right text",
+                [](int tw) { return CRect(110 - tw, 5, 111, 26); }},
+        FitCase{"CentredNegativeRight", CRect(100, 5, -4, 25), kNormalFont, kCenterText, "Centred",
+                [](int tw)
                 { return CRect(100 - (tw + 100) / 2, 5, 100 - (tw + 100) / 2 + tw + 1, 26); }}),
     [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextLinkTest, LaterTextKeepsTheFirstSizeAndIsCutAtItsEdge)
 {
-    QzTextLink* label = add(new QzTextLink(CRect(10, 10, 0, -2), "Short", kNormalFont,
-                                           kBlackCColor, kNormalFace, kLeftText, true));
+    QzTextLink* label = add(new QzTextLink(CRect(10, 10, 0, -2), "Short", kNormalFont, kBlackCColor,
+                                           kNormalFace, kLeftText, true));
     const CRect fitted = label->getViewSize();
     label->setText("A much longer text than before");
     EXPECT_FALSE(label->isDirty()) << "setText does not redraw by itself";
@@ -189,9 +189,10 @@ protected:
 
 TEST_F(LinkOpenTest, LeftClickOpensTheTargetAsOneArgument)
 {
-    const char* target = "mailto:someone@example.org?subject=QzTympora%201.0b5 $(touch x); `id` & ok";
-    QzTextLink* link = add(new QzTextLink(CRect(10, 10, 0, -2), "mail", kNormalFont,
-                                          kBlackCColor, kNormalFace, kLeftText, true));
+    const char* target =
+        "mailto:someone@example.org?subject=QzTympora%201.0b5 $(touch x); `id` & ok";
+    QzTextLink* link = add(new QzTextLink(CRect(10, 10, 0, -2), "mail", kNormalFont, kBlackCColor,
+                                          kNormalFace, kLeftText, true));
     link->setLink(target);
     window->press(CPoint(12, 15), kLButton);
     EXPECT_EQ(recorded(), "1\n" + std::string(target) + "\n");
@@ -199,8 +200,8 @@ TEST_F(LinkOpenTest, LeftClickOpensTheTargetAsOneArgument)
 
 TEST_F(LinkOpenTest, OnlyALeftClickOnALinkOpensIt)
 {
-    QzTextLink* label = add(new QzTextLink(CRect(10, 10, 0, -2), "label", kNormalFont,
-                                           kBlackCColor, kNormalFace, kLeftText, true));
+    QzTextLink* label = add(new QzTextLink(CRect(10, 10, 0, -2), "label", kNormalFont, kBlackCColor,
+                                           kNormalFace, kLeftText, true));
     window->press(CPoint(12, 15), kLButton); // no link
     label->setLink("https://example.org/");
     window->press(CPoint(12, 15), kRButton);

@@ -150,9 +150,9 @@ TEST(QzRenderer, CorruptImageDataLoadsNothing)
     const std::vector<std::vector<uint8_t>> cases = {
         {},
         {'Q', 'Z', 'B', 'X', 1, 0, 1, 0, 0, 1, 2, 3},
-        {'Q', 'Z', 'B', 'M', 2, 0, 1, 0, 0, 1, 2, 3},           // one pixel short
-        {'Q', 'Z', 'B', 'M', 1, 0, 1, 0, 0, 1, 2},              // cut inside a pixel
-        {'Q', 'Z', 'B', 'M', 1, 0, 1, 0, 129, 1, 2, 3},         // a run past the end
+        {'Q', 'Z', 'B', 'M', 2, 0, 1, 0, 0, 1, 2, 3},   // one pixel short
+        {'Q', 'Z', 'B', 'M', 1, 0, 1, 0, 0, 1, 2},      // cut inside a pixel
+        {'Q', 'Z', 'B', 'M', 1, 0, 1, 0, 129, 1, 2, 3}, // a run past the end
     };
     for (size_t i = 0; i < cases.size(); ++i)
     {
@@ -193,9 +193,9 @@ TEST_P(QzRendererText, StringWidthIsTheExtentDrawn)
         const CRect rect(20, 5, 280, 35);
         const int width = static_cast<int>(context.getStringWidth(c.text));
         context.drawString(c.text, rect, false, align);
-        const int left = align == kLeftText     ? rect.left
-                         : align == kRightText  ? rect.right - width
-                                                : rect.left + (rect.width() - width) / 2;
+        const int left = align == kLeftText    ? rect.left
+                         : align == kRightText ? rect.right - width
+                                               : rect.left + (rect.width() - width) / 2;
         const CRect ink = inkExtent(surface, cWhite);
         EXPECT_GE(ink.left, left) << align;
         EXPECT_LE(ink.right, left + width) << align;

@@ -66,8 +66,9 @@ protected:
 
 TEST_F(SliderTest, DragMovesTheValueAndIsOneEditGesture)
 {
-    window->press(CPoint(12, 15), kLButton,
-                  {{CPoint(50, 15), kLButton}, {CPoint(100, 18), kLButton}, {CPoint(120, 30), kLButton}});
+    window->press(
+        CPoint(12, 15), kLButton,
+        {{CPoint(50, 15), kLButton}, {CPoint(100, 18), kLButton}, {CPoint(120, 30), kLButton}});
     ASSERT_FALSE(listener.values.empty());
     EXPECT_FLOAT_EQ(listener.values.back(), valueAt(120, 2));
     EXPECT_FLOAT_EQ(slider->getValue(), valueAt(120, 2));
@@ -129,7 +130,8 @@ TEST_F(SliderTest, DrawsTrackAndHandleOverTheFrameBackgroundAtIdle)
 
 void percentText(float value, char* text, void* userData)
 {
-    std::snprintf(text, 256, "%d%s", static_cast<int>(value * 100), static_cast<const char*>(userData));
+    std::snprintf(text, 256, "%d%s", static_cast<int>(value * 100),
+                  static_cast<const char*>(userData));
 }
 
 TEST(CParamDisplay, ShowsTheConvertersTextOverItsBackgroundPart)

@@ -63,10 +63,11 @@ protected:
     // The frame's child window as the X server shows it.
     QzPixelSurface readWindow()
     {
-        const Window child = reinterpret_cast<uintptr_t>(
-            editor.getFrame()->getNativeWindow()->getHandle());
+        const Window child =
+            reinterpret_cast<uintptr_t>(editor.getFrame()->getNativeWindow()->getHandle());
         XSync(display, False);
-        XImage* image = XGetImage(display, child, 0, 0, cSceneWidth, cSceneHeight, AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, child, 0, 0, cSceneWidth, cSceneHeight, AllPlanes, ZPixmap);
         QzPixelSurface surface(cSceneWidth, cSceneHeight);
         if (image == nullptr)
             return QzPixelSurface();
@@ -95,8 +96,8 @@ TEST_F(X11WindowTest, ShowsTheHeadlessPixelsAndDragsTheSliderWithEditGestures)
 
     // Drag the handle from its grab point 3 pixels in to x = 100 of the
     // frame, in a thread of its own, while the editor tracks the mouse.
-    const Window child = reinterpret_cast<uintptr_t>(
-        editor.getFrame()->getNativeWindow()->getHandle());
+    const Window child =
+        reinterpret_cast<uintptr_t>(editor.getFrame()->getNativeWindow()->getHandle());
     int rootX = 0, rootY = 0;
     Window unused;
     XTranslateCoordinates(display, child, DefaultRootWindow(display), 0, 0, &rootX, &rootY,

@@ -43,8 +43,8 @@ inline CHorizontalSlider* buildTestScene(CFrame* frame, CControlListener* listen
     display->setFontColor(kBlackCColor);
     display->setHoriAlign(kRightText);
     display->setBackOffset(CPoint(145, 9));
-    auto* slider = new CHorizontalSlider(CRect(10, 20, 190, 32), listener, cSceneSliderTag, 10,
-                                         184, handle, track, CPoint(0, 0), kLeft);
+    auto* slider = new CHorizontalSlider(CRect(10, 20, 190, 32), listener, cSceneSliderTag, 10, 184,
+                                         handle, track, CPoint(0, 0), kLeft);
     slider->setTransparency(true);
     slider->setDefaultValue(0.5f);
     frame->addView(label);

@@ -93,8 +93,8 @@ void rasteriseFace(FT_Library library, const std::string& path, int size, bool b
         for (unsigned row = 0; row < bitmap.rows; ++row)
             for (unsigned col = 0; col < bitmap.width; ++col)
                 alpha.push_back(bitmap.buffer[row * bitmap.pitch + col]);
-        glyphs << "    {" << g.advance << ", " << g.left << ", " << g.top << ", " << g.width
-               << ", " << g.height << ", " << g.offset << "},\n";
+        glyphs << "    {" << g.advance << ", " << g.left << ", " << g.top << ", " << g.width << ", "
+               << g.height << ", " << g.offset << "},\n";
     }
     glyphs << "};\n";
 
@@ -179,8 +179,14 @@ Image readPng(const std::string& path)
 
 std::vector<uint8_t> compress(const Image& image)
 {
-    std::vector<uint8_t> out{'Q', 'Z', 'B', 'M', uint8_t(image.width), uint8_t(image.width >> 8),
-                             uint8_t(image.height), uint8_t(image.height >> 8)};
+    std::vector<uint8_t> out{'Q',
+                             'Z',
+                             'B',
+                             'M',
+                             uint8_t(image.width),
+                             uint8_t(image.width >> 8),
+                             uint8_t(image.height),
+                             uint8_t(image.height >> 8)};
     auto pushPixel = [&out](uint32_t p)
     {
         out.push_back(uint8_t(p >> 16));

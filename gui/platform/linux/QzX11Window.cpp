@@ -212,11 +212,11 @@ void QzX11Window::present(const QzPixelSurface& surface, const CRect& area)
     r.bound(surface.bounds());
     if (r.isEmpty())
         return;
-    XImage* image = x->createImage(display, static_cast<Visual*>(visual),
-                                   static_cast<unsigned>(depth), ZPixmap, 0,
-                                   reinterpret_cast<char*>(const_cast<uint32_t*>(surface.pixels.data())),
-                                   static_cast<unsigned>(surface.width),
-                                   static_cast<unsigned>(surface.height), 32, surface.width * 4);
+    XImage* image =
+        x->createImage(display, static_cast<Visual*>(visual), static_cast<unsigned>(depth), ZPixmap,
+                       0, reinterpret_cast<char*>(const_cast<uint32_t*>(surface.pixels.data())),
+                       static_cast<unsigned>(surface.width), static_cast<unsigned>(surface.height),
+                       32, surface.width * 4);
     if (image == nullptr)
         return;
     // The surface holds 0xAARRGGBB words in the machine's byte order.

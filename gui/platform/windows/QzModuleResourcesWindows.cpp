@@ -9,7 +9,8 @@ bool qzFindModuleResource(int id, const uint8_t** data, size_t* size)
 {
     HMODULE module = gModuleInstance != nullptr ? static_cast<HMODULE>(gModuleInstance)
                                                 : GetModuleHandleA(nullptr);
-    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+    HRSRC resource =
+        FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
     if (resource == nullptr)
         return false;
     HGLOBAL loaded = LoadResource(module, resource);

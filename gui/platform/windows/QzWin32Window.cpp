@@ -60,9 +60,9 @@ bool QzWin32Window::open(void* parent, int width, int height, QzNativeWindowClie
     close();
     if (parent == nullptr || !IsWindow(static_cast<HWND>(parent)) || !registerClass())
         return false;
-    window = CreateWindowExA(0, cClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                             width, height, static_cast<HWND>(parent), nullptr, moduleInstance(),
-                             nullptr);
+    window =
+        CreateWindowExA(0, cClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width,
+                        height, static_cast<HWND>(parent), nullptr, moduleInstance(), nullptr);
     if (window == nullptr)
         return false;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
