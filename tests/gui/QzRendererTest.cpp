@@ -249,3 +249,29 @@ TEST(QzRenderer, TextIsAntialiasedProportionalAndCutAtItsRectangle)
 }
 
 } // namespace
+
+#ifdef QZ_TEST_PNG
+#include "QzPngFile.h"
+
+namespace
+{
+
+// A headless render written as a PNG file reads back as the same pixels.
+TEST(QzRenderer, HeadlessRenderRoundTripsThroughAPngFile)
+{
+    CBitmap bitmap(cTestImageId);
+    QzPixelSurface surface(40, 20, 0xFF336699u);
+    CDrawContext context(nullptr, &surface);
+    bitmap.drawTransparent(&context, CRect(0, 0, 24, 16));
+    context.setFont(kNormalFont, 0, kBoldFace);
+    context.drawString("Qz", CRect(20, 0, 40, 20));
+    const std::string path = std::string(QZ_TEST_OUTPUT_DIR) + "/QzRendererRoundTrip.png";
+    ASSERT_TRUE(qzWritePng(path, surface));
+    QzPixelSurface read;
+    ASSERT_TRUE(qzReadPng(path, read));
+    EXPECT_EQ(read.width, 40);
+    EXPECT_EQ(read.pixels, surface.pixels);
+}
+
+} // namespace
+#endif

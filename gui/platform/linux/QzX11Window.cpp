@@ -47,6 +47,26 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+// X errors of the window's own connection (a host that destroyed its parent
+// window first, a bad parent id) must not end the host, while the host's own
+// error handler stays in place for everything else: errors are reported
+// while a display is read, so the window's handler is installed only while
+// it reads its own connection.
+class ErrorGuard
+{
+public:
+    explicit ErrorGuard(const QzX11Functions* x) : x(x), previous(x->setErrorHandler(ignoreErrors))
+    {
+    }
+    ~ErrorGuard() { x->setErrorHandler(previous); }
+    ErrorGuard(const ErrorGuard&) = delete;
+    ErrorGuard& operator=(const ErrorGuard&) = delete;
+
+private:
+    const QzX11Functions* x;
+    XErrorHandler previous;
+};
+
 // Loads libX11 once per process; null when it cannot be had. The library
 // stays loaded until the process ends, as unloading Xlib is not safe.
 const QzX11Functions* loadX11()
@@ -161,8 +181,7 @@ bool QzX11Window::open(void* parent, int width, int height, QzNativeWindowClient
     display = x->openDisplay(nullptr);
     if (display == nullptr)
         return false;
-    // A bad parent id must not end the host: X errors are not fatal here.
-    x->setErrorHandler(ignoreErrors);
+    ErrorGuard guard(x);
     const Window parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
     window = x->createSimpleWindow(display, parentWindow, 0, 0, static_cast<unsigned>(width),
                                    static_cast<unsigned>(height), 0, 0, 0);
@@ -193,6 +212,7 @@ void QzX11Window::close()
 {
     if (display == nullptr)
         return;
+    ErrorGuard guard(x);
     if (gc != nullptr)
         x->freeGC(display, gc);
     if (window != 0)
@@ -219,6 +239,7 @@ void QzX11Window::present(const QzPixelSurface& surface, const CRect& area)
                        32, surface.width * 4);
     if (image == nullptr)
         return;
+    ErrorGuard guard(x);
     // The surface holds 0xAARRGGBB words in the machine's byte order.
     const uint32_t probe = 1;
     unsigned char first;
@@ -233,13 +254,18 @@ void QzX11Window::present(const QzPixelSurface& surface, const CRect& area)
 
 void QzX11Window::processEvents()
 {
-    if (display == nullptr)
-        return;
     CRect exposed;
-    while (display != nullptr && x->pending(display) > 0)
+    while (display != nullptr)
     {
         XEvent event;
-        x->nextEvent(display, &event);
+        {
+            // Not held while the frame handles a press: the host's own X
+            // calls from there keep the host's error handler.
+            ErrorGuard guard(x);
+            if (x->pending(display) <= 0)
+                break;
+            x->nextEvent(display, &event);
+        }
         if (event.type == Expose)
         {
             exposed.unite(CRect(event.xexpose.x, event.xexpose.y,
@@ -274,6 +300,7 @@ long QzX11Window::getMouseButtons()
 {
     if (display == nullptr)
         return 0;
+    ErrorGuard guard(x);
     Window root, child;
     int rootX, rootY, windowX, windowY;
     unsigned state = 0;
@@ -290,6 +317,7 @@ CPoint QzX11Window::getMouseLocation()
 {
     if (display == nullptr)
         return CPoint();
+    ErrorGuard guard(x);
     Window root, child;
     int rootX, rootY, windowX, windowY;
     unsigned state = 0;
