@@ -11,6 +11,7 @@
 
 #include "CControl.h"
 
+#include <atomic>
 #include <cstdint>
 
 class QzMultiControl : public CControl
@@ -84,7 +85,9 @@ protected:
     uint32_t numValues;
     int32_t* tags;
     float* oldValues;
-    float* values;
+    // Written by setValueAt and setValueByTag from the host's parameter
+    // thread as well.
+    std::atomic<float>* values;
     float* defaultValues;
     float* minValues;
     float* maxValues;

@@ -35,11 +35,8 @@ void AEffGUIEditor::idle()
 {
     if (inIdleStuff)
         return;
-    if (updateFlag)
-    {
-        updateFlag = false;
+    if (updateFlag.exchange(false))
         update();
-    }
     if (frame != nullptr)
         frame->idle();
 }
@@ -59,11 +56,8 @@ void AEffGUIEditor::doIdleStuff()
         host->masterIdle();
     if (frame != nullptr)
     {
-        if (updateFlag)
-        {
-            updateFlag = false;
+        if (updateFlag.exchange(false))
             update();
-        }
         frame->idle();
         if (QzNativeWindow* window = frame->getNativeWindow())
             window->waitForEvents(cTrackingPauseMilliseconds);

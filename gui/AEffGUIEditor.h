@@ -10,6 +10,8 @@
 
 #include "AEffEditor.h"
 
+#include <atomic>
+
 class CFrame;
 
 class AEffGUIEditor : public AEffEditor
@@ -48,6 +50,6 @@ public:
 protected:
     ERect rect{};
     CFrame* frame = nullptr;
-    bool updateFlag = false;
+    std::atomic<bool> updateFlag{false};
     bool inIdleStuff = false;
 };

@@ -8,6 +8,8 @@
 #include "CControlListener.h"
 #include "CView.h"
 
+#include <atomic>
+
 class CControl : public CView
 {
 public:
@@ -50,7 +52,8 @@ protected:
     long tag;
     float oldValue = 1.0f;
     float defaultValue = 0.5f;
-    float value = 0.0f;
+    // Written by setValue from the host's parameter thread as well.
+    std::atomic<float> value{0.0f};
     float vmin = 0.0f;
     float vmax = 1.0f;
 };

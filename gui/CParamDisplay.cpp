@@ -34,12 +34,13 @@ void CParamDisplay::setStringConvert(StringConvertWithData convert, void* data)
 void CParamDisplay::getText(char* text, size_t capacity) const
 {
     char buffer[cTextCapacity] = {0};
+    const float v = value;
     if (stringConvertWithData != nullptr)
-        stringConvertWithData(value, buffer, userData);
+        stringConvertWithData(v, buffer, userData);
     else if (stringConvert != nullptr)
-        stringConvert(value, buffer);
+        stringConvert(v, buffer);
     else
-        std::snprintf(buffer, sizeof buffer, "%2.2f", value);
+        std::snprintf(buffer, sizeof buffer, "%2.2f", static_cast<double>(v));
     buffer[cTextCapacity - 1] = 0;
     if (capacity == 0)
         return;

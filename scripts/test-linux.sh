@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux plug-in in Release and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test of both builds.
+# UndefinedBehaviorSanitizer, and runs every test of both builds; then the
+# tests of values stored from another thread with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -17,3 +18,10 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUIL
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== ThreadSanitizer build and cross-thread tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE_THREAD=ON -DQZ_BUILD_BENCHMARKS=OFF \
+    -DQZ_BUILD_TOOLS=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target qz_controls_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R ParameterThread \
+    --no-tests=error
