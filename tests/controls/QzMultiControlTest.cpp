@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 
@@ -123,6 +125,12 @@ struct BounceCase
     float value;
     float expected;
 };
+
+// Test listings show the case by its name.
+void PrintTo(const BounceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class QzMultiControlBounce : public testing::TestWithParam<BounceCase>
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +81,12 @@ struct FitCase
     // Expected rectangle from the text's width tw.
     CRect (*expected)(int tw);
 };
+
+// Test listings show the case by its name.
+void PrintTo(const FitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TextLinkFit : public TextLinkTest, public testing::WithParamInterface<FitCase>
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -173,6 +175,12 @@ struct TextCase
     int face;
     const char* text;
 };
+
+// Test listings show the case by its name.
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class QzRendererText : public testing::TestWithParam<TextCase>
 {
