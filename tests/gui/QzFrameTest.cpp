@@ -2,6 +2,7 @@
 // views and bitmaps, mouse dispatch, and edit gestures reaching the host.
 #include "CBitmap.h"
 #include "CControl.h"
+#include "COffscreenContext.h"
 #include "QzTestEditor.h"
 
 #include <gtest/gtest.h>
@@ -216,5 +217,65 @@ TEST(AEffGUIEditor, OpenAnswersZeroWhenNoWindowCanBeHad)
         setenv("DISPLAY", saved.c_str(), 1);
 }
 #endif
+
+} // namespace
+
+namespace
+{
+
+// A control drawing the way the editor's displays do: into an offscreen
+// surface made from the frame's background, its own background bitmap on top
+// (transparently), a clipped curve, then its rectangle copied to the window.
+class OffscreenControl : public CControl
+{
+public:
+    OffscreenControl(const CRect& size, CBitmap* background)
+        : CControl(size, nullptr, 0, background)
+    {
+    }
+    void draw(CDrawContext* context) override
+    {
+        COffscreenContext offscreen(context, getFrame()->getBackground(), false);
+        pBackground->drawTransparent(&offscreen, size, CPoint(0, 0));
+        offscreen.setClipRect(CRect(size.left + 2, size.top + 2, size.right - 2, size.bottom - 2));
+        offscreen.setLineStyle(kLineSolid);
+        offscreen.setLineWidth(1);
+        offscreen.setFrameColor(kRedCColor);
+        offscreen.moveTo(CPoint(size.left - 10, size.top + 5));
+        offscreen.lineTo(CPoint(size.right + 10, size.top + 5));
+        offscreen.copyFrom(context, size, CPoint(size.left, size.top));
+        setDirty(false);
+    }
+};
+
+TEST_F(FrameTest, ControlsCanDrawThroughAnOffscreenOfTheWindowBackground)
+{
+    auto* background = new CBitmap(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            background->getSurface().at(x, y) = 0xFF000000u | uint32_t(x << 8) | uint32_t(y);
+    frame->setBackground(background);
+    background->forget();
+    // The control's background: white (transparent) with a blue column at x 3.
+    auto* axes = new CBitmap(20, 10, kWhiteCColor);
+    for (int y = 0; y < 10; ++y)
+        axes->getSurface().at(3, y) = 0xFF0000FFu;
+    axes->setTransparentColor(kWhiteCColor);
+    frame->addView(new OffscreenControl(CRect(30, 20, 50, 30), axes));
+    axes->forget();
+    editor.idle();
+
+    const QzPixelSurface& screen = window->getScreen();
+    for (int y = 20; y < 30; ++y)
+        for (int x = 30; x < 50; ++x)
+        {
+            uint32_t expected = 0xFF000000u | uint32_t(x << 8) | uint32_t(y);
+            if (x == 33)
+                expected = 0xFF0000FFu;
+            if (y == 25 && x >= 32 && x < 48)
+                expected = 0xFFFF0000u;
+            EXPECT_EQ(screen.at(x, y), expected) << x << "," << y;
+        }
+}
 
 } // namespace
