@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-    libsndfile1-dev binutils
+    libsndfile1-dev binutils libx11-dev libfreetype-dev libpng-dev fonts-dejavu-core

@@ -17,10 +17,12 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
 fi
 scripts/install-packages.sh --no-recommends cmake make g++ g++-mingw-w64-i686-posix \
-    g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 googletest
+    g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 googletest \
+    libfreetype-dev libpng-dev fonts-dejavu-core xvfb xauth
 
 # Console tests need no display; a Wine server started with one would also
-# outlive this run's expectations.
+# outlive this run's expectations. The window test starts an X server and a
+# Wine server of its own.
 unset DISPLAY
 export WINEDEBUG=-all
 # One 64-bit prefix serves both builds; it lives in the build tree.
@@ -41,7 +43,7 @@ for target in win32:i686 win64:x86_64; do
         -DCMAKE_BUILD_TYPE=Release -DQZ_WINEPREFIX="$prefix" >/dev/null
     cmake --build "$build" -j"$jobs"
     echo "== $name: tests under Wine"
-    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    QZ_REQUIRE_XVFB=1 ctest --test-dir "$build" --output-on-failure -j"$jobs"
     echo "== $name: export and import tables"
     cmake -DDLL="$build/plugin/QzTympora.dll" -DOBJDUMP="$arch-w64-mingw32-objdump" -DEXPORTS=main \
         -P "$root/tests/windows/CheckDllInterface.cmake"

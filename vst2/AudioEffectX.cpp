@@ -79,6 +79,11 @@ bool AudioEffectX::endEdit(VstInt32 index)
     return callHost(audioMasterEndEdit, index) != 0;
 }
 
+void AudioEffectX::masterIdle()
+{
+    callHost(audioMasterIdle);
+}
+
 float AudioEffectX::getStoredParameter(VstInt32 program, VstInt32 index)
 {
     const VstInt32 current = getProgram();

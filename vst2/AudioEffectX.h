@@ -46,4 +46,6 @@ public:
     bool ioChanged();
     bool beginEdit(VstInt32 index);
     bool endEdit(VstInt32 index);
+    // Lets the host do its idle work, as while an editor tracks the mouse.
+    void masterIdle();
 };

@@ -12,6 +12,10 @@ struct FakeHost
     bool input0 = true, input1 = true, output0 = true, output1 = true;
     int ioChangedCalls = 0;
     int wantEventsCalls = 0;
+    int idleCalls = 0;
+    // Edit gestures as the host saw them: +index for a start, -(index + 1)
+    // for an end.
+    std::vector<int> editGestures;
     std::vector<std::vector<VstMidiEvent>> sentBlocks;
 
     std::vector<VstMidiEvent> allEvents() const
@@ -57,6 +61,15 @@ struct FakeHost
             host->sentBlocks.push_back(block);
             return 1;
         }
+        case audioMasterBeginEdit:
+            host->editGestures.push_back(index);
+            return 1;
+        case audioMasterEndEdit:
+            host->editGestures.push_back(-(index + 1));
+            return 1;
+        case audioMasterIdle:
+            ++host->idleCalls;
+            return 1;
         default:
             return 0;
         }

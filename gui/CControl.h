@@ -1,0 +1,73 @@
+// A control: a view with a normalised value, bounds, a default, a tag by
+// which its listener knows it, and the value it had when last drawn. It is
+// dirty while its value differs from that one.
+// User-interface thread; setValue may also come from the thread on which
+// the host sets parameters (a single 32-bit store).
+#pragma once
+
+#include "CControlListener.h"
+#include "CView.h"
+
+#include <atomic>
+
+class CControl : public CView
+{
+public:
+    CControl(const CRect& size, CControlListener* listener = nullptr, long tag = 0,
+             CBitmap* background = nullptr);
+    ~CControl() override;
+
+    void draw(CDrawContext* context) override = 0;
+
+    bool isDirty() const override;
+    // true: the old value becomes one that differs from the value, so the
+    // control is drawn at the next idle; false: the old value is the value.
+    void setDirty(bool dirty = true) override;
+
+    virtual void setValue(float v)
+    {
+        beginStore();
+        value = v;
+        endStore();
+    }
+    virtual float getValue() const { return value; }
+    virtual void setMin(float v) { vmin = v; }
+    virtual float getMin() const { return vmin; }
+    virtual void setMax(float v) { vmax = v; }
+    virtual float getMax() const { return vmax; }
+    virtual void setOldValue(float v) { oldValue = v; }
+    virtual float getOldValue() const { return oldValue; }
+    virtual void setDefaultValue(float v) { defaultValue = v; }
+    virtual float getDefaultValue() const { return defaultValue; }
+    virtual void setTag(long t) { tag = t; }
+    long getTag() const { return tag; }
+    // Clamps the value to the bounds.
+    virtual void bounceValue();
+
+    void setListener(CControlListener* l) { listener = l; }
+    CControlListener* getListener() const { return listener; }
+
+    // The start and end of a user's edit, for the frame to tell the host
+    // (with the control's tag as the index).
+    virtual void beginEdit();
+    virtual void endEdit();
+
+    unsigned getStoreCount() const override { return stores; }
+
+protected:
+    // Bracket every store that may come from another thread.
+    void beginStore() { ++stores; }
+    void endStore() { ++stores; }
+
+    CControlListener* listener;
+    long tag;
+    float oldValue = 1.0f;
+    float defaultValue = 0.5f;
+    // Written by setValue from the host's parameter thread as well.
+    std::atomic<float> value{0.0f};
+    float vmin = 0.0f;
+    float vmax = 1.0f;
+
+private:
+    std::atomic<unsigned> stores{0};
+};

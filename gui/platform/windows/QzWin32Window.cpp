@@ -1,0 +1,226 @@
+#include "QzWin32Window.h"
+
+#include "QzModule.h"
+#include "QzShell.h"
+
+#include <shellapi.h>
+#include <windowsx.h>
+
+namespace
+{
+
+const char cClassName[] = "QzTymporaFrameWindow";
+
+HINSTANCE moduleInstance()
+{
+    return gModuleInstance != nullptr ? static_cast<HINSTANCE>(gModuleInstance)
+                                      : GetModuleHandleA(nullptr);
+}
+
+bool registerClass()
+{
+    WNDCLASSEXA existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExA(moduleInstance(), cClassName, &existing))
+        return true;
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.style = CS_DBLCLKS;
+    c.lpfnWndProc = DefWindowProcA;
+    c.hInstance = moduleInstance();
+    c.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    c.lpszClassName = cClassName;
+    return RegisterClassExA(&c) != 0;
+}
+
+bool held(int key)
+{
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
+
+} // namespace
+
+bool QzNativeWindow::isAvailable()
+{
+    return true;
+}
+
+std::unique_ptr<QzNativeWindow> QzNativeWindow::create()
+{
+    return std::make_unique<QzWin32Window>();
+}
+
+QzWin32Window::~QzWin32Window()
+{
+    close();
+}
+
+bool QzWin32Window::open(void* parent, int width, int height, QzNativeWindowClient* c)
+{
+    close();
+    if (parent == nullptr || !IsWindow(static_cast<HWND>(parent)) || !registerClass())
+        return false;
+    window =
+        CreateWindowExA(0, cClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width,
+                        height, static_cast<HWND>(parent), nullptr, moduleInstance(), nullptr);
+    if (window == nullptr)
+        return false;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProcedure));
+    client = c;
+    pendingButtons = 0;
+    return true;
+}
+
+void QzWin32Window::close()
+{
+    if (window == nullptr)
+        return;
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+    window = nullptr;
+    client = nullptr;
+}
+
+LRESULT CALLBACK QzWin32Window::windowProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                                LPARAM lParam)
+{
+    auto* self = reinterpret_cast<QzWin32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT QzWin32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        const RECT r = paint.rcPaint;
+        EndPaint(window, &paint);
+        if (client != nullptr)
+            client->onExpose(CRect(r.left, r.top, r.right, r.bottom));
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    {
+        // The messages name logical buttons, as the frame does.
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+            pendingButtons |= kLButton;
+        else if (message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK)
+            pendingButtons |= kRButton;
+        else
+            pendingButtons |= kMButton;
+        if (client != nullptr)
+            client->onMouseDown(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        pendingButtons = 0;
+        return 0;
+    }
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void QzWin32Window::present(const QzPixelSurface& surface, const CRect& area)
+{
+    if (window == nullptr || surface.width <= 0 || surface.height <= 0)
+        return;
+    CRect r = area;
+    r.bound(surface.bounds());
+    if (r.isEmpty())
+        return;
+    // The image handed over starts at the area's first row and is exactly
+    // as high as the area, so the source rectangle starts at row 0 whichever
+    // way a GDI counts rows of a top-down image.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = surface.width;
+    info.bmiHeader.biHeight = -r.height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = GetDC(window);
+    StretchDIBits(dc, r.left, r.top, r.width(), r.height(), r.left, 0, r.width(), r.height(),
+                  surface.pixels.data() + static_cast<size_t>(r.top) * surface.width, &info,
+                  DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(window, dc);
+}
+
+void QzWin32Window::processEvents()
+{
+    if (window == nullptr)
+        return;
+    MSG message;
+    while (PeekMessageA(&message, window, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+void QzWin32Window::waitForEvents(int milliseconds)
+{
+    Sleep(static_cast<DWORD>(milliseconds));
+}
+
+long QzWin32Window::getMouseButtons()
+{
+    // GetAsyncKeyState reads the physical buttons; with swapped buttons the
+    // physical right one is the logical left one.
+    const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+    long buttons = 0;
+    if (held(swapped ? VK_RBUTTON : VK_LBUTTON))
+        buttons |= kLButton;
+    if (held(swapped ? VK_LBUTTON : VK_RBUTTON))
+        buttons |= kRButton;
+    if (held(VK_MBUTTON))
+        buttons |= kMButton;
+    const long pending = pendingButtons & ~buttons;
+    pendingButtons = 0;
+    buttons |= pending;
+    if (held(VK_SHIFT))
+        buttons |= kShift;
+    if (held(VK_CONTROL))
+        buttons |= kControl;
+    if (held(VK_MENU))
+        buttons |= kAlt;
+    return buttons;
+}
+
+CPoint QzWin32Window::getMouseLocation()
+{
+    POINT p{};
+    GetCursorPos(&p);
+    if (window != nullptr)
+        ScreenToClient(window, &p);
+    return CPoint(p.x, p.y);
+}
+
+void QzWin32Window::beginMouseCapture()
+{
+    if (window != nullptr)
+        SetCapture(window);
+}
+
+void QzWin32Window::endMouseCapture()
+{
+    if (window != nullptr && GetCapture() == window)
+        ReleaseCapture();
+}
+
+bool qzOpenLink(const char* target)
+{
+    if (target == nullptr || *target == 0)
+        return false;
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
+}
