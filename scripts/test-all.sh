@@ -3,8 +3,8 @@
 # Linux builds (Release and sanitizers), the ThreadSanitizer build, the X11
 # window under Xvfb, Windows builds under Wine, the 32-bit DLL in LMMS under
 # Wine, the settings-chunk fuzzer, the real-host test in Ardour and the
-# packages (the Debian package unpacked and found by Ardour, the Windows zip). A stage whose script is
-# missing or cannot run fails the whole run.
+# packages (the Debian package unpacked and found by Ardour, the Windows zip).
+# A stage whose script is missing or cannot run fails the whole run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
