@@ -205,6 +205,9 @@ private:
     void writeProgramRecord(unsigned char* record, std::int32_t program);
     void applyProgramRecord(const unsigned char* record);
     void storeProgramRecord(const unsigned char* record, std::int32_t program);
+    // A record into the current program (-1: applied through setParameter)
+    // or into the store of the given one.
+    void readProgramRecord(const unsigned char* record, std::int32_t program);
     void mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount);
     bool idsAreDistinct();
     // No two parameters share an ID (kept by setParameterId).

@@ -29,10 +29,23 @@ void QzSettingsChunk::writeProgramRecord(unsigned char* record, std::int32_t pro
 
 void QzSettingsChunk::applyProgramRecord(const unsigned char* record)
 {
+    readProgramRecord(record, -1);
+}
+
+void QzSettingsChunk::storeProgramRecord(const unsigned char* record, std::int32_t program)
+{
+    readProgramRecord(record, program);
+}
+
+void QzSettingsChunk::readProgramRecord(const unsigned char* record, std::int32_t program)
+{
     char name[cProgramNameFieldSize + 1];
     std::memcpy(name, record, cProgramNameFieldSize);
     name[cProgramNameFieldSize] = 0;
-    plugin->setProgramName(name);
+    if (program < 0)
+        plugin->setProgramName(name);
+    else
+        plugin->setStoredProgramName(program, name);
     for (std::size_t i = 0; i < storedPositions.size(); ++i)
     {
         const std::int32_t k = storedPositions[i];
@@ -41,25 +54,10 @@ void QzSettingsChunk::applyProgramRecord(const unsigned char* record)
         // Out-of-range values and NaN are left to the plug-in's clamping.
         const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
         const std::int32_t index = static_cast<std::int32_t>(i);
-        plugin->setParameter(index, value);
-        parameterRestored(index, value);
-    }
-}
-
-void QzSettingsChunk::storeProgramRecord(const unsigned char* record, std::int32_t program)
-{
-    char name[cProgramNameFieldSize + 1];
-    std::memcpy(name, record, cProgramNameFieldSize);
-    name[cProgramNameFieldSize] = 0;
-    plugin->setStoredProgramName(program, name);
-    for (std::size_t i = 0; i < storedPositions.size(); ++i)
-    {
-        const std::int32_t k = storedPositions[i];
-        if (k < 0)
-            continue;
-        const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
-        const std::int32_t index = static_cast<std::int32_t>(i);
-        plugin->setStoredParameter(program, index, value);
+        if (program < 0)
+            plugin->setParameter(index, value);
+        else
+            plugin->setStoredParameter(program, index, value);
         parameterRestored(index, value);
     }
 }
