@@ -2,6 +2,7 @@
 // settings to use, and what to write.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct QzConvertOptions
     int blockSize = 512;
     double tempoBpm = 120.0;
     bool latencyCompensation = true;
+    // Seconds added to the times of a note's events, by note number.
+    std::map<int, double> shifts;
     bool listParameters = false;
     bool quiet = false;
     bool help = false;
@@ -32,6 +35,10 @@ struct QzConvertOptions
 // The default plug-in path is used unless --plugin is given.
 bool parseConvertOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
                          QzConvertOptions& options, std::string& error);
+
+// "36=-8ms", "36=+4.5ms", "36=-0.008s" or "36=-0.008": a note number and
+// seconds within 1 s. False with a reason otherwise.
+bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error);
 
 // The text of --help.
 std::string convertUsage(const std::string& defaultPluginPath);

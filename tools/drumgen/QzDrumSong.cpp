@@ -502,11 +502,11 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
         for (std::size_t n = 0; n < frames; ++n)
             dry[n] += static_cast<float>(kit.mixGain[g] * groups[g][n]);
 
-    // Bass on the kick's eighths and a chord on every half bar: the other
+    // A bass line of quarter notes and a chord on every half bar: the other
     // instruments of a song, which a drum band should not mistake for hits.
     std::vector<float> band(frames, 0.0f);
-    const double bassLevel = r.uniform(0.05, 0.25);
-    const double keysLevel = r.uniform(0.02, 0.12);
+    const double bassLevel = r.uniform(0.03, 0.12);
+    const double keysLevel = r.uniform(0.02, 0.1);
     const double beat = 60.0 / tempoBpm;
     const double roots[4] = {41.2, 55.0, 49.0, 61.7};
     double bassPhase = 0.0;
@@ -517,13 +517,13 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
         const double t = n / cFs - cLeadInSeconds;
         if (t < 0.0)
             continue;
-        const int eighth = static_cast<int>(t / (beat / 2.0));
-        const double inNote = t - eighth * beat / 2.0;
-        const double root = roots[(eighth / 16) % 4] * (eighth % 8 == 6 ? 1.5 : 1.0);
+        const int quarter = static_cast<int>(t / beat);
+        const double inNote = t - quarter * beat;
+        const double root = roots[(quarter / 8) % 4] * (quarter % 4 == 3 ? 1.5 : 1.0);
         bassPhase += 2.0 * cPi * root / cFs;
         const double saw =
             2.0 * (bassPhase / (2.0 * cPi) - std::floor(bassPhase / (2.0 * cPi))) - 1.0;
-        const double bassEnv = ramp(inNote, 0.008) * std::exp(-inNote / 0.4);
+        const double bassEnv = ramp(inNote, 0.02) * std::exp(-inNote / 0.8);
         double sample = bassLevel * bassEnv * bassTone.process(saw);
         const int half = static_cast<int>(t / (2.0 * beat));
         const double inChord = t - half * 2.0 * beat;

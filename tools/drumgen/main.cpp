@@ -49,8 +49,8 @@ const char* const cUsage =
     "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
     "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.\n"
     "\n"
-    "--set DIR: writes DIR/train (kits 0 to 3, seeds 1 and 2) and DIR/heldout\n"
-    "(kits 4 to 7, seeds 11 and 12): for every song the mix, the kick, snare and\n"
+    "--set DIR: writes DIR/train (kits 0 to 7, seed 1) and DIR/heldout (kits 8\n"
+    "to 15, seed 11): for every song the mix, the kick, snare and\n"
     "hi-hat stems and the ground truth, named mix-kK-sN.wav, kick-kK-sN.wav,\n"
     "snare-kK-sN.wav, hihat-kK-sN.wav and truth-kK-sN.csv.\n";
 
@@ -151,7 +151,7 @@ bool makeDirectory(const std::string& path, std::string& error)
 
 int writeSet(const std::string& dir)
 {
-    const QzSetPart parts[] = {{"train", 0, 3, {1, 2}}, {"heldout", 4, 7, {11, 12}}};
+    const QzSetPart parts[] = {{"train", 0, 7, {1}}, {"heldout", 8, 15, {11}}};
     const QzMicrophone stems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat};
     std::string error;
     if (!makeDirectory(dir, error))

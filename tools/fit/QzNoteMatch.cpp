@@ -1,0 +1,96 @@
+#include "QzNoteMatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+void QzMatchCounts::add(const QzMatchCounts& other)
+{
+    truePositives += other.truePositives;
+    falsePositives += other.falsePositives;
+    falseNegatives += other.falseNegatives;
+}
+
+double QzMatchCounts::precision() const
+{
+    const long detected = truePositives + falsePositives;
+    return detected == 0 ? (falseNegatives == 0 ? 1.0 : 0.0)
+                         : static_cast<double>(truePositives) / detected;
+}
+
+double QzMatchCounts::recall() const
+{
+    const long real = truePositives + falseNegatives;
+    return real == 0 ? (falsePositives == 0 ? 1.0 : 0.0)
+                     : static_cast<double>(truePositives) / real;
+}
+
+double QzMatchCounts::fMeasure() const
+{
+    const long all = 2 * truePositives + falsePositives + falseNegatives;
+    return all == 0 ? 1.0 : 2.0 * truePositives / all;
+}
+
+QzMatchResult matchNotes(const std::vector<QzDetectedNote>& notes,
+                         const std::vector<QzTruthHit>& hits, double toleranceSeconds,
+                         double shiftSeconds)
+{
+    QzMatchResult result;
+    std::size_t next = 0; // first hit not yet paired or passed
+    for (const QzDetectedNote& note : notes)
+    {
+        const double t = note.seconds + shiftSeconds;
+        while (next < hits.size() && hits[next].seconds < t - toleranceSeconds)
+        {
+            ++result.counts.falseNegatives;
+            ++next;
+        }
+        if (next < hits.size() && hits[next].seconds <= t + toleranceSeconds)
+        {
+            ++result.counts.truePositives;
+            result.offsets.push_back(t - hits[next].seconds);
+            result.velocities.emplace_back(hits[next].velocity, note.velocity);
+            ++next;
+        }
+        else
+            ++result.counts.falsePositives;
+    }
+    result.counts.falseNegatives += static_cast<long>(hits.size() - next);
+    return result;
+}
+
+double median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + middle);
+    return 0.5 * (lower + upper);
+}
+
+double correlation(const std::vector<std::pair<double, double>>& pairs)
+{
+    if (pairs.size() < 2)
+        return 0.0;
+    double sx = 0, sy = 0;
+    for (const auto& p : pairs)
+    {
+        sx += p.first;
+        sy += p.second;
+    }
+    const double n = static_cast<double>(pairs.size());
+    const double mx = sx / n, my = sy / n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (const auto& p : pairs)
+    {
+        sxx += (p.first - mx) * (p.first - mx);
+        syy += (p.second - my) * (p.second - my);
+        sxy += (p.first - mx) * (p.second - my);
+    }
+    if (sxx <= 0.0 || syy <= 0.0)
+        return 0.0;
+    return sxy / std::sqrt(sxx * syy);
+}
