@@ -579,6 +579,24 @@ private:
         return c;
     }
 
+    // Slot s of slots: setting k of best at a point of an even grid over its
+    // range (even slots) or a step away from its value (odd slots).
+    static QzCandidate sweep(const QzCandidate& best, int k, int s, int slots)
+    {
+        QzCandidate c = best;
+        float& v = c[static_cast<std::size_t>(k)];
+        if (k == kType)
+            v = typeValue(s % cFilterTypes);
+        else if (s % 2 == 0)
+            v = (s / 2 + 0.5f) / std::max(1, slots / 2);
+        else
+        {
+            const float step = 0.02f * static_cast<float>(s / 4 + 1);
+            v = std::min(1.0f, std::max(0.0f, v + ((s / 2) % 2 == 0 ? step : -step)));
+        }
+        return c;
+    }
+
     void prepareFixedValues()
     {
         const VstInt32 noteIndex = layout.band[kNote][0];
@@ -619,6 +637,10 @@ private:
         for (int round = 0; round < rounds; ++round)
         {
             const bool exploring = round < options.exploreRounds;
+            // Every fourth refining round sweeps single settings of the best
+            // across their range and near it, which lets a setting stuck at
+            // a poor value move where small random steps would not take it.
+            const bool sweeping = !exploring && (round - options.exploreRounds) % 4 == 3;
             const double sigma = 0.15 * std::pow(0.85, round - options.exploreRounds);
             std::vector<QzPassPlan> plans(static_cast<std::size_t>(options.passesPerRound));
             std::vector<std::vector<QzCandidate>> candidates(static_cast<std::size_t>(classes));
@@ -637,6 +659,9 @@ private:
                                     setup.getHost().getParameter(layout.band[k][own->second]);
                         else if (exploring)
                             candidate = randomCandidate(random, count);
+                        else if (sweeping)
+                            candidate = sweep(sofar.front().candidate, (sweepCount + p) % cSearched,
+                                              s, slots);
                         else
                         {
                             // Mutants of the best four so far, the best most.
@@ -652,6 +677,8 @@ private:
                                  bandPlan(candidate, c * slots + s);
                     }
                 }
+            if (sweeping)
+                sweepCount += options.passesPerRound;
             std::vector<std::vector<QzPassNotes>> results;
             runJobs(&plans, train, results);
 
@@ -946,6 +973,7 @@ private:
     float channelValue = 0, neutralRatio = 0, neutralCompanderThreshold = 0,
           neutralCompanderGain = 0;
     std::map<int, double> offsets;
+    int sweepCount = 0;
     std::size_t passesRun = 0;
     double audioSecondsRun = 0.0;
     std::size_t searchPasses = 0;
