@@ -65,6 +65,9 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --explore N              rounds of random candidates (default 3)\n"
            "  --rounds N               rounds refining the best ones (default 16)\n"
            "  --passes N               passes per round (default 4)\n"
+           "  --sweep-every N          make every Nth refining round a sweep of single\n"
+           "                           settings of the best over their range (default 0:\n"
+           "                           none)\n"
            "  --seed N                 seed of the search (default 1); the same seed and\n"
            "                           counts give the same result on any machine and\n"
            "                           with any number of threads\n"
@@ -193,6 +196,12 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             if (!integer(0, cMaxRounds, number))
                 return false;
             parsed.refineRounds = static_cast<int>(number);
+        }
+        else if (arg == "--sweep-every")
+        {
+            if (!integer(0, cMaxRounds, number))
+                return false;
+            parsed.sweepEvery = static_cast<int>(number);
         }
         else if (arg == "--passes")
         {

@@ -33,6 +33,8 @@ struct QzFitOptions
     int exploreRounds = 3;
     int refineRounds = 16;
     int passesPerRound = 4;
+    int sweepEvery = 0; // 0: no sweeps
+
     std::uint64_t seed = 1;
     int threads = 1;
     bool evaluate = false;

@@ -637,10 +637,12 @@ private:
         for (int round = 0; round < rounds; ++round)
         {
             const bool exploring = round < options.exploreRounds;
-            // Every fourth refining round sweeps single settings of the best
-            // across their range and near it, which lets a setting stuck at
-            // a poor value move where small random steps would not take it.
-            const bool sweeping = !exploring && (round - options.exploreRounds) % 4 == 3;
+            // Every so many refining rounds can sweep single settings of the
+            // best across their range and near it, which lets a setting stuck
+            // at a poor value move where small random steps would not.
+            const bool sweeping =
+                !exploring && options.sweepEvery > 0 &&
+                (round - options.exploreRounds) % options.sweepEvery == options.sweepEvery - 1;
             const double sigma = 0.15 * std::pow(0.85, round - options.exploreRounds);
             std::vector<QzPassPlan> plans(static_cast<std::size_t>(options.passesPerRound));
             std::vector<std::vector<QzCandidate>> candidates(static_cast<std::size_t>(classes));
