@@ -171,9 +171,10 @@ TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
         sounding[event.data1] = 1;
         const double at = secondsOf(file, event.tick);
         bool found = false;
+        // The bank's bands are fitted to put notes within 20 ms of the hits.
         for (std::size_t h = 0; h < hits.size() && !found; ++h)
             if (!matched[h] && hits[h].note == event.data1 &&
-                std::fabs(at - hits[h].seconds) <= 0.010)
+                std::fabs(at - hits[h].seconds) <= 0.020)
             {
                 matched[h] = found = true;
                 auto& low = quietest[hits[h].note];

@@ -286,6 +286,8 @@ int clampVelocity(double v)
 
 } // namespace
 
+// Decays are time constants of exponentials, a sixth or seventh of the time
+// the sound takes to die away by 60 dB.
 QzDrumKit QzDrumKit::make(int number)
 {
     QzDrumKit kit;
@@ -295,15 +297,15 @@ QzDrumKit QzDrumKit::make(int number)
     kit.kickStartHz = r.uniform(60.0, 130.0);
     kit.kickEndHz = r.uniform(40.0, 58.0);
     kit.kickSweepSeconds = r.uniform(0.01, 0.04);
-    kit.kickDecaySeconds = r.uniform(0.05, 0.25);
+    kit.kickDecaySeconds = r.uniform(0.04, 0.15);
     kit.kickClick = r.uniform(0.0, 0.6);
     kit.kickClickHz = r.uniform(1500.0, 5000.0);
     kit.snareToneHz = r.uniform(150.0, 260.0);
     kit.snareTone2Hz = kit.snareToneHz * r.uniform(1.45, 1.75);
-    kit.snareToneDecaySeconds = r.uniform(0.03, 0.1);
+    kit.snareToneDecaySeconds = r.uniform(0.03, 0.08);
     kit.snareNoiseLowHz = r.uniform(800.0, 2500.0);
     kit.snareNoiseHighHz = r.uniform(4000.0, 9000.0);
-    kit.snareNoiseDecaySeconds = r.uniform(0.04, 0.18);
+    kit.snareNoiseDecaySeconds = r.uniform(0.03, 0.1);
     kit.snareTone = r.uniform(0.15, 0.45);
     kit.snareNoise = r.uniform(0.2, 0.45);
     kit.hatHighPassHz = r.uniform(5500.0, 9500.0);
@@ -315,9 +317,9 @@ QzDrumKit QzDrumKit::make(int number)
     kit.tomHz[2] = tomBase;
     kit.tomHz[1] = tomBase * r.uniform(1.3, 1.6);
     kit.tomHz[0] = kit.tomHz[1] * r.uniform(1.25, 1.5);
-    kit.tomDecaySeconds = r.uniform(0.15, 0.45);
+    kit.tomDecaySeconds = r.uniform(0.1, 0.3);
     kit.crashLowHz = r.uniform(2000.0, 5000.0);
-    kit.crashDecaySeconds = r.uniform(0.8, 2.5);
+    kit.crashDecaySeconds = r.uniform(0.5, 1.5);
     kit.mixGain[0] = r.uniform(0.7, 1.4);
     kit.mixGain[1] = r.uniform(0.7, 1.4);
     kit.mixGain[2] = r.uniform(0.5, 1.2);
@@ -401,18 +403,19 @@ QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds)
                 add(QzVoice::Kick, t, s == 0 ? r.uniform(105.0, 125.0) : r.uniform(80.0, 115.0));
         }
 
-        // Snare: backbeats, some flammed, ghost notes between.
+        // Snare: backbeats, some flammed, and ghost notes between them some
+        // 10 to 20 dB quieter.
         for (int s = 0; s < grooveSixteenths; ++s)
         {
             const double t = t0 + s * beat / 4.0;
             if (s == 4 || s == 12)
             {
-                if (r.chance(0.12))
+                if (r.chance(0.05))
                     add(QzVoice::Snare, t - r.uniform(0.015, 0.03), r.uniform(40.0, 60.0));
                 add(QzVoice::Snare, t, r.uniform(100.0, 125.0));
             }
             else if (s % 2 == 1 && r.chance(0.16))
-                add(QzVoice::Snare, t, r.uniform(28.0, 50.0));
+                add(QzVoice::Snare, t, r.uniform(40.0, 60.0));
         }
 
         // A fill on the last beat: sixteenths over snare and toms.
@@ -542,7 +545,7 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
     for (std::size_t n = 0; n < frames; ++n)
         mix[n] = static_cast<float>(dry[n] + wet * room.process(dry[n]) + band[n] +
                                     noiseLevel * r.uniform(-1.0, 1.0));
-    normalisePeak(mix, r.uniform(-9.0, -1.0));
+    normalisePeak(mix, r.uniform(-3.0, -1.0));
     return mix;
 }
 
@@ -575,7 +578,7 @@ std::vector<float> QzDrumSong::renderStem(const Groups& groups, QzMicrophone mic
         stem[n] = static_cast<float>(stem[n] + wet * room.process(all) +
                                      noiseLevel * r.uniform(-1.0, 1.0));
     }
-    normalisePeak(stem, r.uniform(-9.0, -1.0));
+    normalisePeak(stem, r.uniform(-3.0, -1.0));
     return stem;
 }
 

@@ -12,6 +12,9 @@
 // The songs play grooves with accents and ghost notes, flams, eighth,
 // sixteenth and thirty-second hi-hat figures, open hi-hats choked by the next
 // closed one, tom fills and crashes, with human timing and velocity.
+// Every recording peaks between -3 and -1 dBFS, as a mastered mix or a
+// well-set microphone preamplifier gives: the plug-in's thresholds are
+// absolute levels.
 #pragma once
 
 #include <cstdint>

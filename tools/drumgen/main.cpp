@@ -24,12 +24,13 @@ constexpr double cMaxSongSeconds = 3600.0;
 constexpr int cMaxKit = 1000000;
 
 // The fitting set: songs of the first kits to fit on; songs of other kits
-// with other seeds held out to judge the fitted settings.
+// with other seeds held out to judge the fitted settings. Every song has a
+// seed, and so a groove, of its own.
 struct QzSetPart
 {
     const char* name;
     int firstKit, lastKit;
-    std::vector<std::uint64_t> seeds;
+    std::uint64_t firstSeed;
 };
 
 const char* const cUsage =
@@ -49,8 +50,9 @@ const char* const cUsage =
     "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
     "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.\n"
     "\n"
-    "--set DIR: writes DIR/train (kits 0 to 7, seed 1) and DIR/heldout (kits 8\n"
-    "to 15, seed 11): for every song the mix, the kick, snare and\n"
+    "--set DIR: writes DIR/train (kits 0 to 11 with seeds 1 to 12) and\n"
+    "DIR/heldout (kits 12 to 19 with seeds 101 to 108): for every song the mix, the kick, snare "
+    "and\n"
     "hi-hat stems and the ground truth, named mix-kK-sN.wav, kick-kK-sN.wav,\n"
     "snare-kK-sN.wav, hihat-kK-sN.wav and truth-kK-sN.csv.\n";
 
@@ -151,7 +153,7 @@ bool makeDirectory(const std::string& path, std::string& error)
 
 int writeSet(const std::string& dir)
 {
-    const QzSetPart parts[] = {{"train", 0, 7, {1}}, {"heldout", 8, 15, {11}}};
+    const QzSetPart parts[] = {{"train", 0, 11, 1}, {"heldout", 12, 19, 101}};
     const QzMicrophone stems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat};
     std::string error;
     if (!makeDirectory(dir, error))
@@ -162,19 +164,20 @@ int writeSet(const std::string& dir)
         if (!makeDirectory(partDir, error))
             return fail(error);
         for (int kit = part.firstKit; kit <= part.lastKit; ++kit)
-            for (std::uint64_t seed : part.seeds)
-            {
-                const std::string suffix = "-k" + std::to_string(kit) + "-s" + std::to_string(seed);
-                const QzDrumSong song(kit, seed, cDefaultSongSeconds);
-                const QzDrumSong::Groups groups = song.renderGroups();
-                if (!writeSongTruth(song, partDir + "/truth" + suffix + ".csv", error) ||
-                    !writeWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
+        {
+            const std::uint64_t seed =
+                part.firstSeed + static_cast<std::uint64_t>(kit - part.firstKit);
+            const std::string suffix = "-k" + std::to_string(kit) + "-s" + std::to_string(seed);
+            const QzDrumSong song(kit, seed, cDefaultSongSeconds);
+            const QzDrumSong::Groups groups = song.renderGroups();
+            if (!writeSongTruth(song, partDir + "/truth" + suffix + ".csv", error) ||
+                !writeWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
+                return fail(error);
+            for (QzMicrophone microphone : stems)
+                if (!writeWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
+                              song.renderStem(groups, microphone), error))
                     return fail(error);
-                for (QzMicrophone microphone : stems)
-                    if (!writeWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
-                                  song.renderStem(groups, microphone), error))
-                        return fail(error);
-            }
+        }
     }
     return 0;
 }

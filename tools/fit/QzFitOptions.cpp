@@ -68,6 +68,8 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --sweep-every N          make every Nth refining round a sweep of single\n"
            "                           settings of the best over their range (default 0:\n"
            "                           none)\n"
+           "  --velocity-weight W      share of the velocity correlation in the score,\n"
+           "                           beside F at +-20 ms and at +-50 ms (default 0.25)\n"
            "  --seed N                 seed of the search (default 1); the same seed and\n"
            "                           counts give the same result on any machine and\n"
            "                           with any number of threads\n"
@@ -202,6 +204,19 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             if (!integer(0, cMaxRounds, number))
                 return false;
             parsed.sweepEvery = static_cast<int>(number);
+        }
+        else if (arg == "--velocity-weight")
+        {
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            const double w = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(w >= 0.0 && w <= 10.0))
+            {
+                error = "--velocity-weight needs a number from 0 to 10, got '" + text + "'";
+                return false;
+            }
+            parsed.velocityWeight = w;
         }
         else if (arg == "--passes")
         {

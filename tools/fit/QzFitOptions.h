@@ -34,6 +34,7 @@ struct QzFitOptions
     int refineRounds = 16;
     int passesPerRound = 4;
     int sweepEvery = 0; // 0: no sweeps
+    double velocityWeight = 0.25;
 
     std::uint64_t seed = 1;
     int threads = 1;

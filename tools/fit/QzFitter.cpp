@@ -294,15 +294,23 @@ float typeValue(int type)
     return static_cast<float>(type) / (cFilterTypes - 1);
 }
 
+// What the search maximises: F at +-50 ms plus F at +-20 ms, plus a small
+// share of the velocity correlation, which picks among settings that catch
+// the hits equally well those that measure their loudness best.
 struct QzScore
 {
     QzMatchCounts tight, loose;
-    double value() const { return loose.fMeasure() + tight.fMeasure(); }
+    std::vector<std::pair<double, double>> velocities;
+    double value(double velocityWeight) const
+    {
+        return loose.fMeasure() + tight.fMeasure() + velocityWeight * correlation(velocities);
+    }
 };
 
 struct QzTried
 {
     double score = -1.0;
+    double looseF = 0.0;
     QzCandidate candidate = {};
 };
 
@@ -562,19 +570,29 @@ private:
         return c;
     }
 
+    // Each setting moves with probability 0.4 (one at least), by a normal
+    // step of sigma in the normalised range; the filter type changes to
+    // another at random instead.
     QzCandidate mutate(QzRandom& random, const QzCandidate& parent, double sigma)
     {
         QzCandidate c = parent;
+        bool moved = false;
+        const int forced = random.integer(0, cSearched - 1);
         for (int k = 0; k < cSearched; ++k)
         {
-            if (k == kType)
+            const bool move = random.chance(0.4);
+            if (!move && (moved || k != cSearched - 1))
+                continue;
+            const int which = move ? k : forced;
+            moved = true;
+            if (which == kType)
             {
-                if (random.chance(0.1))
-                    c[kType] = typeValue(random.integer(0, cFilterTypes - 1));
+                c[kType] = typeValue(random.integer(0, cFilterTypes - 1));
                 continue;
             }
-            const double v = c[static_cast<std::size_t>(k)] + sigma * gaussian(random);
-            c[static_cast<std::size_t>(k)] = static_cast<float>(std::min(1.0, std::max(0.0, v)));
+            const double v = c[static_cast<std::size_t>(which)] + sigma * gaussian(random);
+            c[static_cast<std::size_t>(which)] =
+                static_cast<float>(std::min(1.0, std::max(0.0, v)));
         }
         return c;
     }
@@ -633,6 +651,13 @@ private:
         QzRandom random(options.seed * 0x2545F4914F6CDD1Dull + 1);
         const int rounds = options.exploreRounds + options.refineRounds;
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err, rounds);
+        // Velocities count only when every recording's truth has them.
+        double velocityWeight = options.velocityWeight;
+        for (const QzRecording& r : train)
+            if (!r.truth.hasVelocity)
+                velocityWeight = 0.0;
+        std::vector<double> sigmas(static_cast<std::size_t>(classes), 0.15);
+        std::vector<double> bestScores(static_cast<std::size_t>(classes), -1.0);
         const auto start = std::chrono::steady_clock::now();
         for (int round = 0; round < rounds; ++round)
         {
@@ -643,7 +668,6 @@ private:
             const bool sweeping =
                 !exploring && options.sweepEvery > 0 &&
                 (round - options.exploreRounds) % options.sweepEvery == options.sweepEvery - 1;
-            const double sigma = 0.15 * std::pow(0.85, round - options.exploreRounds);
             std::vector<QzPassPlan> plans(static_cast<std::size_t>(options.passesPerRound));
             std::vector<std::vector<QzCandidate>> candidates(static_cast<std::size_t>(classes));
             for (int p = 0; p < options.passesPerRound; ++p)
@@ -670,8 +694,9 @@ private:
                             const std::size_t parents = std::min<std::size_t>(4, sofar.size());
                             const std::size_t parent =
                                 static_cast<std::size_t>(count) % (parents + 2);
-                            candidate = mutate(
-                                random, sofar[parent < parents ? parent : 0].candidate, sigma);
+                            candidate =
+                                mutate(random, sofar[parent < parents ? parent : 0].candidate,
+                                       sigmas[static_cast<std::size_t>(c)]);
                         }
                         candidates[static_cast<std::size_t>(c)].push_back(candidate);
                         plans[static_cast<std::size_t>(p)]
@@ -700,24 +725,37 @@ private:
                             score.tight.add(
                                 matchNotes(detected, hitsOf(train[r], note), cTightTolerance)
                                     .counts);
-                            score.loose.add(
-                                matchNotes(detected, hitsOf(train[r], note), cLooseTolerance)
-                                    .counts);
+                            const QzMatchResult loose =
+                                matchNotes(detected, hitsOf(train[r], note), cLooseTolerance);
+                            score.loose.add(loose.counts);
+                            if (velocityWeight > 0.0)
+                                score.velocities.insert(score.velocities.end(),
+                                                        loose.velocities.begin(),
+                                                        loose.velocities.end());
                         }
-                        sofar.push_back({score.value(),
+                        sofar.push_back({score.value(velocityWeight), score.loose.fMeasure(),
                                          candidates[static_cast<std::size_t>(c)]
                                                    [static_cast<std::size_t>(p * slots + s)]});
                     }
+                const double before =
+                    sofar.empty() ? -1.0 : bestScores[static_cast<std::size_t>(c)];
                 std::stable_sort(sofar.begin(), sofar.end(),
                                  [](const QzTried& a, const QzTried& b)
                                  { return a.score > b.score; });
+                // Steps grow while they find better settings and shrink
+                // while they do not.
+                bestScores[static_cast<std::size_t>(c)] = sofar.front().score;
+                double& sigma = sigmas[static_cast<std::size_t>(c)];
+                if (!exploring && !sweeping)
+                    sigma = sofar.front().score > before ? std::min(0.3, sigma * 1.25)
+                                                         : std::max(0.01, sigma * 0.8);
                 if (sofar.size() > 16)
                     sofar.resize(16);
                 char text[48];
-                std::snprintf(text, sizeof(text), " %d: %.3f", note, sofar.front().score / 2.0);
+                std::snprintf(text, sizeof(text), " %d: %.3f", note, sofar.front().looseF);
                 status += text;
             }
-            progress.show(round + 1, "mean F" + status);
+            progress.show(round + 1, "F at +-50 ms" + status);
         }
         progress.finish();
         searchSeconds =
