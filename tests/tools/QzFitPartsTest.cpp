@@ -115,6 +115,44 @@ TEST(QzGroundTruth, ReadsTheGeneratorsAndTheConvertersFiles)
     EXPECT_EQ(truth.countHits(), 1u);
 }
 
+TEST(QzGroundTruth, ReadsMidiFilesThroughTheirTempoMap)
+{
+    QzTempDir dir;
+    // Format 1, 480 ticks per quarter. Track 1: 120 BPM, then 240 BPM from
+    // tick 960. Track 2: kick at tick 480, snare at 960 (running status),
+    // its note-off as a note-on of velocity 0, hi-hat at 1440.
+    // clang-format off
+    const std::vector<std::uint8_t> file = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 19,
+        0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,
+        0x87, 0x40, 0xFF, 0x51, 3, 0x03, 0xD0, 0x90,
+        0x00, 0xFF, 0x2F, 0,
+        'M', 'T', 'r', 'k', 0, 0, 0, 26,
+        0x83, 0x60, 0x99, 36, 100,
+        0x83, 0x60, 38, 90,
+        0x10, 38, 0,
+        0x00, 0xF0, 2, 0x01, 0xF7,
+        0x83, 0x50, 0x99, 42, 70,
+        0x00, 0xFF, 0x2F, 0};
+    // clang-format on
+    writeBytes(dir.file("hits.mid"), file);
+    QzGroundTruth truth;
+    std::string error;
+    ASSERT_TRUE(readGroundTruth(dir.file("hits.mid"), {}, truth, error)) << error;
+    ASSERT_EQ(truth.countHits(), 3u);
+    EXPECT_DOUBLE_EQ(truth.notes[36][0].seconds, 0.5);
+    EXPECT_DOUBLE_EQ(truth.notes[38][0].seconds, 1.0);
+    EXPECT_DOUBLE_EQ(truth.notes[38][0].velocity, 90.0);
+    EXPECT_DOUBLE_EQ(truth.notes[42][0].seconds, 1.25);
+
+    std::vector<std::uint8_t> cut(file.begin(), file.end() - 12);
+    writeBytes(dir.file("cut.mid"), cut);
+    EXPECT_FALSE(readGroundTruth(dir.file("cut.mid"), {}, truth, error));
+    EXPECT_NE(error.find("is not a valid MIDI file"), std::string::npos) << error;
+    EXPECT_EQ(truth.countHits(), 3u) << "a refused file changes nothing";
+}
+
 TEST(QzGroundTruth, RefusesFilesItCannotUse)
 {
     QzTempDir dir;

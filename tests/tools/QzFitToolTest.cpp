@@ -93,6 +93,11 @@ TEST(QzFitTool, FindsSettingsThatGiveAKnownBanksNotesBack)
         runProgram(cFit, {cRecording, truth, "--evaluate", "--bank", fitted, "--quiet"});
     ASSERT_EQ(judged.exitCode, 0) << judged.err;
     EXPECT_EQ(tableRow(judged.out, 36, "fit")[4], 1.0) << judged.out;
+    // The converter's MIDI file serves as truth as well as its CSV.
+    const QzRunResult fromMidi = runProgram(
+        cFit, {cRecording, dir.file("known.mid"), "--evaluate", "--bank", fitted, "--quiet"});
+    ASSERT_EQ(fromMidi.exitCode, 0) << fromMidi.err;
+    EXPECT_EQ(tableRow(fromMidi.out, 36, "fit")[1], 1.0) << fromMidi.out;
 }
 
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)

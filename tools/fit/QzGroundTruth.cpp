@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+std::size_t QzGroundTruth::countHits() const
+{
+    std::size_t count = 0;
+    for (const auto& note : notes)
+        count += note.second.size();
+    return count;
+}
+
 namespace
 {
+
+constexpr std::streamoff cMaxMidiBytes = 64 << 20;
 
 std::vector<std::string> splitLine(const std::string& line)
 {
@@ -45,19 +56,205 @@ int column(const std::vector<std::string>& header, std::initializer_list<const c
     return -1;
 }
 
-} // namespace
-
-std::size_t QzGroundTruth::countHits() const
+bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   const std::map<int, int>& aliases, QzGroundTruth& truth, std::string& error)
 {
-    std::size_t count = 0;
-    for (const auto& note : notes)
-        count += note.second.size();
-    return count;
+    std::size_t at = 0;
+    std::string problem;
+    auto need = [&](std::size_t n) { return at + n <= bytes.size(); };
+    auto u16 = [&]()
+    {
+        const unsigned v = bytes[at] << 8 | bytes[at + 1];
+        at += 2;
+        return v;
+    };
+    auto u32 = [&]()
+    {
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[at]) << 24 |
+                                static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                                static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+        at += 4;
+        return v;
+    };
+    auto fail = [&](const std::string& why)
+    {
+        error = "ground truth '" + path + "' is not a valid MIDI file: " + why;
+        return false;
+    };
+    if (!need(14) || std::memcmp(&bytes[0], "MThd", 4) != 0)
+        return fail("no MThd header");
+    at = 4;
+    const std::uint32_t headerLength = u32();
+    if (headerLength < 6 || !need(headerLength))
+        return fail("short header");
+    u16(); // format: every track is read, whatever it is
+    const unsigned tracks = u16();
+    const unsigned division = u16();
+    at = 8 + headerLength;
+    if (division == 0)
+        return fail("a division of 0 ticks");
+
+    struct Tempo
+    {
+        std::uint64_t tick;
+        double microsecondsPerQuarter;
+    };
+    std::vector<Tempo> tempi;
+    struct Note
+    {
+        std::uint64_t tick;
+        int note, velocity;
+    };
+    std::vector<Note> notes;
+    for (unsigned t = 0; t < tracks; ++t)
+    {
+        if (!need(8) || std::memcmp(&bytes[at], "MTrk", 4) != 0)
+            return fail("track " + std::to_string(t + 1) + " has no MTrk header");
+        at += 4;
+        const std::uint32_t length = u32();
+        if (!need(length))
+            return fail("track " + std::to_string(t + 1) + " is cut short");
+        const std::size_t end = at + length;
+        std::uint64_t tick = 0;
+        unsigned status = 0;
+        while (at < end)
+        {
+            std::uint64_t delta = 0;
+            int digits = 0;
+            do
+            {
+                if (at >= end || ++digits > 4)
+                    return fail("bad delta time in track " + std::to_string(t + 1));
+                delta = delta << 7 | (bytes[at] & 0x7F);
+            } while (bytes[at++] & 0x80);
+            tick += delta;
+            if (at >= end)
+                return fail("event cut short in track " + std::to_string(t + 1));
+            if (bytes[at] & 0x80)
+                status = bytes[at++];
+            else if (status == 0)
+                return fail("running status without a status in track " + std::to_string(t + 1));
+            auto skipLength = [&](std::uint32_t& length) -> bool
+            {
+                length = 0;
+                int n = 0;
+                do
+                {
+                    if (at >= end || ++n > 4)
+                        return false;
+                    length = length << 7 | (bytes[at] & 0x7F);
+                } while (bytes[at++] & 0x80);
+                return at + length <= end;
+            };
+            std::uint32_t dataLength = 0;
+            if (status == 0xFF)
+            {
+                if (at >= end)
+                    return fail("meta event cut short");
+                const unsigned type = bytes[at++];
+                if (!skipLength(dataLength))
+                    return fail("meta event cut short");
+                if (type == 0x51 && dataLength == 3)
+                    tempi.push_back(
+                        {tick, static_cast<double>(bytes[at] << 16 | bytes[at + 1] << 8 |
+                                                   bytes[at + 2])});
+                at += dataLength;
+                status = 0;
+            }
+            else if (status == 0xF0 || status == 0xF7)
+            {
+                if (!skipLength(dataLength))
+                    return fail("system exclusive event cut short");
+                at += dataLength;
+                status = 0;
+            }
+            else
+            {
+                const unsigned kind = status & 0xF0;
+                const std::size_t data = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+                if (status >= 0xF0 || at + data > end)
+                    return fail("bad event in track " + std::to_string(t + 1));
+                if (kind == 0x90 && bytes[at + 1] > 0)
+                    notes.push_back({tick, bytes[at] & 0x7F, bytes[at + 1] & 0x7F});
+                at += data;
+            }
+        }
+        at = end;
+    }
+
+    // Ticks to seconds through the tempo map of all tracks.
+    std::stable_sort(tempi.begin(), tempi.end(),
+                     [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    const bool smpte = (division & 0x8000) != 0;
+    const double smpteTickSeconds = smpte
+                                        ? 1.0 / ((-static_cast<std::int8_t>(division >> 8) == 29
+                                                      ? 29.97
+                                                      : -static_cast<std::int8_t>(division >> 8)) *
+                                                 (division & 0xFF))
+                                        : 0.0;
+    QzGroundTruth read;
+    read.hasVelocity = true;
+    for (const Note& n : notes)
+    {
+        double seconds = 0.0;
+        if (smpte)
+            seconds = n.tick * smpteTickSeconds;
+        else
+        {
+            std::uint64_t from = 0;
+            double tempo = 500000.0;
+            for (const Tempo& change : tempi)
+            {
+                if (change.tick >= n.tick)
+                    break;
+                seconds += (change.tick - from) * tempo * 1e-6 / division;
+                from = change.tick;
+                tempo = change.microsecondsPerQuarter;
+            }
+            seconds += (n.tick - from) * tempo * 1e-6 / division;
+        }
+        int note = n.note;
+        const auto alias = aliases.find(note);
+        if (alias != aliases.end())
+            note = alias->second;
+        read.notes[note].push_back({seconds, static_cast<double>(n.velocity)});
+    }
+    if (read.countHits() == 0)
+    {
+        error = "ground truth '" + path + "' lists no hits: it has no note-ons";
+        return false;
+    }
+    for (auto& note : read.notes)
+        std::stable_sort(note.second.begin(), note.second.end(),
+                         [](const QzTruthHit& a, const QzTruthHit& b)
+                         { return a.seconds < b.seconds; });
+    truth = read;
+    return true;
 }
+
+} // namespace
 
 bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
                      QzGroundTruth& truth, std::string& error)
 {
+    {
+        std::ifstream probe(path, std::ios::binary);
+        char magic[4] = {};
+        if (probe && probe.read(magic, 4) && std::memcmp(magic, "MThd", 4) == 0)
+        {
+            probe.seekg(0, std::ios::end);
+            const std::streamoff size = probe.tellg();
+            if (size > cMaxMidiBytes)
+            {
+                error = "ground truth '" + path + "' is too large for a MIDI file";
+                return false;
+            }
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+            probe.seekg(0);
+            probe.read(reinterpret_cast<char*>(bytes.data()), size);
+            return readMidiTruth(path, bytes, aliases, truth, error);
+        }
+    }
     std::ifstream file(path);
     if (!file)
     {
