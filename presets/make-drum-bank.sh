@@ -58,7 +58,7 @@ for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat
     IFS=: read -r kind note name <<<"$stem"
     mapfile -t stems < <(recordings "$kind")
     run_fit "program $program: $name" "${stems[@]}" --note "$note" \
-        --explore 4 --rounds 24 --passes 2 \
+        --explore 8 --rounds 60 --passes 2 \
         --bank "$previous" --program "$program" --name "$name" --save-bank "$work/bank.$program"
     previous="$work/bank.$program"
     program=$((program + 1))
