@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 namespace
@@ -19,6 +21,7 @@ struct MatchCase
     double tolerance;
     double shift;
     long truePositives, falsePositives, falseNegatives;
+    std::vector<double> optionalHits = {};
 };
 
 class QzNoteMatchTest : public ::testing::TestWithParam<MatchCase>
@@ -33,7 +36,11 @@ TEST_P(QzNoteMatchTest, PairsEachNoteWithAtMostOneHit)
         notes.push_back({t, 100});
     std::vector<QzTruthHit> hits;
     for (double t : c.hits)
-        hits.push_back({t, 90});
+        hits.push_back({t, 90, false});
+    for (double t : c.optionalHits)
+        hits.push_back({t, 20, true});
+    std::sort(hits.begin(), hits.end(),
+              [](const QzTruthHit& a, const QzTruthHit& b) { return a.seconds < b.seconds; });
     const QzMatchResult result = matchNotes(notes, hits, c.tolerance, c.shift);
     EXPECT_EQ(result.counts.truePositives, c.truePositives);
     EXPECT_EQ(result.counts.falsePositives, c.falsePositives);
@@ -54,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"ChainOfNeighbours", {0.96, 1.0}, {0.95, 0.99}, 0.05, 0.0, 2, 0, 0},
         MatchCase{"NoNotes", {}, {1.0, 2.0}, 0.05, 0.0, 0, 0, 2},
         MatchCase{"NoHits", {1.0}, {}, 0.05, 0.0, 0, 1, 0},
-        MatchCase{"LateNotesShiftedOntoTheHits", {1.03, 2.03}, {1.0, 2.0}, 0.02, -0.03, 2, 0, 0}),
+        MatchCase{"LateNotesShiftedOntoTheHits", {1.03, 2.03}, {1.0, 2.0}, 0.02, -0.03, 2, 0, 0},
+        // A quiet hit that need not be found counts neither way.
+        MatchCase{"OptionalHitsFoundOrNot", {1.0, 2.0}, {1.0}, 0.02, 0.0, 1, 0, 0, {2.0, 3.0}}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
 TEST(QzNoteMatch, MeasuresAndOffsets)

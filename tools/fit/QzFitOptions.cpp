@@ -58,6 +58,8 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --judge AUDIO TRUTH      a held-out recording: reported, not fitted on\n"
            "  --alias FROM=TO          count truth note FROM as note TO (46=42: open\n"
            "                           hi-hats as hi-hats)\n"
+           "  --min-velocity V         hits quieter than velocity V need not be found:\n"
+           "                           a note on one counts neither way\n"
            "\n"
            "Fitting:\n"
            "  --note N                 fit a band for note N (repeatable, at most 24)\n"
@@ -204,6 +206,12 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             if (!integer(0, cMaxRounds, number))
                 return false;
             parsed.sweepEvery = static_cast<int>(number);
+        }
+        else if (arg == "--min-velocity")
+        {
+            if (!integer(0, 127, number))
+                return false;
+            parsed.minimumVelocity = static_cast<int>(number);
         }
         else if (arg == "--velocity-weight")
         {

@@ -35,6 +35,8 @@ struct QzFitOptions
     int passesPerRound = 4;
     int sweepEvery = 0; // 0: no sweeps
     double velocityWeight = 0.25;
+    // Hits quieter than this need not be found (0: all must).
+    int minimumVelocity = 0;
 
     std::uint64_t seed = 1;
     int threads = 1;

@@ -146,13 +146,20 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
         throw QzFitError(error.empty() ? "cannot write '" + path + "'" : error);
 }
 
-QzRecording readRecording(const QzFitRecording& files, const std::map<int, int>& aliases)
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options)
 {
     QzRecording recording;
     recording.audioPath = files.audioPath;
     std::string error;
-    if (!readGroundTruth(files.truthPath, aliases, recording.truth, error))
+    if (!readGroundTruth(files.truthPath, options.aliases, recording.truth, error))
         throw QzFitError(error);
+    if (options.minimumVelocity > 0)
+    {
+        if (!recording.truth.hasVelocity)
+            throw QzFitError("--min-velocity: ground truth '" + files.truthPath +
+                             "' gives no velocities");
+        recording.truth.setMinimumVelocity(options.minimumVelocity);
+    }
     QzAudioReader reader;
     if (!reader.open(files.audioPath, error))
         throw QzFitError(error);
@@ -330,7 +337,8 @@ struct QzNoteReport
         loose.add(l.counts);
         offsets.insert(offsets.end(), l.offsets.begin(), l.offsets.end());
         velocities.insert(velocities.end(), l.velocities.begin(), l.velocities.end());
-        hits += static_cast<long>(hits_.size());
+        hits += static_cast<long>(std::count_if(hits_.begin(), hits_.end(),
+                                                [](const QzTruthHit& h) { return !h.optional; }));
     }
 };
 
@@ -384,9 +392,9 @@ public:
     void run()
     {
         for (const QzFitRecording& r : options.train)
-            train.push_back(readRecording(r, options.aliases));
+            train.push_back(readRecording(r, options));
         for (const QzFitRecording& r : options.judge)
-            judge.push_back(readRecording(r, options.aliases));
+            judge.push_back(readRecording(r, options));
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);

@@ -17,6 +17,13 @@ std::size_t QzGroundTruth::countHits() const
     return count;
 }
 
+void QzGroundTruth::setMinimumVelocity(double velocity)
+{
+    for (auto& note : notes)
+        for (QzTruthHit& hit : note.second)
+            hit.optional = hit.velocity < velocity;
+}
+
 namespace
 {
 

@@ -16,6 +16,8 @@ struct QzTruthHit
 {
     double seconds = 0.0;
     double velocity = 0.0; // 0 when the file gives none
+    // A hit that need not be found: a note on it counts neither way.
+    bool optional = false;
 };
 
 struct QzGroundTruth
@@ -25,6 +27,8 @@ struct QzGroundTruth
     bool hasVelocity = false;
 
     std::size_t countHits() const;
+    // Marks the hits quieter than velocity as optional.
+    void setMinimumVelocity(double velocity);
 };
 
 // Reads path, as MIDI when it begins with "MThd". aliases maps a note of the file to the note it

@@ -41,20 +41,26 @@ QzMatchResult matchNotes(const std::vector<QzDetectedNote>& notes,
         const double t = note.seconds + shiftSeconds;
         while (next < hits.size() && hits[next].seconds < t - toleranceSeconds)
         {
-            ++result.counts.falseNegatives;
+            if (!hits[next].optional)
+                ++result.counts.falseNegatives;
             ++next;
         }
         if (next < hits.size() && hits[next].seconds <= t + toleranceSeconds)
         {
-            ++result.counts.truePositives;
-            result.offsets.push_back(t - hits[next].seconds);
-            result.velocities.emplace_back(hits[next].velocity, note.velocity);
+            if (!hits[next].optional)
+            {
+                ++result.counts.truePositives;
+                result.offsets.push_back(t - hits[next].seconds);
+                result.velocities.emplace_back(hits[next].velocity, note.velocity);
+            }
             ++next;
         }
         else
             ++result.counts.falsePositives;
     }
-    result.counts.falseNegatives += static_cast<long>(hits.size() - next);
+    for (; next < hits.size(); ++next)
+        if (!hits[next].optional)
+            ++result.counts.falseNegatives;
     return result;
 }
 

@@ -2,7 +2,9 @@
 // detected note pairs with at most one hit and each hit with at most one
 // note, when they lie within the tolerance of each other. Pairing goes in
 // time order, a note taking the earliest unpaired hit in reach, which for
-// points on a line pairs as many as any assignment can.
+// points on a line pairs as many as any assignment can. A note paired with
+// an optional hit counts neither as found nor as false, and an optional hit
+// left alone is not missed.
 #pragma once
 
 #include "QzGroundTruth.h"
