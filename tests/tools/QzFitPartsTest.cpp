@@ -63,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"NoHits", {1.0}, {}, 0.05, 0.0, 0, 1, 0},
         MatchCase{"LateNotesShiftedOntoTheHits", {1.03, 2.03}, {1.0, 2.0}, 0.02, -0.03, 2, 0, 0},
         // A quiet hit that need not be found counts neither way.
-        MatchCase{"OptionalHitsFoundOrNot", {1.0, 2.0}, {1.0}, 0.02, 0.0, 1, 0, 0, {2.0, 3.0}}),
+        MatchCase{"OptionalHitsFoundOrNot", {1.0, 2.0}, {1.0}, 0.02, 0.0, 1, 0, 0, {2.0, 3.0}},
+        // The flam's quiet first stroke must not take the note of its main one.
+        MatchCase{"OptionalHitGivesWay", {1.005}, {1.0}, 0.05, 0.0, 1, 0, 0, {0.98}},
+        // ... but a note on an optional hit keeps it, leaving the next hit to
+        // its own note.
+        MatchCase{"OptionalHitKeepsItsNote", {1.0, 1.043}, {1.04}, 0.05, 0.0, 1, 0, 0, {0.995}}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
 
 TEST(QzNoteMatch, MeasuresAndOffsets)

@@ -45,15 +45,27 @@ QzMatchResult matchNotes(const std::vector<QzDetectedNote>& notes,
                 ++result.counts.falseNegatives;
             ++next;
         }
-        if (next < hits.size() && hits[next].seconds <= t + toleranceSeconds)
+        // The first hit in reach, unless it is optional and a hit that must
+        // be found lies nearer the note: then that one, and the optional
+        // ones it passes are given up, which costs nothing.
+        std::size_t pick = next;
+        std::size_t required = next;
+        while (required < hits.size() && hits[required].optional &&
+               hits[required].seconds <= t + toleranceSeconds)
+            ++required;
+        if (required != next && required < hits.size() &&
+            hits[required].seconds <= t + toleranceSeconds &&
+            std::fabs(hits[required].seconds - t) <= std::fabs(hits[next].seconds - t))
+            pick = required;
+        if (pick < hits.size() && hits[pick].seconds <= t + toleranceSeconds)
         {
-            if (!hits[next].optional)
+            if (!hits[pick].optional)
             {
                 ++result.counts.truePositives;
-                result.offsets.push_back(t - hits[next].seconds);
-                result.velocities.emplace_back(hits[next].velocity, note.velocity);
+                result.offsets.push_back(t - hits[pick].seconds);
+                result.velocities.emplace_back(hits[pick].velocity, note.velocity);
             }
-            ++next;
+            next = pick + 1;
         }
         else
             ++result.counts.falsePositives;
