@@ -28,6 +28,16 @@ namespace
 {
 
 constexpr std::streamoff cMaxMidiBytes = 64 << 20;
+// Standard MIDI File bytes.
+constexpr unsigned cStatusBit = 0x80;
+constexpr unsigned cNoteOn = 0x90;
+constexpr unsigned cProgramChange = 0xC0;
+constexpr unsigned cChannelPressure = 0xD0;
+constexpr unsigned cSystemExclusive = 0xF0;
+constexpr unsigned cSystemExclusiveContinued = 0xF7;
+constexpr unsigned cMetaEvent = 0xFF;
+constexpr unsigned cMetaTempo = 0x51;
+constexpr int cDropFrame = 29; // 29.97 frames per second
 
 std::vector<std::string> splitLine(const std::string& line)
 {
@@ -98,7 +108,7 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
     const unsigned tracks = u16();
     const unsigned division = u16();
     at = 8 + headerLength;
-    if (division == 0)
+    if ((division & 0x7FFF) == 0 || ((division & 0x8000) != 0 && (division & 0xFF) == 0))
         return fail("a division of 0 ticks");
 
     struct Tempo
@@ -137,7 +147,7 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
             tick += delta;
             if (at >= end)
                 return fail("event cut short in track " + std::to_string(t + 1));
-            if (bytes[at] & 0x80)
+            if (bytes[at] & cStatusBit)
                 status = bytes[at++];
             else if (status == 0)
                 return fail("running status without a status in track " + std::to_string(t + 1));
@@ -154,21 +164,21 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
                 return at + length <= end;
             };
             std::uint32_t dataLength = 0;
-            if (status == 0xFF)
+            if (status == cMetaEvent)
             {
                 if (at >= end)
                     return fail("meta event cut short");
                 const unsigned type = bytes[at++];
                 if (!skipLength(dataLength))
                     return fail("meta event cut short");
-                if (type == 0x51 && dataLength == 3)
+                if (type == cMetaTempo && dataLength == 3)
                     tempi.push_back(
                         {tick, static_cast<double>(bytes[at] << 16 | bytes[at + 1] << 8 |
                                                    bytes[at + 2])});
                 at += dataLength;
                 status = 0;
             }
-            else if (status == 0xF0 || status == 0xF7)
+            else if (status == cSystemExclusive || status == cSystemExclusiveContinued)
             {
                 if (!skipLength(dataLength))
                     return fail("system exclusive event cut short");
@@ -178,10 +188,10 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
             else
             {
                 const unsigned kind = status & 0xF0;
-                const std::size_t data = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-                if (status >= 0xF0 || at + data > end)
+                const std::size_t data = kind == cProgramChange || kind == cChannelPressure ? 1 : 2;
+                if (status >= cSystemExclusive || at + data > end)
                     return fail("bad event in track " + std::to_string(t + 1));
-                if (kind == 0x90 && bytes[at + 1] > 0)
+                if (kind == cNoteOn && bytes[at + 1] > 0)
                     notes.push_back({tick, bytes[at] & 0x7F, bytes[at + 1] & 0x7F});
                 at += data;
             }
@@ -192,13 +202,14 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
     // Ticks to seconds through the tempo map of all tracks.
     std::stable_sort(tempi.begin(), tempi.end(),
                      [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    // A division with its top bit set counts frames per second (negated)
+    // and ticks per frame.
     const bool smpte = (division & 0x8000) != 0;
-    const double smpteTickSeconds = smpte
-                                        ? 1.0 / ((-static_cast<std::int8_t>(division >> 8) == 29
-                                                      ? 29.97
-                                                      : -static_cast<std::int8_t>(division >> 8)) *
-                                                 (division & 0xFF))
-                                        : 0.0;
+    const int framesPerSecond = -static_cast<std::int8_t>(division >> 8);
+    const double smpteTickSeconds =
+        smpte ? 1.0 / ((framesPerSecond == cDropFrame ? 29.97 : framesPerSecond) *
+                       static_cast<double>(division & 0xFF))
+              : 0.0;
     QzGroundTruth read;
     read.hasVelocity = true;
     for (const Note& n : notes)
