@@ -11,7 +11,8 @@
 # kits 0 to 11 to fit on; kits 12 to 19, with other seeds, held out to
 # judge). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
-# Each fit prints its table for the fitted and the held-out songs.
+# Each fit prints its table for the fitted and the held-out songs. The
+# search takes about 4 minutes on 6 processors (it uses at most 6).
 #
 # Usage: presets/make-drum-bank.sh [BUILD-DIR] [OUTPUT.fxb]
 #   BUILD-DIR defaults to build/ of this repository.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the shipped drum bank with presets/make-drum-bank.sh (generated
 # songs, qztympora-fit with fixed seeds and counts) and checks that it comes
-# out byte for byte as committed. Takes a few minutes of search.
+# out byte for byte as committed. The search takes about 4 minutes on 6
+# processors, proportionally longer on fewer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))
