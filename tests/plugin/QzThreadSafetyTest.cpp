@@ -210,9 +210,11 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
     stop.store(true);
     audio.join();
 
+    const std::size_t blocksBeforeSuspend = host.sentBlocks.size();
     plugin.suspend();
-    for (const VstMidiEvent& e : host.sentBlocks.back())
-        ledger.take(e, -1);
+    for (std::size_t k = blocksBeforeSuspend; k < host.sentBlocks.size(); ++k)
+        for (const VstMidiEvent& e : host.sentBlocks[k])
+            ledger.take(e, -1);
     EXPECT_GT(blocks, 100);
     EXPECT_GT(actions, 100);
     EXPECT_GT(ledger.noteOns, 10);

@@ -10,6 +10,7 @@ namespace
 constexpr int cMaxBlockSize = 65536;
 constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
 constexpr double cMaxTempo = 1000.0;
+constexpr double cMaxShiftSeconds = 1.0;
 
 bool parseInteger(const std::string& text, long low, long high, long& value)
 {
@@ -39,6 +40,38 @@ bool parseNumber(const std::string& text, double& value)
 
 } // namespace
 
+bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error)
+{
+    const std::string::size_type at = text.find('=');
+    long n = 0;
+    error = "--shift needs NOTE=OFFSET with a note 0 to 127 and an offset in ms or s, for "
+            "example 36=-8ms, got '" +
+            text + "'";
+    if (at == std::string::npos || !parseInteger(text.substr(0, at), 0, 127, n))
+        return false;
+    std::string value = text.substr(at + 1);
+    double scale = 1.0;
+    if (value.size() > 2 && value.compare(value.size() - 2, 2, "ms") == 0)
+    {
+        scale = 0.001;
+        value.resize(value.size() - 2);
+    }
+    else if (value.size() > 1 && value.back() == 's')
+        value.resize(value.size() - 1);
+    double v = 0.0;
+    if (!parseNumber(value, v))
+        return false;
+    if (std::fabs(v * scale) > cMaxShiftSeconds)
+    {
+        error = "--shift " + text + ": the offset must lie within 1 s";
+        return false;
+    }
+    note = static_cast<int>(n);
+    seconds = v * scale;
+    error.clear();
+    return true;
+}
+
 std::string convertUsage(const QzToolLocations& defaults)
 {
     const std::string unknown = "(not found: this program cannot tell its own folder)";
@@ -62,6 +95,10 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --tempo BPM              tempo of the MIDI file (default 120)\n"
            "  --no-latency-compensation\n"
            "                           keep the times the plug-in gave, late by its latency\n"
+           "  --shift NOTE=OFFSET      move a note's events by OFFSET (ms or s) after the\n"
+           "                           latency compensation, so that notes land on the\n"
+           "                           hits: 36=-8ms; qztympora-fit reports the offsets;\n"
+           "                           may be repeated, one per note\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
            "\n"
            "Plug-in and settings (applied in this order):\n"
@@ -267,6 +304,16 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             }
             parsed.tempoBpm = bpm;
+        }
+        else if (arg == "--shift")
+        {
+            if (!takeValue(text))
+                return false;
+            int note = 0;
+            double seconds = 0.0;
+            if (!parseNoteShift(text, note, seconds, error))
+                return false;
+            parsed.shifts[note] = seconds;
         }
         else if (arg == "--no-latency-compensation")
         {

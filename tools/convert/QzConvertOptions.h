@@ -4,6 +4,7 @@
 
 #include "QzToolLocations.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct QzConvertOptions
     int blockSize = 512;
     double tempoBpm = 120.0;
     bool latencyCompensation = true;
+    // Seconds added to the times of a note's events, by note number.
+    std::map<int, double> shifts;
     bool listParameters = false;
     bool quiet = false;
     bool help = false;
@@ -38,6 +41,10 @@ struct QzConvertOptions
 // unless an option chooses settings.
 bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                          QzConvertOptions& options, std::string& error);
+
+// "36=-8ms", "36=+4.5ms", "36=-0.008s" or "36=-0.008": a note number and
+// seconds within 1 s. False with a reason otherwise.
+bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error);
 
 // The text of --help.
 std::string convertUsage(const QzToolLocations& defaults);

@@ -520,7 +520,7 @@ private:
 
             const std::int64_t blockStart = host.getPosition();
             host.processBlock(inputs, outputs, static_cast<VstInt32>(frames));
-            writeEvents(host, events, midi, csvStream, sampleRate);
+            collectEvents(host, events, sampleRate);
 
             if (!options.audioOutPath.empty())
             {
@@ -544,7 +544,8 @@ private:
             progress.update(inputFrames);
         }
         host.suspend();
-        writeEvents(host, events, midi, csvStream, sampleRate);
+        collectEvents(host, events, sampleRate);
+        writeEvents(midi, csvStream, sampleRate);
         if (!host.eventsComplete())
             throw QzToolError("out of memory while collecting the plug-in's MIDI events");
         progress.update(inputFrames, true);
@@ -566,8 +567,10 @@ private:
             throw QzToolError("'" + options.audioOutPath + "': " + error);
     }
 
-    void writeEvents(QzPluginHost& plugin, std::vector<QzHostMidiEvent>& events,
-                     QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
+    // Takes the plug-in's note events, compensated and shifted. A note's
+    // shift can move it before events already taken, so they are kept and
+    // written in time order at the end.
+    void collectEvents(QzPluginHost& plugin, std::vector<QzHostMidiEvent>& events, float sampleRate)
     {
         events.clear();
         plugin.takeEvents(events);
@@ -576,12 +579,30 @@ private:
             const int status = event.data[0] & 0xF0;
             if (status != 0x80 && status != 0x90)
                 continue;
-            std::int64_t sample = event.blockStart + event.deltaFrames;
+            QzTimedEvent timed;
+            timed.sample = event.blockStart + event.deltaFrames;
             if (options.latencyCompensation)
-                sample -= event.latency;
-            // The file is in time order; an event cannot precede one already
-            // written, nor the start.
-            sample = std::max<std::int64_t>(sample, lastEventSample);
+                timed.sample -= event.latency;
+            const auto shift = options.shifts.find(event.data[1] & 0x7F);
+            if (shift != options.shifts.end())
+                timed.sample += std::llround(shift->second * sampleRate);
+            std::memcpy(timed.data, event.data, sizeof(timed.data));
+            timed.order = collected.size();
+            collected.push_back(timed);
+        }
+    }
+
+    void writeEvents(QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
+    {
+        std::stable_sort(collected.begin(), collected.end(),
+                         [](const QzTimedEvent& a, const QzTimedEvent& b)
+                         { return a.sample < b.sample; });
+        std::int64_t lastEventSample = 0;
+        for (const QzTimedEvent& event : collected)
+        {
+            const int status = event.data[0] & 0xF0;
+            // An event cannot precede the start.
+            const std::int64_t sample = std::max<std::int64_t>(event.sample, lastEventSample);
             lastEventSample = sample;
 
             const double seconds = sample / static_cast<double>(sampleRate);
@@ -599,6 +620,7 @@ private:
                 csv << line;
             }
         }
+        collected.clear();
     }
 
     void printSummary()
@@ -625,7 +647,13 @@ private:
     QzPluginHost host;
     std::vector<std::string> names;
     QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
-    std::int64_t lastEventSample = 0;
+    struct QzTimedEvent
+    {
+        std::int64_t sample = 0;
+        std::size_t order = 0;
+        std::uint8_t data[3] = {0, 0, 0};
+    };
+    std::vector<QzTimedEvent> collected;
     long notesPerNumber[cMidiNotes] = {};
     double elapsedSeconds = 0.0;
     double audioSeconds = 0.0;

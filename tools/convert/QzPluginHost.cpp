@@ -345,6 +345,15 @@ std::string QzPluginHost::getProgramName()
     return dispatchText(effGetProgramName, 0);
 }
 
+void QzPluginHost::setProgramName(const std::string& name)
+{
+    // The interface's program names hold at most 24 characters with the
+    // terminator.
+    char text[kVstMaxProgNameLen] = {};
+    std::strncpy(text, name.c_str(), kVstMaxProgNameLen - 1);
+    dispatch(effSetProgramName, 0, 0, text, 0.0f);
+}
+
 VstInt32 QzPluginHost::getChunk(bool preset, const std::uint8_t** data)
 {
     void* chunk = nullptr;

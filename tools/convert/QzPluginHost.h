@@ -76,6 +76,8 @@ public:
     VstInt32 getProgram();
     void setProgram(VstInt32 program);
     std::string getProgramName();
+    // Names the current program; the plug-in keeps at most 23 characters.
+    void setProgramName(const std::string& name);
 
     // The plug-in's settings chunk: a bank (all programs) or a preset (the
     // current program). The data belongs to the plug-in and stays valid until

@@ -1,5 +1,7 @@
 #include "QzDrumRecording.h"
 
+#include "QzRandom.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,32 +14,6 @@ constexpr double cLeadInSeconds = 0.5;
 constexpr double cTailSeconds = 1.0;
 constexpr int cBars = 4;
 constexpr double cJitterSeconds = 0.003;
-
-// A small generator of its own keeps the recording identical everywhere:
-// the standard distributions are not specified bit for bit.
-class QzRandom
-{
-public:
-    explicit QzRandom(std::uint64_t seed) : state(seed) {}
-
-    std::uint64_t next()
-    {
-        // splitmix64
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-
-    // Uniform in [low, high).
-    double uniform(double low, double high)
-    {
-        return low + (high - low) * static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
-    }
-
-private:
-    std::uint64_t state;
-};
 
 // A cookbook biquad section, for shaping the noise.
 struct QzSection

@@ -1,17 +1,60 @@
-// qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]: writes the drum
-// recording as mono 32-bit float WAV at 44100 Hz and one CSV line per hit.
+// qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]: writes the demo
+// drum recording as mono 32-bit float WAV at 44100 Hz and one CSV line per
+// hit. With --kit it writes a song of that kit instead (a full mix, or with
+// --stem one close microphone), and with --set DIR the whole set of songs
+// for fitting band settings and judging them.
 #include "QzDrumRecording.h"
+#include "QzDrumSong.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
+
+constexpr double cDefaultSongSeconds = 30.0;
+constexpr double cMaxSongSeconds = 3600.0;
+constexpr int cMaxKit = 1000000;
+
+// The fitting set: songs of the first kits to fit on; songs of other kits
+// with other seeds held out to judge the fitted settings. Every song has a
+// seed, and so a groove, of its own.
+struct QzSetPart
+{
+    const char* name;
+    int firstKit, lastKit;
+    std::uint64_t firstSeed;
+};
+
+const char* const cUsage =
+    "Usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]\n"
+    "       qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv --kit K [--seed N] [--seconds S]\n"
+    "                         [--stem kick|snare|hihat|toms|overheads]\n"
+    "       qztympora-drumgen --set DIR\n"
+    "\n"
+    "Without --kit: the 9.5 s demo recording (kick, snare, hi-hat at 120 BPM) and\n"
+    "its ground truth: time in seconds, sample, instrument, note, level.\n"
+    "\n"
+    "With --kit: a song of S seconds (default 30) on synthesised kit K (0 sounds\n"
+    "like the demo, every other number is a kit of its own), with ghost notes,\n"
+    "accents, flams, hi-hat figures, open hi-hats, tom fills and crashes. The full\n"
+    "mix has reverb, bass, keys and noise; --stem gives one close microphone with\n"
+    "the bleed of the other drums instead. Ground truth: time in seconds, sample,\n"
+    "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
+    "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.\n"
+    "\n"
+    "--set DIR: writes DIR/train (kits 0 to 11 with seeds 1 to 12) and\n"
+    "DIR/heldout (kits 12 to 19 with seeds 101 to 108): for every song the mix, the kick, snare "
+    "and\n"
+    "hi-hat stems and the ground truth, named mix-kK-sN.wav, kick-kK-sN.wav,\n"
+    "snare-kK-sN.wav, hihat-kK-sN.wav and truth-kK-sN.csv.\n";
 
 int fail(const std::string& message)
 {
@@ -19,57 +62,50 @@ int fail(const std::string& message)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+bool parseUnsigned(const char* text, std::uint64_t& value)
 {
-    std::string wavPath;
-    std::string csvPath;
-    std::uint64_t seed = 1;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help")
-        {
-            std::printf("Usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]\n"
-                        "Writes a 9.5 s drum recording (kick, snare, hi-hat at 120 BPM) and\n"
-                        "its ground truth: time in seconds, sample, instrument, note, level.\n");
-            return 0;
-        }
-        if (arg == "--seed")
-        {
-            if (i + 1 >= argc)
-                return fail("--seed needs a number");
-            char* end = nullptr;
-            errno = 0;
-            seed = std::strtoull(argv[++i], &end, 10);
-            if (errno != 0 || *end != '\0')
-                return fail(std::string("--seed needs a number, got '") + argv[i] + "'");
-        }
-        else if (wavPath.empty())
-            wavPath = arg;
-        else if (csvPath.empty())
-            csvPath = arg;
-        else
-            return fail("unexpected argument '" + arg + "'");
-    }
-    if (wavPath.empty() || csvPath.empty())
-        return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]");
+    char* end = nullptr;
+    errno = 0;
+    const std::uint64_t v = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-')
+        return false;
+    value = v;
+    return true;
+}
 
-    const QzDrumRecording recording(seed);
-    const std::vector<float> samples = recording.render();
-
+// The set's files leave out libsndfile's peak chunk, whose time stamp would
+// make two runs differ; the demo keeps the form it always had.
+bool writeWav(const std::string& path, const std::vector<float>& samples, std::string& error,
+              bool peakChunk = false)
+{
     SF_INFO info = {};
     info.samplerate = QzDrumRecording::cSampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(wavPath.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
-        return fail("cannot write '" + wavPath + "': " + sf_strerror(nullptr));
+    {
+        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        return false;
+    }
+    if (!peakChunk)
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const sf_count_t written =
         sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     if (sf_close(file) != 0 || written != static_cast<sf_count_t>(samples.size()))
-        return fail("cannot write '" + wavPath + "'");
+    {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint64_t seed)
+{
+    const QzDrumRecording recording(seed);
+    std::string error;
+    if (!writeWav(wavPath, recording.render(), error, true))
+        return fail(error);
 
     std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (csv == nullptr)
@@ -82,5 +118,150 @@ int main(int argc, char** argv)
                      QzDrumRecording::noteFor(hit.instrument), hit.level);
     if (std::fclose(csv) != 0)
         return fail("cannot write '" + csvPath + "'");
+    return 0;
+}
+
+bool writeSongTruth(const QzDrumSong& song, const std::string& csvPath, std::string& error)
+{
+    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
+    if (csv == nullptr)
+    {
+        error = "cannot write '" + csvPath + "': " + std::strerror(errno);
+        return false;
+    }
+    std::fprintf(csv, "time_s,sample,instrument,note,velocity\n");
+    for (const QzSongHit& hit : song.getHits())
+        std::fprintf(csv, "%.6f,%lld,%s,%d,%d\n",
+                     static_cast<double>(hit.sample) / QzDrumSong::cSampleRate,
+                     static_cast<long long>(hit.sample), QzDrumSong::nameOf(hit.voice),
+                     QzDrumSong::noteFor(hit.voice), hit.velocity);
+    if (std::fclose(csv) != 0)
+    {
+        error = "cannot write '" + csvPath + "'";
+        return false;
+    }
+    return true;
+}
+
+bool makeDirectory(const std::string& path, std::string& error)
+{
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+        return true;
+    error = "cannot create folder '" + path + "': " + std::strerror(errno);
+    return false;
+}
+
+int writeSet(const std::string& dir)
+{
+    const QzSetPart parts[] = {{"train", 0, 11, 1}, {"heldout", 12, 19, 101}};
+    const QzMicrophone stems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat};
+    std::string error;
+    if (!makeDirectory(dir, error))
+        return fail(error);
+    for (const QzSetPart& part : parts)
+    {
+        const std::string partDir = dir + "/" + part.name;
+        if (!makeDirectory(partDir, error))
+            return fail(error);
+        for (int kit = part.firstKit; kit <= part.lastKit; ++kit)
+        {
+            const std::uint64_t seed =
+                part.firstSeed + static_cast<std::uint64_t>(kit - part.firstKit);
+            const std::string suffix = "-k" + std::to_string(kit) + "-s" + std::to_string(seed);
+            const QzDrumSong song(kit, seed, cDefaultSongSeconds);
+            const QzDrumSong::Groups groups = song.renderGroups();
+            if (!writeSongTruth(song, partDir + "/truth" + suffix + ".csv", error) ||
+                !writeWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
+                return fail(error);
+            for (QzMicrophone microphone : stems)
+                if (!writeWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
+                              song.renderStem(groups, microphone), error))
+                    return fail(error);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string wavPath;
+    std::string csvPath;
+    std::string setDir;
+    std::string stemName;
+    std::uint64_t seed = 1;
+    std::uint64_t kit = 0;
+    bool songMode = false;
+    double seconds = cDefaultSongSeconds;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help")
+        {
+            std::printf("%s", cUsage);
+            return 0;
+        }
+        const bool takesValue = arg == "--seed" || arg == "--kit" || arg == "--seconds" ||
+                                arg == "--stem" || arg == "--set";
+        if (takesValue && i + 1 >= argc)
+            return fail(arg + " needs a value");
+        if (arg == "--seed")
+        {
+            if (!parseUnsigned(argv[++i], seed))
+                return fail(std::string("--seed needs a number, got '") + argv[i] + "'");
+        }
+        else if (arg == "--kit")
+        {
+            if (!parseUnsigned(argv[++i], kit) || kit > cMaxKit)
+                return fail(std::string("--kit needs a kit number 0 to ") +
+                            std::to_string(cMaxKit) + ", got '" + argv[i] + "'");
+            songMode = true;
+        }
+        else if (arg == "--seconds")
+        {
+            char* end = nullptr;
+            seconds = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(seconds >= 3.0 && seconds <= cMaxSongSeconds))
+                return fail(std::string("--seconds needs a length of 3 to 3600 seconds, got '") +
+                            argv[i] + "'");
+        }
+        else if (arg == "--stem")
+            stemName = argv[++i];
+        else if (arg == "--set")
+            setDir = argv[++i];
+        else if (wavPath.empty())
+            wavPath = arg;
+        else if (csvPath.empty())
+            csvPath = arg;
+        else
+            return fail("unexpected argument '" + arg + "'");
+    }
+    if (!setDir.empty())
+    {
+        if (!wavPath.empty() || songMode || !stemName.empty())
+            return fail("--set DIR takes no other arguments");
+        return writeSet(setDir);
+    }
+    if (wavPath.empty() || csvPath.empty())
+        return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
+                    "(see --help)");
+    if (!songMode)
+    {
+        if (!stemName.empty() || seconds != cDefaultSongSeconds)
+            return fail("--stem and --seconds need --kit");
+        return writeDemo(wavPath, csvPath, seed);
+    }
+
+    const QzDrumSong song(static_cast<int>(kit), seed, seconds);
+    std::string error;
+    QzMicrophone microphone = QzMicrophone::Kick;
+    if (!stemName.empty() && !QzDrumSong::microphoneForName(stemName, microphone))
+        return fail("--stem needs kick, snare, hihat, toms or overheads, got '" + stemName + "'");
+    const QzDrumSong::Groups groups = song.renderGroups();
+    const std::vector<float> samples =
+        stemName.empty() ? song.renderMix(groups) : song.renderStem(groups, microphone);
+    if (!writeWav(wavPath, samples, error) || !writeSongTruth(song, csvPath, error))
+        return fail(error);
     return 0;
 }

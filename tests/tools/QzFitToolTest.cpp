@@ -1,0 +1,167 @@
+// The fitting tool as a user runs it: the built program hosting the built
+// plug-in, on the demo recording and notes a known bank made from it.
+#include "QzToolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+const std::string cFit = QZ_FIT_PROGRAM;
+const std::string cConvert = QZ_CONVERT_PROGRAM;
+const std::string cRecording = QZ_DEMO_RECORDING;
+const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
+const std::string cDrumBank = QZ_DRUM_BANK;
+
+// A small search: enough for the demo's clear kicks.
+const std::vector<std::string> cSmallSearch = {"--explore", "2", "--rounds", "4",
+                                               "--passes",  "2", "--quiet"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The table line of a note and set: hits, then F, P, R at +-20 ms and at
+// +-50 ms.
+std::vector<double> tableRow(const std::string& out, int note, const std::string& set)
+{
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        int n = -1;
+        std::string s;
+        if (!(fields >> n >> s) || n != note || s != set)
+            continue;
+        std::vector<double> values(7);
+        for (double& v : values)
+            fields >> v;
+        return values;
+    }
+    ADD_FAILURE() << "no table line for note " << note << " " << set << " in\n" << out;
+    return std::vector<double>(7, -1.0);
+}
+
+// The notes a bank of one known kick band gives on the demo recording: the
+// truth the fit must find settings for.
+std::string knownNotes(const QzTempDir& dir)
+{
+    const std::string bank = dir.file("known.fxb");
+    const QzRunResult made =
+        runProgram(cConvert, {"--quiet", "--set", "Filter1Type=Low pass", "--set",
+                              "Filter1Cutoff=90Hz", "--set", "EnvFollower1Attack=1ms", "--set",
+                              "EnvFollower1Release=25ms", "--set", "Trigger1Threshold=-20dB",
+                              "--set", "Trigger1Hysteresis=9dB", "--set", "Drum1MIDINoteNumber=#36",
+                              "--set", "Drum1UseMIDIVelocity=On", "--save-bank", bank});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    const std::string csv = dir.file("known.csv");
+    const QzRunResult run = runProgram(
+        cConvert, {cRecording, "-o", dir.file("known.mid"), "--csv", csv, "--bank", bank, "-q"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("10 notes"), std::string::npos) << run.out;
+    return csv;
+}
+
+TEST(QzFitTool, FindsSettingsThatGiveAKnownBanksNotesBack)
+{
+    QzTempDir dir;
+    const std::string truth = knownNotes(dir);
+    const std::string fitted = dir.file("fitted.fxb");
+    const QzRunResult fit = runProgram(
+        cFit, with({cRecording, truth, "--note", "36", "--save-bank", fitted}, cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    const std::vector<double> row = tableRow(fit.out, 36, "fit");
+    EXPECT_EQ(row[0], 10);
+    EXPECT_EQ(row[1], 1.0) << fit.out;
+    EXPECT_EQ(row[4], 1.0) << fit.out;
+    EXPECT_NE(fit.out.find("band 1 note 36:"), std::string::npos) << fit.out;
+
+    // The written bank gives the notes in the converter, and the judgement of
+    // it as it is agrees.
+    const QzRunResult run =
+        runProgram(cConvert, {cRecording, "-o", dir.file("fitted.mid"), "--bank", fitted, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("10 notes in 9.500 s of audio (note 36: 10)"), std::string::npos)
+        << run.out;
+    const QzRunResult judged =
+        runProgram(cFit, {cRecording, truth, "--evaluate", "--bank", fitted, "--quiet"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    EXPECT_EQ(tableRow(judged.out, 36, "fit")[4], 1.0) << judged.out;
+    // The converter's MIDI file serves as truth as well as its CSV.
+    const QzRunResult fromMidi = runProgram(
+        cFit, {cRecording, dir.file("known.mid"), "--evaluate", "--bank", fitted, "--quiet"});
+    ASSERT_EQ(fromMidi.exitCode, 0) << fromMidi.err;
+    EXPECT_EQ(tableRow(fromMidi.out, 36, "fit")[1], 1.0) << fromMidi.out;
+}
+
+TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
+{
+    QzTempDir dir;
+    std::vector<std::uint8_t> banks[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string bank = dir.file("bank" + std::to_string(i) + ".fxb");
+        const QzRunResult fit =
+            runProgram(cFit, with({cRecording, cGroundTruth, "--note", "36", "--note", "42",
+                                   "--threads", i == 0 ? "1" : "3", "--save-bank", bank},
+                                  cSmallSearch));
+        ASSERT_EQ(fit.exitCode, 0) << fit.err;
+        banks[i] = readBytes(bank);
+    }
+    EXPECT_FALSE(banks[0].empty());
+    EXPECT_TRUE(banks[0] == banks[1]);
+}
+
+TEST(QzFitTool, ShippedBankJudgedOnTheDemo)
+{
+    const QzRunResult judged =
+        runProgram(cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", cDrumBank, "--quiet"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    for (int note : {36, 38, 42})
+        EXPECT_GE(tableRow(judged.out, note, "fit")[4], 0.95) << judged.out;
+}
+
+TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
+{
+    QzTempDir dir;
+    std::ofstream(dir.file("header.csv")) << "time_s,sample,instrument,note,velocity\n";
+    const std::string out = dir.file("out.fxb");
+    const struct
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{cRecording, dir.file("none.csv"), "--note", "36", "--save-bank", out},
+         1,
+         "cannot read ground truth"},
+        {{cRecording, dir.file("header.csv"), "--note", "36", "--save-bank", out},
+         1,
+         "lists no hits"},
+        {{cRecording, cGroundTruth, "--note", "40", "--save-bank", out},
+         1,
+         "lists a hit of note 40"},
+        {{cRecording, cGroundTruth, "--evaluate", "--bank", cDrumBank, "--note", "40"},
+         1,
+         "no band of program 0 plays it"},
+        {{cRecording, "--note", "36", "--save-bank", out}, 2, "has no ground truth"},
+        {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
+        {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
+        {{dir.file("none.wav"), cGroundTruth, "--note", "36", "--save-bank", out}, 1, "none.wav"},
+    };
+    for (const auto& c : cases)
+    {
+        const QzRunResult run = runProgram(cFit, with(c.args, {"--quiet"}));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fileExists(out)) << c.message;
+    }
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// Drum recordings for fitting and judging band settings: a seeded song of a
+// few dozen bars played on one of many synthesised kits, rendered as a full
+// mix (with reverb, bass, keys and noise) or as the close-microphone stem of
+// one drum with the bleed of the others. Everything is derived from the kit
+// number and the seed, so a recording is the same on every machine.
+//
+// Kits differ in timbre: the kick's pitch, sweep, decay and beater click;
+// the snare's shell tones, wire noise band and balance; the hi-hat's noise
+// band, metallic partials and decays; the toms' pitches; the crash. Kit 0
+// sounds like the demo recording's drums; the others are drawn from ranges.
+//
+// The songs play grooves with accents and ghost notes, flams, eighth,
+// sixteenth and thirty-second hi-hat figures, open hi-hats choked by the next
+// closed one, tom fills and crashes, with human timing and velocity.
+// Every recording peaks between -3 and -1 dBFS, as a mastered mix or a
+// well-set microphone preamplifier gives: the plug-in's thresholds are
+// absolute levels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class QzVoice
+{
+    Kick,
+    Snare,
+    HiHatClosed,
+    HiHatOpen,
+    TomHigh,
+    TomMid,
+    TomLow,
+    Crash
+};
+
+constexpr int cNumOfVoices = 8;
+
+// The microphones of a close-miked kit; every voice belongs to one of them.
+enum class QzMicrophone
+{
+    Kick,
+    Snare,
+    HiHat,
+    Toms,
+    Overheads
+};
+
+constexpr int cNumOfMicrophones = 5;
+
+struct QzSongHit
+{
+    QzVoice voice = QzVoice::Kick;
+    std::int64_t sample = 0; // onset: the first sample of the hit
+    int velocity = 100;      // MIDI velocity 1 to 127; amplitude (velocity/127)^2
+};
+
+// The timbre of every voice of one kit.
+struct QzDrumKit
+{
+    double kickStartHz = 68, kickEndHz = 48, kickSweepSeconds = 0.02, kickDecaySeconds = 0.07;
+    double kickClick = 0.0, kickClickHz = 3000;
+    double snareToneHz = 200, snareTone2Hz = 330, snareToneDecaySeconds = 0.06;
+    double snareNoiseLowHz = 1500, snareNoiseHighHz = 4000, snareNoiseDecaySeconds = 0.05;
+    double snareTone = 0.35, snareNoise = 0.25;
+    double hatHighPassHz = 8000, hatClosedDecaySeconds = 0.025, hatOpenDecaySeconds = 0.35;
+    double hatMetal = 0.0, hatMetalBaseHz = 400;
+    double tomHz[3] = {220, 160, 100};
+    double tomDecaySeconds = 0.3;
+    double crashLowHz = 3000, crashDecaySeconds = 1.5;
+    // Levels of the microphones' groups in the mix.
+    double mixGain[cNumOfMicrophones] = {1, 1, 1, 1, 1};
+
+    // Kit 0 is the demo's sound; any other number draws a kit from ranges.
+    static QzDrumKit make(int number);
+};
+
+class QzDrumSong
+{
+public:
+    static constexpr int cSampleRate = 44100;
+
+    QzDrumSong(int kitNumber, std::uint64_t seed, double seconds);
+
+    const QzDrumKit& getKit() const { return kit; }
+    double getTempoBpm() const { return tempoBpm; }
+    // In time order.
+    const std::vector<QzSongHit>& getHits() const { return hits; }
+    std::int64_t getLengthFrames() const { return lengthFrames; }
+
+    // The dry signal of each microphone's own voices, indexed by microphone.
+    typedef std::vector<std::vector<float>> Groups;
+    Groups renderGroups() const;
+
+    // The full mix: every voice, room reverb, bass, keys and noise.
+    std::vector<float> renderMix(const Groups& groups) const;
+    // The close microphone's own drum and the bleed of all others.
+    std::vector<float> renderStem(const Groups& groups, QzMicrophone microphone) const;
+
+    static QzMicrophone microphoneOf(QzVoice voice);
+    // General MIDI drum notes: 36, 38, 42, 46, 50, 47, 43, 49.
+    static int noteFor(QzVoice voice);
+    static const char* nameOf(QzVoice voice);
+    // "kick", "snare", "hihat", "toms", "overheads"; false for another name.
+    static bool microphoneForName(const std::string& name, QzMicrophone& microphone);
+    static const char* nameOf(QzMicrophone microphone);
+
+private:
+    int kitNumber;
+    std::uint64_t seed;
+    QzDrumKit kit;
+    double tempoBpm = 120;
+    std::vector<QzSongHit> hits;
+    std::int64_t lengthFrames = 0;
+};

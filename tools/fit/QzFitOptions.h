@@ -1,0 +1,52 @@
+// The command line of qztympora-fit: the recordings with their ground truth,
+// the notes to fit a band for, the search's size and seed, and the bank or
+// preset to write.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct QzFitRecording
+{
+    std::string audioPath;
+    std::string truthPath;
+};
+
+struct QzFitOptions
+{
+    std::vector<QzFitRecording> train;
+    std::vector<QzFitRecording> judge; // held out: reported, never fitted on
+    // One band per note, bands 1, 2, ... in this order.
+    std::vector<int> notes;
+    std::map<int, int> aliases;   // a truth note counted as another
+    std::map<int, double> shifts; // seconds added to a note's times (--evaluate)
+    std::string pluginPath;
+    std::string bankPath; // programs to start from
+    int program = 0;      // the program fitted or evaluated
+    std::string programName;
+    std::string saveBankPath;
+    std::string savePresetPath;
+    int channel = 10;
+    int exploreRounds = 3;
+    int refineRounds = 16;
+    int passesPerRound = 4;
+    int sweepEvery = 0; // 0: no sweeps
+    double velocityWeight = 0.25;
+    // Hits quieter than this need not be found (0: all must).
+    int minimumVelocity = 0;
+
+    std::uint64_t seed = 1;
+    int threads = 1;
+    bool evaluate = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses argv[1..argc-1]; false with a one-line reason on a bad command line.
+bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+                     QzFitOptions& options, std::string& error);
+
+std::string fitUsage(const std::string& defaultPluginPath);

@@ -1,0 +1,353 @@
+#include "QzGroundTruth.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+std::size_t QzGroundTruth::countHits() const
+{
+    std::size_t count = 0;
+    for (const auto& note : notes)
+        count += note.second.size();
+    return count;
+}
+
+void QzGroundTruth::setMinimumVelocity(double velocity)
+{
+    for (auto& note : notes)
+        for (QzTruthHit& hit : note.second)
+            hit.optional = hit.velocity < velocity;
+}
+
+namespace
+{
+
+constexpr std::streamoff cMaxMidiBytes = 64 << 20;
+// Standard MIDI File bytes.
+constexpr unsigned cStatusBit = 0x80;
+constexpr unsigned cNoteOn = 0x90;
+constexpr unsigned cProgramChange = 0xC0;
+constexpr unsigned cChannelPressure = 0xD0;
+constexpr unsigned cSystemExclusive = 0xF0;
+constexpr unsigned cSystemExclusiveContinued = 0xF7;
+constexpr unsigned cMetaEvent = 0xFF;
+constexpr unsigned cMetaTempo = 0x51;
+constexpr int cDropFrame = 29; // 29.97 frames per second
+
+std::vector<std::string> splitLine(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream stream(line);
+    while (std::getline(stream, field, ','))
+    {
+        const std::string::size_type first = field.find_first_not_of(" \t\r\"");
+        const std::string::size_type last = field.find_last_not_of(" \t\r\"");
+        fields.push_back(first == std::string::npos ? std::string()
+                                                    : field.substr(first, last - first + 1));
+    }
+    return fields;
+}
+
+bool toNumber(const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+int column(const std::vector<std::string>& header, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        for (std::size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name)
+                return static_cast<int>(i);
+    return -1;
+}
+
+bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   const std::map<int, int>& aliases, QzGroundTruth& truth, std::string& error)
+{
+    std::size_t at = 0;
+    std::string problem;
+    auto need = [&](std::size_t n) { return at + n <= bytes.size(); };
+    auto u16 = [&]()
+    {
+        const unsigned v = bytes[at] << 8 | bytes[at + 1];
+        at += 2;
+        return v;
+    };
+    auto u32 = [&]()
+    {
+        const std::uint32_t v = static_cast<std::uint32_t>(bytes[at]) << 24 |
+                                static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                                static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+        at += 4;
+        return v;
+    };
+    auto fail = [&](const std::string& why)
+    {
+        error = "ground truth '" + path + "' is not a valid MIDI file: " + why;
+        return false;
+    };
+    if (!need(14) || std::memcmp(&bytes[0], "MThd", 4) != 0)
+        return fail("no MThd header");
+    at = 4;
+    const std::uint32_t headerLength = u32();
+    if (headerLength < 6 || !need(headerLength))
+        return fail("short header");
+    u16(); // format: every track is read, whatever it is
+    const unsigned tracks = u16();
+    const unsigned division = u16();
+    at = 8 + headerLength;
+    if ((division & 0x7FFF) == 0 || ((division & 0x8000) != 0 && (division & 0xFF) == 0))
+        return fail("a division of 0 ticks");
+
+    struct Tempo
+    {
+        std::uint64_t tick;
+        double microsecondsPerQuarter;
+    };
+    std::vector<Tempo> tempi;
+    struct Note
+    {
+        std::uint64_t tick;
+        int note, velocity;
+    };
+    std::vector<Note> notes;
+    for (unsigned t = 0; t < tracks; ++t)
+    {
+        if (!need(8) || std::memcmp(&bytes[at], "MTrk", 4) != 0)
+            return fail("track " + std::to_string(t + 1) + " has no MTrk header");
+        at += 4;
+        const std::uint32_t length = u32();
+        if (!need(length))
+            return fail("track " + std::to_string(t + 1) + " is cut short");
+        const std::size_t end = at + length;
+        std::uint64_t tick = 0;
+        unsigned status = 0;
+        while (at < end)
+        {
+            std::uint64_t delta = 0;
+            int digits = 0;
+            do
+            {
+                if (at >= end || ++digits > 4)
+                    return fail("bad delta time in track " + std::to_string(t + 1));
+                delta = delta << 7 | (bytes[at] & 0x7F);
+            } while (bytes[at++] & 0x80);
+            tick += delta;
+            if (at >= end)
+                return fail("event cut short in track " + std::to_string(t + 1));
+            if (bytes[at] & cStatusBit)
+                status = bytes[at++];
+            else if (status == 0)
+                return fail("running status without a status in track " + std::to_string(t + 1));
+            auto skipLength = [&](std::uint32_t& length) -> bool
+            {
+                length = 0;
+                int n = 0;
+                do
+                {
+                    if (at >= end || ++n > 4)
+                        return false;
+                    length = length << 7 | (bytes[at] & 0x7F);
+                } while (bytes[at++] & 0x80);
+                return at + length <= end;
+            };
+            std::uint32_t dataLength = 0;
+            if (status == cMetaEvent)
+            {
+                if (at >= end)
+                    return fail("meta event cut short");
+                const unsigned type = bytes[at++];
+                if (!skipLength(dataLength))
+                    return fail("meta event cut short");
+                if (type == cMetaTempo && dataLength == 3)
+                    tempi.push_back(
+                        {tick, static_cast<double>(bytes[at] << 16 | bytes[at + 1] << 8 |
+                                                   bytes[at + 2])});
+                at += dataLength;
+                status = 0;
+            }
+            else if (status == cSystemExclusive || status == cSystemExclusiveContinued)
+            {
+                if (!skipLength(dataLength))
+                    return fail("system exclusive event cut short");
+                at += dataLength;
+                status = 0;
+            }
+            else
+            {
+                const unsigned kind = status & 0xF0;
+                const std::size_t data = kind == cProgramChange || kind == cChannelPressure ? 1 : 2;
+                if (status >= cSystemExclusive || at + data > end)
+                    return fail("bad event in track " + std::to_string(t + 1));
+                if (kind == cNoteOn && bytes[at + 1] > 0)
+                    notes.push_back({tick, bytes[at] & 0x7F, bytes[at + 1] & 0x7F});
+                at += data;
+            }
+        }
+        at = end;
+    }
+
+    // Ticks to seconds through the tempo map of all tracks.
+    std::stable_sort(tempi.begin(), tempi.end(),
+                     [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
+    // A division with its top bit set counts frames per second (negated)
+    // and ticks per frame.
+    const bool smpte = (division & 0x8000) != 0;
+    const int framesPerSecond = -static_cast<std::int8_t>(division >> 8);
+    const double smpteTickSeconds =
+        smpte ? 1.0 / ((framesPerSecond == cDropFrame ? 29.97 : framesPerSecond) *
+                       static_cast<double>(division & 0xFF))
+              : 0.0;
+    QzGroundTruth read;
+    read.hasVelocity = true;
+    for (const Note& n : notes)
+    {
+        double seconds = 0.0;
+        if (smpte)
+            seconds = n.tick * smpteTickSeconds;
+        else
+        {
+            std::uint64_t from = 0;
+            double tempo = 500000.0;
+            for (const Tempo& change : tempi)
+            {
+                if (change.tick >= n.tick)
+                    break;
+                seconds += (change.tick - from) * tempo * 1e-6 / division;
+                from = change.tick;
+                tempo = change.microsecondsPerQuarter;
+            }
+            seconds += (n.tick - from) * tempo * 1e-6 / division;
+        }
+        int note = n.note;
+        const auto alias = aliases.find(note);
+        if (alias != aliases.end())
+            note = alias->second;
+        read.notes[note].push_back({seconds, static_cast<double>(n.velocity)});
+    }
+    if (read.countHits() == 0)
+    {
+        error = "ground truth '" + path + "' lists no hits: it has no note-ons";
+        return false;
+    }
+    for (auto& note : read.notes)
+        std::stable_sort(note.second.begin(), note.second.end(),
+                         [](const QzTruthHit& a, const QzTruthHit& b)
+                         { return a.seconds < b.seconds; });
+    truth = read;
+    return true;
+}
+
+} // namespace
+
+bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
+                     QzGroundTruth& truth, std::string& error)
+{
+    {
+        std::ifstream probe(path, std::ios::binary);
+        char magic[4] = {};
+        if (probe && probe.read(magic, 4) && std::memcmp(magic, "MThd", 4) == 0)
+        {
+            probe.seekg(0, std::ios::end);
+            const std::streamoff size = probe.tellg();
+            if (size > cMaxMidiBytes)
+            {
+                error = "ground truth '" + path + "' is too large for a MIDI file";
+                return false;
+            }
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+            probe.seekg(0);
+            probe.read(reinterpret_cast<char*>(bytes.data()), size);
+            return readMidiTruth(path, bytes, aliases, truth, error);
+        }
+    }
+    std::ifstream file(path);
+    if (!file)
+    {
+        error = "cannot read ground truth '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    if (!std::getline(file, line))
+    {
+        error = "ground truth '" + path + "' is empty: it needs a header line and one line per hit";
+        return false;
+    }
+    const std::vector<std::string> header = splitLine(line);
+    const int timeColumn = column(header, {"time_s", "time"});
+    const int noteColumn = column(header, {"note"});
+    const int velocityColumn = column(header, {"velocity"});
+    const int levelColumn = column(header, {"level"});
+    const int eventColumn = column(header, {"event"});
+    if (timeColumn < 0 || noteColumn < 0)
+    {
+        error = "ground truth '" + path +
+                "' has no 'time_s' (or 'time') and 'note' columns in its header line";
+        return false;
+    }
+
+    QzGroundTruth read;
+    read.hasVelocity = velocityColumn >= 0 || levelColumn >= 0;
+    long lineNumber = 1;
+    while (std::getline(file, line))
+    {
+        ++lineNumber;
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        const std::vector<std::string> fields = splitLine(line);
+        auto field = [&](int c)
+        { return c >= 0 && c < static_cast<int>(fields.size()) ? fields[c] : std::string(); };
+        if (eventColumn >= 0 && field(eventColumn) != "on")
+            continue;
+        double seconds = 0.0, note = 0.0, velocity = 0.0;
+        const bool good = toNumber(field(timeColumn), seconds) && seconds >= 0.0 &&
+                          toNumber(field(noteColumn), note) && note >= 0.0 && note <= 127.0 &&
+                          note == std::floor(note);
+        bool goodVelocity = true;
+        if (velocityColumn >= 0)
+            goodVelocity =
+                toNumber(field(velocityColumn), velocity) && velocity >= 0.0 && velocity <= 127.0;
+        else if (levelColumn >= 0)
+        {
+            goodVelocity =
+                toNumber(field(levelColumn), velocity) && velocity >= 0.0 && velocity <= 1.0;
+            velocity *= 127.0;
+        }
+        if (!good || !goodVelocity)
+        {
+            error = "ground truth '" + path + "' line " + std::to_string(lineNumber) +
+                    ": needs a time of 0 s or more, a note 0 to 127" +
+                    (read.hasVelocity ? " and a velocity 0 to 127 (level 0 to 1)" : "") +
+                    ", got '" + line + "'";
+            return false;
+        }
+        int n = static_cast<int>(note);
+        const auto alias = aliases.find(n);
+        if (alias != aliases.end())
+            n = alias->second;
+        read.notes[n].push_back({seconds, velocity});
+    }
+    if (read.countHits() == 0)
+    {
+        error = "ground truth '" + path + "' lists no hits";
+        return false;
+    }
+    for (auto& note : read.notes)
+        std::stable_sort(note.second.begin(), note.second.end(),
+                         [](const QzTruthHit& a, const QzTruthHit& b)
+                         { return a.seconds < b.seconds; });
+    truth = read;
+    return true;
+}
