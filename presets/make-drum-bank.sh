@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Makes QzTympora-drums.fxb with qztympora-fit. Its programs, all on MIDI
-# channel 10 with velocities measured from the hits:
-#   0 "Full mix"         kick, snare and hi-hat of a whole song on bands 1 to
-#                        3 (notes 36, 38, 42; open hi-hats count as hi-hats);
+# Makes QzTympora-drums.fxb. Its programs, all on MIDI channel 10 with
+# velocities measured from the hits:
+#   0 "Drum kit"         kick, snare and hi-hat on bands 1 to 3 (notes 36,
+#                        38, 42), set by hand for the generator's demo kit;
 #                        current when the bank loads
-#   1 "Kick close mic"   one band, note 36, for a kick drum's own microphone
-#   2 "Snare close mic"  one band, note 38, for a snare drum's own microphone
-#   3 "Hi-hat close mic" one band, note 42, for a hi-hat's own microphone
-# They are fitted on the songs qztympora-drumgen --set writes (synthesised
-# kits 0 to 11 to fit on; kits 12 to 19, with other seeds, held out to
-# judge). The search has fixed seeds and counts, so the bank comes out byte
+#   1 "Full mix"         the same three notes fitted for whole songs (open
+#                        hi-hats count as hi-hats)
+#   2 "Kick close mic"   one band, note 36, for a kick drum's own microphone
+#   3 "Snare close mic"  one band, note 38, for a snare drum's own microphone
+#   4 "Hi-hat close mic" one band, note 42, for a hi-hat's own microphone
+# Programs 1 to 4 are fitted with qztympora-fit on the songs
+# qztympora-drumgen --set writes (synthesised kits 0 to 11 to fit on; kits
+# 12 to 19, with other seeds, held out to judge). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
 # search takes about 4 minutes on 6 processors (it uses at most 6).
@@ -23,6 +25,7 @@ build=${1:-$here/../build}
 output=${2:-$here/QzTympora-drums.fxb}
 fit=$build/tools/qztympora-fit
 drumgen=$build/tools/qztympora-drumgen
+convert=$build/tools/qztympora-convert
 threads=$(($(nproc) < 6 ? $(nproc) : 6))
 
 work=$(mktemp -d)
@@ -49,12 +52,35 @@ run_fit() {
     "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 "$@"
 }
 
+# Program 0, by hand. Each threshold sits in the middle of the range that
+# finds every hit of the demo recording and nothing else: kick -24 to
+# -14 dB, snare -26 to -20 dB, hi-hat -48 to -26 dB. The band pass has a
+# peak gain of Q per section; -12 dB takes most of the resulting +24 dB back.
+# The longer releases keep the envelopes of the low bands smooth between the
+# peaks of their waves.
+settings=()
+# band NUMBER TYPE CUTOFF Q FILTER-GAIN ATTACK RELEASE THRESHOLD HYSTERESIS NOTE
+band() {
+    settings+=(--set "Band$1State=On" --set "MIDI$1State=On" --set "Audio$1State=On"
+        --set "Filter$1Type=$2" --set "Filter$1Cutoff=$3" --set "Filter$1Q=#$4"
+        --set "Filter$1Gain=$5" --set "EnvFollower$1Attack=$6" --set "EnvFollower$1Release=$7"
+        --set "Trigger$1Threshold=$8" --set "Trigger$1Hysteresis=$9"
+        --set "Trigger$1MinimumIOT=100ms" --set "Drum$1MIDINoteNumber=#${10}"
+        --set "Drum$1MIDIChannel=#10" --set "Drum$1UseMIDIVelocity=On")
+}
+band 1 "Low pass" 100Hz 0.7 0dB 1ms 30ms -19dB 9dB 36
+band 2 "Band pass" 200Hz 2 -12dB 1ms 20ms -23dB 9dB 38
+band 3 "High pass" 7kHz 0.7 0dB 0.5ms 10ms -36dB 12dB 42
+echo "== program 0: Drum kit"
+"$convert" --quiet --no-bank "${settings[@]}" --set AudioOutputMode=Filtered --name "Drum kit" \
+    --save-bank "$work/bank.0"
+
 mapfile -t mixes < <(recordings mix)
-run_fit "program 0: Full mix" "${mixes[@]}" --note 36 --note 38 --note 42 \
+run_fit "program 1: Full mix" "${mixes[@]}" --note 36 --note 38 --note 42 \
     --explore 8 --rounds 48 --passes 4 \
-    --program 0 --name "Full mix" --save-bank "$work/bank.0"
-previous="$work/bank.0"
-program=1
+    --bank "$work/bank.0" --program 1 --name "Full mix" --save-bank "$work/bank.1"
+previous="$work/bank.1"
+program=2
 for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat close mic"; do
     IFS=: read -r kind note name <<<"$stem"
     mapfile -t stems < <(recordings "$kind")

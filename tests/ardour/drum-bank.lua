@@ -13,11 +13,9 @@ local position = rate -- the region starts 1 s into the session
 local renamed = "Ardour drums"
 local hihat_index = T.band_parameter (T.kind_note, 3)
 local hihat_note = 46
--- Hits become notes when their envelope crosses the threshold, some way
--- into the hit: the bank's snare band, whose envelope rises slowest, takes
--- up to about 15 ms. A note that late still lies within the 20 ms the bank
--- was fitted to.
-local max_delay = math.floor (0.02 * rate)
+-- Hits become notes when their envelope crosses the threshold: the kick's
+-- low pass at 100 Hz takes longest, about 7 ms.
+local max_delay = math.floor (0.01 * rate)
 
 T.step ("read the drum recording and its ground truth")
 local recording = T.read_wav (T.env ("QZ_RECORDING"))

@@ -171,10 +171,9 @@ TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
         sounding[event.data1] = 1;
         const double at = secondsOf(file, event.tick);
         bool found = false;
-        // The bank's bands are fitted to put notes within 20 ms of the hits.
         for (std::size_t h = 0; h < hits.size() && !found; ++h)
             if (!matched[h] && hits[h].note == event.data1 &&
-                std::fabs(at - hits[h].seconds) <= 0.020)
+                std::fabs(at - hits[h].seconds) <= 0.010)
             {
                 matched[h] = found = true;
                 auto& low = quietest[hits[h].note];
@@ -447,7 +446,8 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     const QzRunResult save =
         convert({"--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
                  "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
-                 "Filter2Type=Band pass", "--save-bank", bank, "--save-preset", preset});
+                 "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset",
+                 preset});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 
@@ -457,6 +457,13 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FBCh");
     EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "QZYM");
     EXPECT_EQ(bytes[31], 3) << "program 3 was current";
+    // The chunk after the 160-byte bank header: its ID table, then program
+    // records of a 32-byte name and 461 values; program 3 carries the name.
+    const std::size_t record = 32 + 4 * 461;
+    const std::size_t nameAt = 160 + 32 + 4 * 461 + 3 * record;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt)), "Mine");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt - record)),
+              "Default");
     EXPECT_EQ(readBytes(preset).size(), 60u + 3752u);
 
     struct Expectation

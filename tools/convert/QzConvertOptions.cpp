@@ -125,6 +125,7 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                             one of its value texts       \"Filter1Type=High pass\"\n"
            "                           may be repeated; applied in order\n"
            "  --save-bank FILE.fxb     write the resulting state as a VST bank file\n"
+           "  --name TEXT              name the current program (after the settings)\n"
            "  --save-preset FILE.fxp   write the current program as a VST program file\n"
            "  --list-parameters        print index, name, unit and value text of every\n"
            "                           parameter (after the settings above)\n"
@@ -267,6 +268,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             }
             parsed.settings.push_back(text);
+        }
+        else if (arg == "--name")
+        {
+            if (!takeValue(parsed.programName))
+                return false;
         }
         else if (arg == "--program")
         {

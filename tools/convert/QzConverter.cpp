@@ -216,6 +216,8 @@ private:
             loadPreset();
         for (const std::string& setting : options.settings)
             applySetting(setting);
+        if (!options.programName.empty())
+            host.setProgramName(options.programName);
     }
 
     void requireChunks(const char* what)
