@@ -1,5 +1,6 @@
 #include "QzBandBank.h"
 
+#include <cmath>
 #include <new>
 
 void qzBandKernelPortable(QzBandBank& bank, const float* x, int count);
@@ -160,4 +161,25 @@ QzBandBank::SectionState QzBandBank::getSectionState(int stage, int b) const
     const Section& s = groups[b / cLanes].sections[stage];
     const int l = b % cLanes;
     return {s.x1[l], s.x2[l], s.y1[l], s.y2[l]};
+}
+
+bool QzBandBank::isBandFinite(int b) const
+{
+    const Group& g = groups[b / cLanes];
+    const int l = b % cLanes;
+    // A sum of the magnitudes is finite only when every term is.
+    double sum = std::fabs(static_cast<double>(g.envelope[l]));
+    for (const Section& s : g.sections)
+        sum += std::fabs(s.x1[l]) + std::fabs(s.x2[l]) + std::fabs(s.y1[l]) + std::fabs(s.y2[l]);
+    return std::isfinite(sum);
+}
+
+bool QzBandBank::envelopesFinite() const
+{
+    // Envelopes are never negative; a sum is finite only when every term is.
+    float sum = 0.0f;
+    for (int g = 0; g < cGroups; ++g)
+        for (int l = 0; l < cLanes; ++l)
+            sum += groups[g].envelope[l] * 0.0f;
+    return sum == 0.0f;
 }

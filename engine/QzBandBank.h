@@ -75,6 +75,11 @@ public:
         double x1, x2, y1, y2;
     };
     SectionState getSectionState(int stage, int b) const;
+    // Whether band b's running state (section histories and envelope) is
+    // made of finite numbers only.
+    bool isBandFinite(int b) const;
+    // Whether every band's envelope is a finite number.
+    bool envelopesFinite() const;
     float getEnvelope(int b) const { return groups[b / cLanes].envelope[b % cLanes]; }
     std::uint32_t getCountdown(int b) const { return groups[b / cLanes].countdown[b % cLanes]; }
     bool isArmed(int b) const { return groups[b / cLanes].armed[b % cLanes] != 0; }

@@ -1,7 +1,13 @@
 // Fixed-size circular history, read by age: get(0) is the newest element,
-// get(i) the one written i writes ago. The audio thread is the only writer;
-// displays may read concurrently, one element at a time, but must not hold a
-// reference across resize(). Only resize() allocates.
+// get(i) the one written i writes ago. Only resize() allocates.
+//
+// Threads: one writer (the audio thread). Slots and the position are written
+// as relaxed atomic words and read as such by get(), getUnchecked() and
+// getAtSlot(), so other threads (displays) may read while it writes and see
+// every value whole; a reader sees values of neighbouring writes mixed. The
+// write operations read plainly what only their own thread writes. resize() and the destructor free
+// storage and must not overlap any reader: the trigger engine keeps replaced histories alive for
+// readers that may still hold them.
 #pragma once
 
 #include "QzException.h"
@@ -24,9 +30,9 @@ public:
         {
             allocate(other.size, other.stagger);
             for (std::uint32_t i = 0; i < other.size; ++i)
-                data[i] = other.data[i];
+                data[i] = other.getAtSlot(i);
             size = other.size;
-            position = other.position;
+            position = other.getPosition();
         }
     }
 
@@ -71,12 +77,7 @@ public:
     }
 
     // Throws "Index out of bounds" for age >= size.
-    T& get(std::uint32_t age)
-    {
-        checkAge(age);
-        return getUnchecked(age);
-    }
-    const T& get(std::uint32_t age) const
+    T get(std::uint32_t age) const
     {
         checkAge(age);
         return getUnchecked(age);
@@ -87,8 +88,8 @@ public:
     {
         std::uint32_t next = position + 1;
         next = next >= size ? next - size : next;
-        position = next;
-        data[next] = value;
+        storeWord(data + next, value);
+        storeWord(&position, next);
     }
     // writeUnchecked(value), then getUnchecked(age), without reloading the
     // position from memory.
@@ -96,8 +97,8 @@ public:
     {
         std::uint32_t next = position + 1;
         next = next >= size ? next - size : next;
-        position = next;
-        data[next] = value;
+        storeWord(data + next, value);
+        storeWord(&position, next);
         return data[age <= next ? next - age : next - age + size];
     }
     // count writes of values[0], values[stride], values[2 * stride], ...;
@@ -127,49 +128,75 @@ public:
             std::uint32_t length = count - k < n - first ? count - k : n - first;
             T* const to = d + first;
             const T* const from = values + k * stride;
+            // Unrolled by hand: the compiler leaves loops of atomic stores
+            // as they are.
             if (delayed != nullptr)
             {
                 const std::uint32_t read = age <= first ? first - age : first - age + n;
                 length = length < n - read ? length : n - read;
                 const T* const back = d + read;
-                T* const out = delayed + k * stride;
-                for (std::uint32_t i = 0; i < length; ++i)
+                T* out = delayed + k * stride;
+                const T* in = from;
+                std::uint32_t i = 0;
+                for (; i + 4 <= length; i += 4, in += 4 * stride, out += 4 * stride)
                 {
-                    to[i] = from[i * stride];
-                    out[i * stride] = back[i];
+                    // Each read after its write: with an age below 4 the
+                    // read slot is one this step writes.
+                    storeWord(to + i, in[0]);
+                    out[0] = back[i];
+                    storeWord(to + i + 1, in[stride]);
+                    out[stride] = back[i + 1];
+                    storeWord(to + i + 2, in[2 * stride]);
+                    out[2 * stride] = back[i + 2];
+                    storeWord(to + i + 3, in[3 * stride]);
+                    out[3 * stride] = back[i + 3];
+                }
+                for (; i < length; ++i, in += stride, out += stride)
+                {
+                    storeWord(to + i, *in);
+                    *out = back[i];
                 }
             }
             else
             {
-                for (std::uint32_t i = 0; i < length; ++i)
-                    to[i] = from[i * stride];
+                const T* in = from;
+                std::uint32_t i = 0;
+                for (; i + 4 <= length; i += 4, in += 4 * stride)
+                {
+                    storeWord(to + i, in[0]);
+                    storeWord(to + i + 1, in[stride]);
+                    storeWord(to + i + 2, in[2 * stride]);
+                    storeWord(to + i + 3, in[3 * stride]);
+                }
+                for (; i < length; ++i, in += stride)
+                    storeWord(to + i, *in);
             }
             p = first + length - 1;
             k += length;
         }
-        position = p;
+        storeWord(&position, p);
     }
-    T& getUnchecked(std::uint32_t age)
+    T getUnchecked(std::uint32_t age) const
     {
-        return data[age <= position ? position - age : position - age + size];
+        const std::uint32_t p = loadWord(&position);
+        return loadWord(data + (age <= p ? p - age : p - age + size));
     }
-    const T& getUnchecked(std::uint32_t age) const
-    {
-        return data[age <= position ? position - age : position - age + size];
-    }
+    // The element at a position (0..size - 1) rather than an age: readers on
+    // other threads take the position once and read against it.
+    T getAtSlot(std::uint32_t slot) const { return loadWord(data + slot); }
 
     // Position 0 and every slot set to the clear value.
     void clear()
     {
-        position = 0;
+        storeWord(&position, std::uint32_t{0});
         for (std::uint32_t i = 0; i < size; ++i)
-            data[i] = clearValue;
+            storeWord(data + i, clearValue);
     }
 
     void setClearValue(T value) { clearValue = value; }
     T getClearValue() const { return clearValue; }
     std::uint32_t getSize() const { return size; }
-    std::uint32_t getPosition() const { return position; }
+    std::uint32_t getPosition() const { return loadWord(&position); }
     const T* getData() const { return data; }
 
 private:
@@ -195,6 +222,19 @@ private:
         block = fresh;
         data = fresh + (page - address) / sizeof(T) + staggerLines * cLineSize / sizeof(T);
         stagger = staggerLines;
+    }
+
+    // Relaxed atomic access of one word: a plain move on the processors this
+    // runs on, and no data race for a concurrent reader.
+    template <typename W> static void storeWord(W* at, W value)
+    {
+        __atomic_store(at, &value, __ATOMIC_RELAXED);
+    }
+    template <typename W> static W loadWord(const W* at)
+    {
+        W value;
+        __atomic_load(at, &value, __ATOMIC_RELAXED);
+        return value;
     }
 
     void checkAge(std::uint32_t age) const

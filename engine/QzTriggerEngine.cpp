@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -78,13 +80,28 @@ const float cMaximumScanSeconds = 0.08f;
 QzTriggerEngine::QzTriggerEngine()
 {
     buildParameterTable();
+    for (std::atomic<std::uint32_t>& word : pending)
+        word.store(0, std::memory_order_relaxed);
     for (int b = 0; b < cNumOfBands; ++b)
     {
+        cutoffLowered[b].store(false, std::memory_order_relaxed);
         soundingNote[b] = parameters[par_DrumXMIDINoteNumber + b].defaultValue;
         soundingChannel[b] = parameters[par_DrumXMIDIChannel + b].defaultValue;
-        loadBandCoefficients(b);
     }
+    // The audio side starts with every default applied, so that a value set
+    // to what it already is can be skipped.
+    for (std::int32_t i = 0; i < par_NumOfParams; ++i)
+        applyPending(i, true);
+    for (int b = 0; b < cNumOfBands; ++b)
+        loadBandCoefficients(b);
     updateCachedGains();
+}
+
+QzTriggerEngine::~QzTriggerEngine()
+{
+    delete histories.load(std::memory_order_relaxed);
+    for (Histories* retired : retiredHistories)
+        delete retired;
 }
 
 void QzTriggerEngine::buildParameterTable()
@@ -104,53 +121,94 @@ void QzTriggerEngine::buildParameterTable()
     for (int i = par_AudioInputGain; i < par_NumOfParams; ++i)
         parameters[i] = cGlobals[i - par_AudioInputGain];
     for (int i = 0; i < par_NumOfParams; ++i)
-        values[i] = parameters[i].defaultValue;
+    {
+        values[i].store(parameters[i].defaultValue, std::memory_order_relaxed);
+        applied[i] = parameters[i].defaultValue;
+    }
 }
 
-void QzTriggerEngine::setSampleRate(float fs)
+std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float fs)
 {
-    if (fs == sampleRate)
-        return;
-
-    // Zero fits every buffer, also if a resize below fails half-way.
-    scanLength = 0;
     const std::uint32_t historySize = qzTruncatedCount(1.0 * fs + 1.0);
+    const std::uint32_t delaySize =
+        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0);
+    std::unique_ptr<Histories> h(new (std::nothrow) Histories);
+    if (h == nullptr)
+        throw QzException("Out of memory");
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        for (QzBiquad* section : {&firstSections[b], &secondSections[b]})
-        {
-            section->sampleRate = fs;
-            if (fs * 0.5f < section->frequency)
-                section->frequency = fs * 0.5f;
-            section->computeCoefficients();
-        }
-        followers[b].sampleRate = fs;
-        followers[b].updateCoefficients();
-        loadBandCoefficients(b);
         // Every history is written at the same slot on every sample: each
         // gets its own cache lines for it.
-        envelopeHistories[b].resize(historySize, 2 * b);
-        envelopeHistories[b].setClearValue(0.0f);
-        envelopeHistories[b].clear();
-        triggerHistories[b].resize(historySize, 2 * b + 1);
-        triggerHistories[b].setClearValue(0);
-        triggerHistories[b].clear();
-        changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
+        h->envelopes[b].resize(historySize, 2 * b);
+        h->envelopes[b].setClearValue(0.0f);
+        h->envelopes[b].clear();
+        h->triggers[b].resize(historySize, 2 * b + 1);
+        h->triggers[b].setClearValue(0);
+        h->triggers[b].clear();
     }
-    outputDelay.resize(
-        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0));
-    outputDelay.setClearValue(0.0f);
-    outputDelay.clear();
-
-    // Set last: a failed resize leaves the old rate, so a retry is not
-    // mistaken for an unchanged rate.
-    sampleRate = fs;
-    scanLength = scanLengthFor(values[par_VelocityScanTime]);
+    h->outputDelay.resize(delaySize);
+    h->outputDelay.setClearValue(0.0f);
+    h->outputDelay.clear();
+    return h;
 }
 
-std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds) const
+bool QzTriggerEngine::setSampleRate(float fs)
 {
-    return qzTruncatedCount(std::floor(static_cast<double>(scanSeconds) * sampleRate + 0.5));
+    if (!(fs >= cMinimumSampleRate && fs <= cMaximumSampleRate))
+        return false;
+    if (fs == getSampleRate())
+        return true;
+
+    applyPendingChanges();
+    // Everything is allocated before anything changes: a failure leaves the
+    // engine working at its old rate.
+    std::unique_ptr<Histories> fresh;
+    try
+    {
+        fresh = makeHistories(fs);
+    }
+    catch (const QzException&)
+    {
+        return false;
+    }
+
+    sampleRate.store(fs, std::memory_order_relaxed);
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        cutoffLowered[b].store(true, std::memory_order_relaxed);
+        updateSections(b);
+        followers[b].sampleRate = fs;
+        followers[b].updateCoefficients();
+        changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
+        loadBandCoefficients(b);
+        // The re-arm that would end a sounding note is gone with the old
+        // histories.
+        pendingNoteOff[b] = sounding[b];
+    }
+    scanLength = scanLengthFor(applied[par_VelocityScanTime], fs);
+
+    // Readers that took the old histories keep them until they are done.
+    Histories* const old = histories.exchange(fresh.release(), std::memory_order_seq_cst);
+    if (old != nullptr)
+        retiredHistories.push_back(old);
+    if (displayReaders.load(std::memory_order_seq_cst) == 0)
+    {
+        for (Histories* retired : retiredHistories)
+            delete retired;
+        retiredHistories.clear();
+    }
+    return true;
+}
+
+std::uint32_t QzTriggerEngine::getScanLength() const
+{
+    return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed),
+                         getSampleRate());
+}
+
+std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds, float fs) const
+{
+    return qzTruncatedCount(std::floor(static_cast<double>(scanSeconds) * fs + 0.5));
 }
 
 bool QzTriggerEngine::processSample(float in, float* out)
@@ -167,13 +225,22 @@ bool QzTriggerEngine::processSample(float in, float* out)
 
 bool QzTriggerEngine::analyseBlock(const float* in, int count)
 {
+    applyPendingChanges();
     // Without storage (no sample rate yet) the histories cannot be written.
-    // The output delay is allocated last, so its storage implies theirs.
-    if (outputDelay.getData() == nullptr)
+    Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h == nullptr)
         return false;
+    resetNonFiniteBands();
     float x[QzBandBank::cBlockSize];
     for (int j = 0; j < count; ++j)
-        x[j] = inputMuted ? 0.0f : in[j] * inputGain;
+    {
+        // Input that is not a finite number, or that the gain takes beyond
+        // the float range, is silence: it would stay in the filters forever.
+        // v - v is 0 exactly for finite v (and NaN otherwise), which the
+        // compiler can test for several samples at once.
+        const float v = inputMuted ? 0.0f : in[j] * inputGain;
+        x[j] = v - v == 0.0f ? v : 0.0f;
+    }
     const std::uint32_t on = bank.bandsOn;
     blockBandsOn = on;
     blockLength = static_cast<std::uint32_t>(count);
@@ -193,18 +260,18 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
         for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
         {
             const int b = lowestBand(rest);
-            envelopeHistories[b].writeUnchecked(outputs[0].envelope[b]);
+            h->envelopes[b].writeUnchecked(outputs[0].envelope[b]);
             std::int32_t& result = outputs[0].detection[b];
-            result = triggerHistories[b].writeThenGetUnchecked(result, delay);
+            result = h->triggers[b].writeThenGetUnchecked(result, delay);
         }
         return true;
     }
     for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
     {
         const int b = lowestBand(rest);
-        envelopeHistories[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
+        h->envelopes[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
         std::int32_t* const results = &outputs[0].detection[b];
-        triggerHistories[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
+        h->triggers[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
     }
     return true;
 }
@@ -242,6 +309,9 @@ bool QzTriggerEngine::finishSample(int j, float in, float* out)
         s = in;
     else if (mixing)
         s = outputMuted ? 0.0f : mix * outputGain;
+    // The output stays finite whatever came in or overflowed.
+    s = std::isfinite(s) ? s : 0.0f;
+    QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
     outputDelay.writeUnchecked(s);
     if (out != nullptr)
         *out = outputDelay.getUnchecked(delay);
@@ -264,19 +334,11 @@ void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t 
     for (int b = 0; b < cNumOfBands; ++b)
     {
         const std::int32_t r = (withResult >> b & 1) != 0 ? results[b] : 0;
-        const bool midiOn = values[par_MIDIXState + b] != 0.0f;
-        if (midiOn && r == 1)
-        {
-            QzNoteEvent& event = events[eventCount++];
-            event.isNoteOn = 1;
-            event.note = static_cast<std::uint8_t>(values[par_DrumXMIDINoteNumber + b]);
-            event.velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge));
-            event.channel = static_cast<std::uint8_t>(values[par_DrumXMIDIChannel + b]);
-            soundingNote[b] = event.note;
-            soundingChannel[b] = event.channel;
-            sounding[b] = true;
-        }
-        else if (sounding[b] && ((midiOn && r == -1) || pendingNoteOff[b]))
+        const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
+        // A sounding note ends before the band's next note-on, also when its
+        // re-arm was never seen (a scan-time change can skip it), so that no
+        // note starts again while it sounds.
+        if (sounding[b] && (pendingNoteOff[b] || (midiOn && r != 0)))
         {
             pendingNoteOff[b] = false;
             QzNoteEvent& event = events[eventCount++];
@@ -285,6 +347,17 @@ void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t 
             event.velocity = 127;
             event.channel = static_cast<std::uint8_t>(soundingChannel[b]);
             sounding[b] = false;
+        }
+        if (midiOn && r == 1)
+        {
+            QzNoteEvent& event = events[eventCount++];
+            event.isNoteOn = 1;
+            event.note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
+            event.velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge));
+            event.channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            soundingNote[b] = event.note;
+            soundingChannel[b] = event.channel;
+            sounding[b] = true;
         }
     }
 }
@@ -296,11 +369,12 @@ std::int32_t QzTriggerEngine::computeVelocity(int b)
 
 std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
 {
-    if (!isValidBand(b))
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
         return 0;
-    return velocityFromHistories(envelopeHistories[b], triggerHistories[b], scanLength,
-                                 values[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
-                                 values[par_MIDIOutputGainFactor], newestAge);
+    return velocityFromHistories(h->envelopes[b], h->triggers[b], scanLength,
+                                 applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
+                                 applied[par_MIDIOutputGainFactor], newestAge);
 }
 
 std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
@@ -335,14 +409,15 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
         v = (20.0 * std::log10(static_cast<double>(peak)) + 60.0) * 1.8f + 1.0;
     }
 
+    // The clamps also catch a value that is not a number.
     v = compander.apply(v);
-    if (v < 1.0)
+    if (!(v >= 1.0))
         v = 1.0;
     else if (v >= 127.0)
         v = 127.0;
     v = v * gainFactor;
-    if (v < 0.0)
-        return 0;
+    if (!(v >= 1.0))
+        return 1;
     if (v >= 127.0)
         return 127;
     return static_cast<std::int32_t>(v);
@@ -350,34 +425,60 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
 
 bool QzTriggerEngine::releaseAllNotes()
 {
-    std::int32_t results[cNumOfBands];
+    applyPendingChanges();
+    std::int32_t results[cNumOfBands] = {};
     for (int b = 0; b < cNumOfBands; ++b)
-        results[b] = sounding[b] ? -1 : 0;
+        pendingNoteOff[b] = sounding[b];
     generateEvents(results, cAllBands, 0);
     return eventCount > 0;
 }
 
 void QzTriggerEngine::reset()
 {
+    // The reset acts on the values as they are set now (a minimum time set
+    // before it, for one, does not count from before the reset).
+    applyPendingChanges();
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
         resetBand(b);
-    outputDelay.clear();
+    Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h != nullptr)
+        h->outputDelay.clear();
 }
 
 void QzTriggerEngine::resetBand(int b)
 {
     if (!isValidBand(b))
         return;
-    pendingNoteOff[b] = false;
-    sounding[b] = false;
+    // The note of the band ends properly: the next sample queues its
+    // note-off (a reset band has no detector result for a scan length).
+    pendingNoteOff[b] = sounding[b];
     firstSections[b].clearState();
     secondSections[b].clearState();
     followers[b].envelope = 0.0f;
-    envelopeHistories[b].clear();
-    triggerHistories[b].clear();
+    Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h != nullptr)
+    {
+        h->envelopes[b].clear();
+        h->triggers[b].clear();
+    }
     detectors[b].reset();
     bank.clearBand(b);
+}
+
+void QzTriggerEngine::resetNonFiniteBands()
+{
+    // A section state that is not finite reaches the envelope within the
+    // sample (the follower turns infinity and NaN into NaN), so the
+    // envelopes alone tell whether any band needs a look.
+    if (bank.envelopesFinite())
+        return;
+    for (std::uint32_t rest = bank.bandsOn; rest != 0; rest &= rest - 1)
+    {
+        const int b = lowestBand(rest);
+        if (!bank.isBandFinite(b))
+            resetBand(b);
+    }
 }
 
 void QzTriggerEngine::loadBandCoefficients(int b)
@@ -396,7 +497,6 @@ void QzTriggerEngine::loadBandCoefficients(int b)
 
 template <typename Change> void QzTriggerEngine::changeDetector(int b, Change change)
 {
-    // On a copy: a display accessor may publish into the object meanwhile.
     QzOnsetDetector d = detectors[b];
     d.countdown = bank.getCountdown(b);
     d.armed = bank.isArmed(b);
@@ -406,29 +506,19 @@ template <typename Change> void QzTriggerEngine::changeDetector(int b, Change ch
     bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
 }
 
-void QzTriggerEngine::publishBandState(int b) const
-{
-    QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
-    for (int stage = 0; stage < 2; ++stage)
-    {
-        const QzBandBank::SectionState s = bank.getSectionState(stage, b);
-        sections[stage]->x1 = s.x1;
-        sections[stage]->x2 = s.x2;
-        sections[stage]->y1 = s.y1;
-        sections[stage]->y2 = s.y2;
-    }
-    followers[b].envelope = bank.getEnvelope(b);
-    detectors[b].countdown = bank.getCountdown(b);
-    detectors[b].armed = bank.isArmed(b);
-}
-
 void QzTriggerEngine::setParameter(std::int32_t index, float normalised,
                                    std::vector<std::int32_t>& changed)
 {
     changed.clear();
+    if (setParameter(index, normalised))
+        changed.push_back(index);
+}
+
+bool QzTriggerEngine::setParameter(std::int32_t index, float normalised)
+{
     if (!isValidIndex(index))
-        return;
-    applyValue(index, parameters[index].denormalize(normalised), changed);
+        return false;
+    return applyValue(index, parameters[index].denormalize(normalised));
 }
 
 float QzTriggerEngine::conformValue(std::int32_t index, float real) const
@@ -447,16 +537,87 @@ float QzTriggerEngine::conformValue(std::int32_t index, float real) const
 void QzTriggerEngine::applyValue(std::int32_t index, float real, std::vector<std::int32_t>& changed)
 {
     changed.clear();
+    if (applyValue(index, real))
+        changed.push_back(index);
+}
+
+bool QzTriggerEngine::applyValue(std::int32_t index, float real)
+{
     if (!isValidIndex(index))
+        return false;
+    values[index].store(conformValue(index, real), std::memory_order_relaxed);
+    if (index >= par_FilterXCutoff && index < par_FilterXCutoff + cNumOfBands)
+        cutoffLowered[index - par_FilterXCutoff].store(false, std::memory_order_relaxed);
+    // The value before the flag: the audio thread that sees the flag sees it.
+    pending[index / 32].fetch_or(std::uint32_t(1) << (index % 32), std::memory_order_release);
+    anyPending.store(true, std::memory_order_release);
+    return true;
+}
+
+float QzTriggerEngine::renormalize(std::int32_t index, float normalised) const
+{
+    if (!isValidIndex(index))
+        return 0.0f;
+    const QzParameter& p = parameters[index];
+    return p.normalize(conformValue(index, p.denormalize(normalised)));
+}
+
+void QzTriggerEngine::applyPendingChanges()
+{
+    if (!anyPending.load(std::memory_order_relaxed))
         return;
-    const float value = conformValue(index, real);
-    const float oldValue = values[index];
-    values[index] = value;
-    changed.push_back(index);
+    anyPending.store(false, std::memory_order_relaxed);
+    for (int w = 0; w < cPendingWords; ++w)
+    {
+        if (pending[w].load(std::memory_order_relaxed) == 0)
+            continue;
+        for (std::uint32_t bits = pending[w].exchange(0, std::memory_order_acquire); bits != 0;
+             bits &= bits - 1)
+            applyPending(w * 32 + lowestBand(bits));
+    }
+}
+
+void QzTriggerEngine::applyPending(std::int32_t index, bool always)
+{
+    const float value = values[index].load(std::memory_order_relaxed);
+    const float oldValue = applied[index];
+    // A value that did not change changes nothing, except a cutoff, whose
+    // setting also ends the lowering of a rate change.
+    const bool cutoff = index >= par_FilterXCutoff && index < par_FilterXCutoff + cNumOfBands;
+    if (value == oldValue && !cutoff && !always)
+        return;
+    applied[index] = value;
     if (index >= par_AudioInputGain)
         applyGlobalValue(index, value);
     else
         applyBandValue(index / cNumOfBands, index % cNumOfBands, oldValue, value);
+}
+
+void QzTriggerEngine::sectionSettings(int b, QzBiquad& section, float fs, std::int32_t type,
+                                      float cutoff, float q, float gain) const
+{
+    section.sampleRate = fs > 0.0f ? fs : section.sampleRate;
+    section.type = type;
+    // A cutoff above half the rate is used as it is set; after a rate
+    // change it is lowered as far as that rate needs, from the parameter's
+    // own value, so a change of rate and back restores the section.
+    section.frequency =
+        cutoffLowered[b].load(std::memory_order_relaxed) && fs > 0.0f && fs * 0.5f < cutoff
+            ? fs * 0.5f
+            : cutoff;
+    section.q = q;
+    section.gain = gain * 0.5f;
+}
+
+void QzTriggerEngine::updateSections(int b)
+{
+    const float fs = getSampleRate();
+    for (QzBiquad* section : {&firstSections[b], &secondSections[b]})
+    {
+        sectionSettings(b, *section, fs, section->type, applied[par_FilterXCutoff + b],
+                        applied[par_FilterXQ + b], applied[par_FilterXGain + b]);
+        section->computeCoefficients();
+    }
 }
 
 void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real)
@@ -481,26 +642,10 @@ void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real
         break;
     }
     case par_FilterXCutoff:
-        for (QzBiquad* section : sections)
-        {
-            section->frequency = real;
-            section->computeCoefficients();
-        }
-        break;
     case par_FilterXQ:
-        for (QzBiquad* section : sections)
-        {
-            section->q = real;
-            section->computeCoefficients();
-        }
-        break;
     case par_FilterXGain:
-        // Half to each section: the cascade has the full gain in dB.
-        for (QzBiquad* section : sections)
-        {
-            section->gain = real * 0.5f;
-            section->computeCoefficients();
-        }
+        // Half the gain to each section: the cascade has the full gain in dB.
+        updateSections(b);
         break;
     case par_EnvFollowerXAttack:
         followers[b].attackSeconds = real;
@@ -565,7 +710,7 @@ void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)
         updateCachedGains();
         break;
     case par_VelocityScanTime:
-        scanLength = scanLengthFor(real);
+        scanLength = scanLengthFor(real, getSampleRate());
         break;
     default:
         // The velocity factor is read at the next note-on.
@@ -588,10 +733,10 @@ bool QzTriggerEngine::anyNoteOffOwed() const
 
 void QzTriggerEngine::updateMixEntry(int b)
 {
-    const float gainDb = values[par_AudioXOutputGain + b];
-    const bool on = values[par_BandXState + b] != 0.0f;
+    const float gainDb = applied[par_AudioXOutputGain + b];
+    const bool on = applied[par_BandXState + b] != 0.0f;
     // Band on, audio on and output gain above its minimum.
-    const bool inMix = on && values[par_AudioXState + b] != 0.0f &&
+    const bool inMix = on && applied[par_AudioXState + b] != 0.0f &&
                        gainDb != parameters[par_AudioXOutputGain + b].minimum;
     bank.setMixEntry(b, inMix, qzDecibelsToGain(gainDb));
     bank.setBandOn(b, on);
@@ -599,13 +744,13 @@ void QzTriggerEngine::updateMixEntry(int b)
 
 void QzTriggerEngine::updateCachedGains()
 {
-    const float inputDb = values[par_AudioInputGain];
+    const float inputDb = applied[par_AudioInputGain];
     inputGain = qzDecibelsToGain(inputDb);
     inputMuted = inputDb == parameters[par_AudioInputGain].minimum;
-    const float outputDb = values[par_AudioOutputGain];
+    const float outputDb = applied[par_AudioOutputGain];
     outputGain = qzDecibelsToGain(outputDb);
     outputMuted = outputDb == parameters[par_AudioOutputGain].minimum;
-    outputMode = static_cast<std::int32_t>(values[par_AudioOutputMode]);
+    outputMode = static_cast<std::int32_t>(applied[par_AudioOutputMode]);
     for (int b = 0; b < cNumOfBands; ++b)
         updateMixEntry(b);
 }
@@ -617,7 +762,7 @@ float QzTriggerEngine::normalize(std::int32_t index, float real) const
 
 float QzTriggerEngine::getValue(std::int32_t index) const
 {
-    return isValidIndex(index) ? values[index] : 0.0f;
+    return isValidIndex(index) ? values[index].load(std::memory_order_relaxed) : 0.0f;
 }
 
 const QzParameter& QzTriggerEngine::getParameterInfo(std::int32_t index) const
@@ -625,32 +770,113 @@ const QzParameter& QzTriggerEngine::getParameterInfo(std::int32_t index) const
     return isValidIndex(index) ? parameters[index] : cNoParameter;
 }
 
-const QzBiquad& QzTriggerEngine::getBandFilter(int b) const
+void QzTriggerEngine::readFilter(int b, QzBiquad& section) const
 {
-    static const QzBiquad idle;
     if (!isValidBand(b))
-        return idle;
-    publishBandState(b);
-    return firstSections[b];
+    {
+        const QzBiquad idle;
+        section.sampleRate = idle.sampleRate;
+        section.type = idle.type;
+        section.frequency = idle.frequency;
+        section.q = idle.q;
+        section.gain = idle.gain;
+    }
+    else
+    {
+        const auto value = [this, b](int kind)
+        { return values[kind + b].load(std::memory_order_relaxed); };
+        sectionSettings(b, section, getSampleRate(),
+                        static_cast<std::int32_t>(value(par_FilterXType)), value(par_FilterXCutoff),
+                        value(par_FilterXQ), value(par_FilterXGain));
+    }
+    section.computeCoefficients();
 }
 
-const QzOnsetDetector& QzTriggerEngine::getOnsetDetector(int b) const
+void QzTriggerEngine::readDetector(int b, QzOnsetDetector& detector) const
 {
-    static const QzOnsetDetector idle;
     if (!isValidBand(b))
-        return idle;
-    publishBandState(b);
-    return detectors[b];
+    {
+        detector = QzOnsetDetector();
+        return;
+    }
+    const float fs = getSampleRate();
+    if (fs > 0.0f)
+        detector.setSampleRate(fs);
+    detector.setThreshold(values[par_TriggerXThreshold + b].load(std::memory_order_relaxed));
+    detector.setHysteresis(values[par_TriggerXHysteresis + b].load(std::memory_order_relaxed));
+    detector.setMinimumTime(values[par_TriggerXMinimumIOT + b].load(std::memory_order_relaxed));
+}
+
+QzBiquad QzTriggerEngine::getBandFilter(int b) const
+{
+    if (!isValidBand(b))
+        return QzBiquad();
+    QzBiquad section = firstSections[b];
+    const QzBandBank::SectionState s = bank.getSectionState(0, b);
+    section.x1 = s.x1;
+    section.x2 = s.x2;
+    section.y1 = s.y1;
+    section.y2 = s.y2;
+    return section;
+}
+
+QzOnsetDetector QzTriggerEngine::getOnsetDetector(int b) const
+{
+    if (!isValidBand(b))
+        return QzOnsetDetector();
+    QzOnsetDetector detector = detectors[b];
+    detector.countdown = bank.getCountdown(b);
+    detector.armed = bank.isArmed(b);
+    return detector;
 }
 
 const QzRingBuffer<float>& QzTriggerEngine::getEnvelopeHistory(int b) const
 {
     static const QzRingBuffer<float> idle;
-    return isValidBand(b) ? envelopeHistories[b] : idle;
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    return isValidBand(b) && h != nullptr ? h->envelopes[b] : idle;
 }
 
 const QzRingBuffer<std::int32_t>& QzTriggerEngine::getTriggerHistory(int b) const
 {
     static const QzRingBuffer<std::int32_t> idle;
-    return isValidBand(b) ? triggerHistories[b] : idle;
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    return isValidBand(b) && h != nullptr ? h->triggers[b] : idle;
+}
+
+const QzTriggerEngine::Histories* QzTriggerEngine::pinHistories() const
+{
+    // Counted before the pointer is taken: a sample-rate change that swaps
+    // the histories afterwards sees the reader and keeps the old ones.
+    displayReaders.fetch_add(1, std::memory_order_seq_cst);
+    return histories.load(std::memory_order_seq_cst);
+}
+
+void QzTriggerEngine::unpinHistories() const
+{
+    displayReaders.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+QzHistoryView::QzHistoryView(const QzTriggerEngine& engine, int band) : engine(engine)
+{
+    if (!QzTriggerEngine::isValidBand(band))
+        return;
+    pinned = true;
+    const QzTriggerEngine::Histories* const h = engine.pinHistories();
+    if (h == nullptr)
+        return;
+    envelopes = &h->envelopes[band];
+    triggers = &h->triggers[band];
+    size = envelopes->getSize();
+    newest = envelopes->getPosition();
+    // The two histories advance together; a view that meets them between
+    // two writes reads both against the envelope's newest slot.
+    if (triggers->getSize() != size || newest >= size)
+        size = 0;
+}
+
+QzHistoryView::~QzHistoryView()
+{
+    if (pinned)
+        engine.unpinHistories();
 }

@@ -6,17 +6,21 @@
 // scan length, so that a note's velocity window lies in the past when the
 // note is emitted. Bands are indexed 0..23 here; users count them from 1.
 //
-// Threads: processSample() and getNoteEvents() run on the audio thread;
-// setParameter() on any thread between two samples; setSampleRate(),
-// releaseAllNotes(), reset() and resetBand() on any thread, never
-// concurrently with processing. The display accessors may be read from the
-// user-interface thread while the audio thread writes; a reference into a
-// history must not be held across setSampleRate().
+// Threads. The engine has two sides. The audio side (the band chains, the
+// note state, the histories, the output delay) belongs to the audio thread:
+// processSample(), processBlock(), getNoteEvents(), applyPendingChanges().
+// setParameter() may come from any thread at any time, also from several
+// at once: it stores the new value (visible at once to getValue()) and marks
+// it pending; the audio thread applies pending values whole at the start of
+// its next run of samples, so a run never sees half a change. Structural
+// calls (setSampleRate(), releaseAllNotes(), reset(), resetBand()) come from
+// any thread, never concurrently with processing. The display reads
+// (readFilter(), readDetector(), QzHistoryView) may come from any thread at
+// any time and never write engine state.
 //
 // The bands' running state (section histories, envelopes, detector states)
-// is computed in a QzBandBank; the component objects hold the settings and
-// coefficients. Their running-state fields show the state as of the last
-// display accessor call or parameter change of the band.
+// is computed in a QzBandBank; the component objects of the audio side hold
+// the settings and compute the coefficients.
 #pragma once
 
 #include "QzBandBank.h"
@@ -29,37 +33,61 @@
 #include "QzParameterIndex.h"
 #include "QzRingBuffer.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class QzHistoryView;
 
 class QzTriggerEngine
 {
 public:
+    // The sample rates the engine serves, in Hz. Hosts run at 8000 to
+    // 384000 Hz; the bounds leave a margin on both sides.
+    static constexpr float cMinimumSampleRate = 4000.0f;
+    static constexpr float cMaximumSampleRate = 768000.0f;
+    // Note records one sample can queue: a note-off and a note-on per band.
+    static constexpr int cMaxEventsPerSample = 2 * cNumOfBands;
+
     QzTriggerEngine();
-    virtual ~QzTriggerEngine() = default;
+    virtual ~QzTriggerEngine();
+    QzTriggerEngine(const QzTriggerEngine&) = delete;
+    QzTriggerEngine& operator=(const QzTriggerEngine&) = delete;
 
-    // Resizes and clears the histories and the output delay, rescales the
-    // detectors and lowers section frequencies above half the rate (the
-    // parameter values stay). Does nothing for the current rate. fs > 0.
-    // Throws QzException("Out of memory") if the histories cannot be had; the
-    // engine then keeps its old rate and a retry redoes the whole change.
-    void setSampleRate(float fs);
-    float getSampleRate() const { return sampleRate; }
+    // Structural. Allocates the histories and the output delay for the new
+    // rate first; only when that succeeds does anything change: then the
+    // histories are cleared, the detectors rescaled, and each section's
+    // frequency is the cutoff parameter's value lowered to half the rate
+    // where needed. Sounding notes are owed their note-offs (their re-arms
+    // were in the cleared histories). Returns false, changing nothing, for a
+    // rate outside cMinimumSampleRate..cMaximumSampleRate (or not a number)
+    // and when the storage cannot be had. Does nothing for the current rate.
+    bool setSampleRate(float fs);
+    // Any thread.
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
 
-    // One input sample in, one output sample (delayed by the scan length) to
-    // `out`. Returns whether note records are queued for this sample. Before
-    // the first setSampleRate() the output is 0 and nothing is queued.
+    // Audio thread. One input sample in, one output sample (delayed by the
+    // scan length) to `out`. Returns whether note records are queued for
+    // this sample. Before the first setSampleRate() the output is 0 and
+    // nothing is queued. Input that is not a finite number counts as
+    // silence; a band whose running state stops being finite is reset (its
+    // sounding note gets its note-off); the output is always finite.
     bool processSample(float in, float* out);
 
-    // processSample() over `count` samples: out[j] (if out is not null)
-    // receives the output of in[j], and after each sample j that queued note
-    // records, onNotes(j, events, eventCount) is called with that queue. The
-    // results equal those of processSample() sample by sample; the bands'
-    // chains are computed for up to QzBandBank::cBlockSize samples at once,
-    // which is much faster. A parameter set by another thread while this
-    // runs may take effect that many samples late.
+    // Audio thread. processSample() over `count` samples: out[j] (if out is
+    // not null) receives the output of in[j], and after each sample j that
+    // queued note records, onNotes(j, events, eventCount) is called with that
+    // queue. The results equal those of processSample() sample by sample; the
+    // bands' chains are computed for up to QzBandBank::cBlockSize samples at
+    // once, which is much faster. Pending parameter changes are applied at
+    // the start of each such run.
     template <typename OnNotes>
     void processBlock(const float* in, float* out, std::uint32_t count, OnNotes&& onNotes);
+
+    // Audio thread, or any thread when nothing processes: applies the
+    // parameter values set since the last call to the audio side.
+    void applyPendingChanges();
 
     // The queue of the last processSample() or releaseAllNotes(), in band
     // order; valid until the next call of either or reset().
@@ -69,56 +97,82 @@ public:
         return events;
     }
 
-    // Queues a note-off for every sounding note; returns whether it queued
-    // any. Histories, detectors and filters are untouched.
+    // Structural. Queues a note-off for every sounding note; returns whether
+    // it queued any. Histories, detectors and filters are untouched.
     bool releaseAllNotes();
-    // Clears all running state, the queue and the output delay.
+    // Structural. Clears all running state, the queue and the output delay.
+    // Sounding notes are owed their note-offs, which the next sample queues.
     void reset();
-    // Clears one band's running state without queueing a note-off. The
-    // compander, the remembered note and all parameters stay.
+    // Structural (the audio thread calls it itself at a run boundary):
+    // clears one band's running state. A sounding note of the band is owed
+    // its note-off, which the next sample queues. The compander, the
+    // remembered note and all parameters stay.
     void resetBand(int b);
 
-    // Converts the normalised value with the parameter's mapping and applies
-    // it; afterwards `changed` holds exactly the index given, or nothing for
-    // an index outside the table. Acts on the next sample. `changed` must have
-    // room for one index reserved, so that nothing is allocated here.
+    // Any thread. Converts the normalised value with the parameter's mapping
+    // and stores it; afterwards `changed` holds exactly the index given, or
+    // nothing for an index outside the table. The audio side applies it at
+    // its next run (or applyPendingChanges()). `changed` must have room for
+    // one index reserved, so that nothing is allocated here.
     void setParameter(std::int32_t index, float normalised, std::vector<std::int32_t>& changed);
-    // Applies a real value. A value outside the parameter's range is clamped
-    // into it, one that is not a number becomes the minimum, and integer
-    // parameters snap to whole steps, so no caller can push the engine out
-    // of the ranges its buffers are sized for.
+    // The same without a list: returns whether the index was valid.
+    bool setParameter(std::int32_t index, float normalised);
+    // Any thread. Stores a real value. A value outside the parameter's range
+    // is clamped into it, one that is not a number becomes the minimum, and
+    // integer parameters snap to whole steps, so no caller can push the
+    // engine out of the ranges its buffers are sized for.
     void applyValue(std::int32_t index, float real, std::vector<std::int32_t>& changed);
+    bool applyValue(std::int32_t index, float real);
     // Real value to 0..1 with the parameter's mapping; 0 outside the table.
     float normalize(std::int32_t index, float real) const;
+    // The normalised value that setParameter(index, normalised) leaves the
+    // parameter at: the value re-derived from the snapped real value.
+    float renormalize(std::int32_t index, float normalised) const;
 
-    // Current real value; 0 outside the table.
+    // Any thread. Current real value; 0 outside the table.
     float getValue(std::int32_t index) const;
     // Descriptor; a default descriptor outside the table.
     const QzParameter& getParameterInfo(std::int32_t index) const;
 
     // The implementation of the band chains, by default the fastest this
     // processor runs (QzBandBank::getKernels); all give the same results.
+    // Never concurrently with processing.
     void setBandKernel(QzBandBank::Kernel kernel) { bank.kernel = kernel; }
 
-    // Delay of notes and audio in samples: the velocity scan window.
-    std::uint32_t getScanLength() const { return scanLength; }
+    // Any thread. Delay of notes and audio in samples for the current scan
+    // time and rate: the velocity scan window.
+    std::uint32_t getScanLength() const;
 
-    // Display accessors for band b (0..23); outside that range they return
-    // an idle component with no history.
-    const QzBiquad& getBandFilter(int b) const;
-    const QzOnsetDetector& getOnsetDetector(int b) const;
+    // Display reads, any thread, writing nothing of the engine. readFilter
+    // sets the section's settings (rate, type, frequency, q, gain) as the
+    // band's first section has them for the current parameter values, and
+    // computes its coefficients; its running state and response grid stay.
+    // readDetector sets the detector's settings (rate, threshold,
+    // hysteresis, minimum time and the levels). Bands outside 0..23 give an
+    // idle section and detector. The histories are read through
+    // QzHistoryView.
+    void readFilter(int b, QzBiquad& section) const;
+    void readDetector(int b, QzOnsetDetector& detector) const;
+
+    // The audio side of band b (0..23) as it stands, settings and running
+    // state: for tests and tools, never concurrently with processing.
+    // Outside 0..23 they return an idle component with no history.
+    QzBiquad getBandFilter(int b) const;
+    QzOnsetDetector getOnsetDetector(int b) const;
     const QzRingBuffer<float>& getEnvelopeHistory(int b) const;
     const QzRingBuffer<std::int32_t>& getTriggerHistory(int b) const;
 
-    // Velocity 0..127 of a note-on of band b from the band's histories over
-    // the scan window, its compander and the global factor; 0 for a band
-    // outside 0..23. Called when a note-on is queued.
+    // Audio thread. Velocity 1..127 of a note-on of band b from the band's
+    // histories over the scan window, its compander and the global factor;
+    // 0 for a band outside 0..23. Called when a note-on is queued.
     std::int32_t computeVelocity(int b);
     // The same computation on given histories: the loudest envelope value of
     // the `scanLength` newest samples (stopping after the newest -1 in
     // `triggers`) mapped from dB to velocity, or 100 without measurement;
-    // then the compander, the clamp to 1..127 and `gainFactor`. With
-    // newestAge > 0 the window ends that many writes before the newest.
+    // then the compander, the clamp to 1..127 and `gainFactor`, and at last
+    // the clamp to 1..127 again: a note-on of velocity 0 would read as a
+    // note-off. With newestAge > 0 the window ends that many writes before
+    // the newest.
     static std::int32_t velocityFromHistories(const QzRingBuffer<float>& envelopes,
                                               const QzRingBuffer<std::int32_t>& triggers,
                                               std::uint32_t scanLength, bool measured,
@@ -129,6 +183,18 @@ public:
     static bool isValidBand(int b) { return b >= 0 && b < cNumOfBands; }
 
 private:
+    friend class QzHistoryView;
+
+    // Everything whose size follows the sample rate, replaced as a whole by
+    // setSampleRate so that a reader never meets a half-resized band.
+    struct Histories
+    {
+        QzRingBuffer<float> envelopes[cNumOfBands];
+        QzRingBuffer<std::int32_t> triggers[cNumOfBands];
+        QzRingBuffer<float> outputDelay;
+    };
+    static std::unique_ptr<Histories> makeHistories(float fs);
+
     // The bands' chains and histories over count (at most
     // QzBandBank::cBlockSize) input samples; false without storage, when
     // nothing can be processed.
@@ -137,20 +203,25 @@ private:
     bool finishSample(int j, float in, float* out);
     void buildParameterTable();
     float conformValue(std::int32_t index, float real) const;
+    // Audio side: applies the stored value of one parameter.
+    void applyPending(std::int32_t index, bool always = false);
     void applyBandValue(int kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
+    void resetNonFiniteBands();
     void updateMixEntry(int b);
+    // The section settings of band b for the given parameter values.
+    void sectionSettings(int b, QzBiquad& section, float fs, std::int32_t type, float cutoff,
+                         float q, float gain) const;
+    void updateSections(int b);
     // Copies band b's coefficients, follower factors and detector levels
     // from the component objects into the bank.
     void loadBandCoefficients(int b);
     // Runs `change` on band b's detector with its running state from the
     // bank, then stores the result in both.
     template <typename Change> void changeDetector(int b, Change change);
-    // Copies band b's running state from the bank into the component objects.
-    void publishBandState(int b) const;
     bool anyNoteOffOwed() const;
     void updateCachedGains();
-    std::uint32_t scanLengthFor(float scanSeconds) const;
+    std::uint32_t scanLengthFor(float scanSeconds, float fs) const;
     // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing);
     // bands whose bit is clear in `withResult` count as 0.
     // The velocity of a note-on is measured on the histories as they were
@@ -158,27 +229,45 @@ private:
     void generateEvents(const std::int32_t* results, std::uint32_t withResult,
                         std::uint32_t newestAge);
     std::int32_t computeVelocity(int b, std::uint32_t newestAge);
+    // Histories for display readers: pinned while a QzHistoryView exists.
+    const Histories* pinHistories() const;
+    void unpinHistories() const;
 
-    float sampleRate = 0.0f;
-    float values[par_NumOfParams];
+    static constexpr int cPendingWords = (par_NumOfParams + 31) / 32;
+
+    std::atomic<float> sampleRate{0.0f};
+    // The current value of every parameter, as setParameter stored it.
+    std::atomic<float> values[par_NumOfParams];
     QzParameter parameters[par_NumOfParams];
-    QzNoteEvent events[cNumOfBands] = {};
+    // Bit i of word i / 32: value i was stored and is not yet applied.
+    std::atomic<std::uint32_t> pending[cPendingWords];
+    std::atomic<bool> anyPending{false};
+    // Set by a sample-rate change, cleared when the cutoff is set: the
+    // sections then run at most at half the rate.
+    std::atomic<bool> cutoffLowered[cNumOfBands];
+
+    // The audio side.
+    float applied[par_NumOfParams];
+    QzNoteEvent events[cMaxEventsPerSample] = {};
     std::int32_t eventCount = 0;
-    // Mutable for the display accessors, which publish the running state.
-    mutable QzBiquad firstSections[cNumOfBands];
-    mutable QzBiquad secondSections[cNumOfBands];
-    mutable QzEnvelopeFollower followers[cNumOfBands];
-    mutable QzOnsetDetector detectors[cNumOfBands];
+    QzBiquad firstSections[cNumOfBands];
+    QzBiquad secondSections[cNumOfBands];
+    QzEnvelopeFollower followers[cNumOfBands];
+    QzOnsetDetector detectors[cNumOfBands];
     QzBandBank bank;
-    QzRingBuffer<float> envelopeHistories[cNumOfBands];
-    QzRingBuffer<std::int32_t> triggerHistories[cNumOfBands];
+    std::atomic<Histories*> histories{nullptr};
     float soundingNote[cNumOfBands];
     float soundingChannel[cNumOfBands];
     bool pendingNoteOff[cNumOfBands] = {};
     bool sounding[cNumOfBands] = {};
     std::uint32_t scanLength = 0;
-    QzRingBuffer<float> outputDelay;
     QzCompander companders[cNumOfBands];
+
+    // Display readers holding histories, and histories replaced while one
+    // did: freed at the next sample-rate change without readers, or with the
+    // engine.
+    mutable std::atomic<int> displayReaders{0};
+    std::vector<Histories*> retiredHistories;
 
     // Linear gains of the current dB values, refreshed whenever one of those
     // values is applied, so the per-sample path converts nothing.
@@ -191,6 +280,47 @@ private:
     // bands that are on are visited.
     std::uint32_t blockBandsOn = 0;
     std::uint32_t blockLength = 0;
+};
+
+// A display's read-only view of one band's envelope and trigger histories,
+// any thread, while the audio thread writes them. It takes the newest
+// position once, so all its reads are by age from that moment; entries the
+// audio thread overwrites meanwhile (the oldest ones) show newer values. The
+// storage stays valid while the view exists, also across a sample-rate
+// change; a view must not outlive its engine.
+class QzHistoryView
+{
+public:
+    QzHistoryView(const QzTriggerEngine& engine, int band);
+    ~QzHistoryView();
+    QzHistoryView(const QzHistoryView&) = delete;
+    QzHistoryView& operator=(const QzHistoryView&) = delete;
+
+    // Entries in each history: the rate + 1, or 0 before any rate or for a
+    // band outside 0..23.
+    std::uint32_t getSize() const { return size; }
+    // The entry written `age` writes before the newest; 0 for age >= size.
+    float getEnvelope(std::uint32_t age) const
+    {
+        return age < size ? envelopes->getAtSlot(slotOf(age)) : 0.0f;
+    }
+    std::int32_t getTrigger(std::uint32_t age) const
+    {
+        return age < size ? triggers->getAtSlot(slotOf(age)) : 0;
+    }
+
+private:
+    std::uint32_t slotOf(std::uint32_t age) const
+    {
+        return age <= newest ? newest - age : newest - age + size;
+    }
+
+    const QzTriggerEngine& engine;
+    const QzRingBuffer<float>* envelopes = nullptr;
+    const QzRingBuffer<std::int32_t>* triggers = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t newest = 0;
+    bool pinned = false;
 };
 
 template <typename OnNotes>

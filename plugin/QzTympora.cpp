@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -42,10 +43,6 @@ void copyShortText(char* destination, const char* source)
 QzTympora::QzTympora(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, cNumOfPrograms, par_NumOfParams)
 {
-    // Capacity for the one index the engine reports, so that a parameter
-    // change on the audio thread never allocates.
-    changed.reserve(par_NumOfParams);
-
     setNumInputs(2);
     setNumOutputs(2);
     canMono(true);
@@ -62,7 +59,9 @@ QzTympora::QzTympora(audioMasterCallback audioMaster)
         for (int i = 0; i < par_NumOfParams; ++i)
         {
             const QzParameter& info = engine.getParameterInfo(i);
-            programValues[p][i] = info.normalize(info.defaultValue);
+            programValues[p][i].store(info.normalize(info.defaultValue), std::memory_order_relaxed);
+            storedIn[p][i] = std::numeric_limits<float>::quiet_NaN();
+            storedOut[p][i] = 0.0f;
         }
     }
 
@@ -90,28 +89,33 @@ QzTympora::~QzTympora()
 
 void QzTympora::setSampleRate(float rate)
 {
-    // A rate that is not a positive finite number would turn every
-    // coefficient into infinity or NaN: keep the current one.
-    if (!(rate > 0.0f) || !std::isfinite(rate))
+    // A rate the engine refuses (not a number, outside its range, or one it
+    // has no memory for) leaves everything at the old rate.
+    if (!engine.setSampleRate(rate))
         return;
     sampleRate = rate;
-    engine.setSampleRate(rate);
-    setInitialDelay(static_cast<VstInt32>(engine.getScanLength()));
+    reportDelay(false);
+}
+
+void QzTympora::reportDelay(bool tellHost)
+{
+    const VstInt32 delay = static_cast<VstInt32>(engine.getScanLength());
+    if (reportedDelay.exchange(delay, std::memory_order_relaxed) == delay)
+        return;
+    setInitialDelay(delay);
+    if (tellHost)
+        ioChanged();
 }
 
 void QzTympora::setParameter(VstInt32 index, float value)
 {
-    engine.setParameter(index, value, changed);
-    for (const std::int32_t k : changed)
-    {
-        const float normalised = engine.normalize(k, engine.getValue(k));
-        programValues[curProgram][k] = normalised;
-    }
-    if (index == par_VelocityScanTime && !changed.empty())
-    {
-        setInitialDelay(static_cast<VstInt32>(engine.getScanLength()));
-        ioChanged();
-    }
+    if (!engine.setParameter(index, value))
+        return;
+    const float normalised = engine.normalize(index, engine.getValue(index));
+    programValues[curProgram.load(std::memory_order_relaxed)][index].store(
+        normalised, std::memory_order_relaxed);
+    if (index == par_VelocityScanTime)
+        reportDelay(true);
 }
 
 float QzTympora::getParameter(VstInt32 index)
@@ -183,11 +187,53 @@ void QzTympora::getParameterDisplay(VstInt32 index, char* text)
 
 void QzTympora::setProgram(VstInt32 program)
 {
-    if (program < 0 || program >= cNumOfPrograms)
+    if (!isValidProgram(program))
         return;
     curProgram = program;
     for (int i = 0; i < par_NumOfParams; ++i)
-        setParameter(i, programValues[program][i]);
+        setParameter(i, programValues[program][i].load(std::memory_order_relaxed));
+}
+
+float QzTympora::getStoredParameter(VstInt32 program, VstInt32 index)
+{
+    if (!isValidProgram(program) || !QzTriggerEngine::isValidIndex(index))
+        return 0.0f;
+    return renormalizeStored(program, index,
+                             programValues[program][index].load(std::memory_order_relaxed));
+}
+
+float QzTympora::renormalizeStored(VstInt32 program, VstInt32 index, float value)
+{
+    // Compared bit for bit: a NaN never matches and is converted anew.
+    float& in = storedIn[program][index];
+    float& out = storedOut[program][index];
+    if (std::memcmp(&in, &value, sizeof(value)) != 0 || value != value)
+    {
+        out = engine.renormalize(index, value);
+        in = value;
+    }
+    return out;
+}
+
+void QzTympora::setStoredParameter(VstInt32 program, VstInt32 index, float value)
+{
+    if (!isValidProgram(program) || !QzTriggerEngine::isValidIndex(index))
+        return;
+    // Stored as setParameter would store it; the engine hears of it when
+    // the program is selected.
+    programValues[program][index].store(renormalizeStored(program, index, value),
+                                        std::memory_order_relaxed);
+}
+
+void QzTympora::getStoredProgramName(VstInt32 program, char* name)
+{
+    copyShortText(name, isValidProgram(program) ? programNames[program] : "");
+}
+
+void QzTympora::setStoredProgramName(VstInt32 program, char* name)
+{
+    if (isValidProgram(program))
+        copyText(programNames[program], name, cProgramNameSize);
 }
 
 void QzTympora::setProgramName(char* name)
@@ -291,7 +337,8 @@ void QzTympora::dumpPrograms()
         std::fprintf(file, "\t/*%02d*/\t{ ", p);
         for (int i = 0; i < par_NumOfParams; ++i)
         {
-            const double real = engine.getParameterInfo(i).denormalize(programValues[p - 1][i]);
+            const double real = engine.getParameterInfo(i).denormalize(
+                programValues[p - 1][i].load(std::memory_order_relaxed));
             std::fprintf(file, "%- 14.7g%s", real, i < par_NumOfParams - 1 ? ", " : "");
         }
         std::fprintf(file, " }%s\n", p < cNumOfPrograms ? "," : "");

@@ -7,9 +7,9 @@
 #include "QzParameterIndex.h"
 #include "QzTriggerEngine.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QzSettingsChunk;
 struct QzNoteEvent;
@@ -27,11 +27,17 @@ public:
     explicit QzTympora(audioMasterCallback audioMaster);
     ~QzTympora() override;
 
-    // Any thread; the host does not overlap it with processing.
+    // Any thread; the host does not overlap it with processing. A rate the
+    // engine cannot serve (see QzTriggerEngine::setSampleRate) is refused:
+    // the plug-in keeps running at its old rate.
     void setSampleRate(float rate) override;
 
-    // Any thread, also while the audio thread processes: index 0..460, value
-    // normalised (clamped). Out-of-range indices change nothing.
+    // Any thread, also while the audio thread processes and from several
+    // threads at once: index 0..460, value normalised (clamped).
+    // Out-of-range indices change nothing. The value, its texts and the
+    // program store answer the new value at once; the audio thread applies
+    // it from its next run of samples. The host hears of a latency change
+    // only when the delay in samples changes.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
 
@@ -39,7 +45,13 @@ public:
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
 
+    // Any thread: selects the program and sets its 461 values.
     void setProgram(VstInt32 program) override;
+    // The program store without selecting programs (chunk save and restore).
+    float getStoredParameter(VstInt32 program, VstInt32 index) override;
+    void setStoredParameter(VstInt32 program, VstInt32 index, float value) override;
+    void getStoredProgramName(VstInt32 program, char* name) override;
+    void setStoredProgramName(VstInt32 program, char* name) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
@@ -51,7 +63,10 @@ public:
     // engine into output and queues their notes; firstIndex is the block
     // position of input[0].
     void handleSamples(const float* input, float* output, VstInt32 count, VstInt32 firstIndex);
-    // Thread of the host's switching; never during processing.
+    // Thread of the host's switching; never during processing. suspend sends
+    // the note-offs of sounding notes; resume clears the analysis, and notes
+    // still sounding (a resume without suspend) get their note-offs at the
+    // start of the next block.
     void suspend() override;
     void resume() override;
 
@@ -77,11 +92,25 @@ private:
     template <bool Accumulate> void processBlock(float** inputs, float** outputs, VstInt32 frames);
     void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count, VstInt32 deltaFrames);
     void flushEvents();
+    void reportDelay(bool tellHost);
+    static bool isValidProgram(VstInt32 program)
+    {
+        return program >= 0 && program < cNumOfPrograms;
+    }
 
     QzTriggerEngine engine;
     char programNames[cNumOfPrograms][cProgramNameSize];
-    float programValues[cNumOfPrograms][par_NumOfParams];
-    std::vector<std::int32_t> changed;
+    // Written by parameter changes from any thread.
+    std::atomic<float> programValues[cNumOfPrograms][par_NumOfParams];
+    // The value setParameter would store for a stored value, remembered per
+    // program and parameter: chunk saves and restores ask for it 7376 times,
+    // mostly for values they asked for before. Used by the settings
+    // operations only, which never overlap each other.
+    float renormalizeStored(VstInt32 program, VstInt32 index, float value);
+    float storedIn[cNumOfPrograms][par_NumOfParams];
+    float storedOut[cNumOfPrograms][par_NumOfParams];
+    // The delay last reported to the host, in samples; -1 before the first.
+    std::atomic<VstInt32> reportedDelay{-1};
     std::unique_ptr<QzSettingsChunk> settings;
     VstEventBlock<cMaxNumOfEvents> eventBlock;
     VstMidiEvent midiEvents[cMaxNumOfEvents];

@@ -6,6 +6,9 @@
 # targets side by side for QZ_FUZZ_SECONDS (default and minimum 60):
 #   qz_settings_fuzzer        the real plug-in through its dispatcher
 #   qz_settings_chunk_fuzzer  the chunk reader over the tests' fake plug-in
+#   qz_dispatcher_fuzzer      the real plug-in under random sequences of host
+#                             calls, with the note pairing and finite output
+#                             as invariants (starts from its own corpus)
 # Any crash, sanitizer report, leak, timeout or failed state check fails the
 # script. The number of executions of each target is printed at the end.
 set -euo pipefail
@@ -30,18 +33,23 @@ echo "seed corpus: $(ls "$seeds" | wc -l) chunks saved by the plug-in"
 # Runs one target; its log and its new corpus stay in the build folder.
 run_fuzzer() {
     local target=$1
+    shift
     mkdir -p "$build/corpus/$target"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=30 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
-        "$build/corpus/$target" "$seeds" >"$build/$target.log" 2>&1
+        "$build/corpus/$target" "$@" >"$build/$target.log" 2>&1
 }
 
 echo "== Fuzzing for $seconds s"
-targets=(qz_settings_fuzzer qz_settings_chunk_fuzzer)
+targets=(qz_settings_fuzzer qz_settings_chunk_fuzzer qz_dispatcher_fuzzer)
 pids=()
 for t in "${targets[@]}"; do
-    run_fuzzer "$t" &
+    if [ "$t" = qz_dispatcher_fuzzer ]; then
+        run_fuzzer "$t" &
+    else
+        run_fuzzer "$t" "$seeds" &
+    fi
     pids+=($!)
 done
 failed=0

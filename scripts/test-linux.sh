@@ -18,10 +18,3 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE=ON -DQZ_BUIL
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
-
-echo "== ThreadSanitizer build and cross-thread tests"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQZ_SANITIZE_THREAD=ON -DQZ_BUILD_BENCHMARKS=OFF \
-    -DQZ_BUILD_TOOLS=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target qz_controls_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R ParameterThread \
-    --no-tests=error

@@ -1,58 +1,16 @@
 #include "QzSettingsChunk.h"
 
+#include "QzChunkBytes.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
+using namespace qz_chunk_bytes;
+
 namespace
 {
-
-// The chunk is little-endian on every target, and host data may sit at any
-// address: every field is assembled byte by byte.
-std::uint32_t readWord(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void writeWord(unsigned char* p, std::uint32_t word)
-{
-    p[0] = static_cast<unsigned char>(word);
-    p[1] = static_cast<unsigned char>(word >> 8);
-    p[2] = static_cast<unsigned char>(word >> 16);
-    p[3] = static_cast<unsigned char>(word >> 24);
-}
-
-std::int32_t readInt32(const unsigned char* p)
-{
-    const std::uint32_t word = readWord(p);
-    std::int32_t value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-float readFloat32(const unsigned char* p)
-{
-    const std::uint32_t word = readWord(p);
-    float value;
-    std::memcpy(&value, &word, sizeof(value));
-    return value;
-}
-
-void writeInt32(unsigned char* p, std::int32_t value)
-{
-    std::uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    writeWord(p, word);
-}
-
-void writeFloat32(unsigned char* p, float value)
-{
-    std::uint32_t word;
-    std::memcpy(&word, &value, sizeof(word));
-    writeWord(p, word);
-}
 
 void writeAssignment(unsigned char* p, const QzMidiAssignment& record)
 {
@@ -102,10 +60,6 @@ bool readEnvironmentFlag(const char* name, bool defaultValue)
         return defaultValue;
     }
 }
-
-// Program names are handed over in buffers this large, so that a plug-in
-// writing more than the 24 bytes of the interface cannot overrun them.
-constexpr std::size_t cNameScratchSize = 256;
 
 constexpr float cContinuousScale = 1.0f / 127.0f;
 constexpr float cPitchBendFineScale = 1.0f / 8192.0f;
@@ -157,9 +111,11 @@ QzSettingsChunk::QzSettingsChunk(std::int32_t parameterCount, std::int32_t progr
     for (std::int32_t i = 0; i < storedParameterCount; ++i)
         parameterIds[static_cast<std::size_t>(i)] = i;
     assignments.assign(static_cast<std::size_t>(n), cNoAssignment);
+    publishedAssignments.reset(new SharedAssignment[static_cast<std::size_t>(n)]);
     chunkBuffer.assign(static_cast<std::size_t>(bankChunkSize), 0);
     storedPositions.assign(static_cast<std::size_t>(n), -1);
     sortedIds.resize(static_cast<std::size_t>(n));
+    idsDistinct = idsAreDistinct();
     idArea = cHeaderSize;
     programArea = cHeaderSize + idTableSize;
     assignmentArea = programArea + storedProgramCount * programRecordSize;
@@ -199,7 +155,7 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
 
     if (isPreset)
     {
-        writeProgramRecord(base + programArea);
+        writeProgramRecord(base + programArea, -1);
         unsigned char* const extended = base + presetChunkSize - storedExtendedDataSize;
         std::memset(extended, 0, static_cast<std::size_t>(storedExtendedDataSize));
         saveExtendedData(extended, storedExtendedDataSize);
@@ -207,13 +163,8 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
         return presetChunkSize;
     }
 
-    const VstInt32 current = plugin->getProgram();
     for (std::int32_t p = 0; p < storedProgramCount; ++p)
-    {
-        plugin->setProgram(p);
-        writeProgramRecord(base + programArea + p * programRecordSize);
-    }
-    plugin->setProgram(current);
+        writeProgramRecord(base + programArea + p * programRecordSize, p);
     for (std::int32_t i = 0; i < storedParameterCount; ++i)
         writeAssignment(base + assignmentArea + cAssignmentRecordSize * i,
                         assignments[static_cast<std::size_t>(i)]);
@@ -223,21 +174,6 @@ std::int32_t QzSettingsChunk::save(void** data, bool isPreset)
     saveExtendedData(extended, storedExtendedDataSize);
     *data = base;
     return bankChunkSize;
-}
-
-void QzSettingsChunk::writeProgramRecord(unsigned char* record)
-{
-    char name[cNameScratchSize] = {};
-    plugin->getProgramName(name);
-    name[cNameScratchSize - 1] = 0;
-    // Bytes after the terminator mean nothing; zeros keep saved chunks identical.
-    std::size_t length = 0;
-    while (length < cProgramNameFieldSize - 1 && name[length] != 0)
-        ++length;
-    std::memset(record, 0, cProgramNameFieldSize);
-    std::memcpy(record, name, length);
-    for (std::int32_t i = 0; i < storedParameterCount; ++i)
-        writeFloat32(record + cProgramNameFieldSize + 4 * i, plugin->getParameter(i));
 }
 
 bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPreset)
@@ -329,13 +265,11 @@ bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPr
     }
 
     const std::int32_t programsToLoad = std::min(chunkProgramCount, std::max(programCount, 0));
-    const VstInt32 current = plugin->getProgram();
+    // Into the program store; the engine then hears only the current
+    // program, once.
     for (std::int32_t p = 0; p < programsToLoad; ++p)
-    {
-        plugin->setProgram(p);
-        applyProgramRecord(bytes + storedProgramStart + p * storedRecordSize);
-    }
-    plugin->setProgram(current);
+        storeProgramRecord(bytes + storedProgramStart + p * storedRecordSize, p);
+    plugin->setProgram(plugin->getProgram());
 
     const std::size_t bytesToCopy =
         static_cast<std::size_t>(std::min(chunkRecordSize, cAssignmentRecordSize));
@@ -352,12 +286,30 @@ bool QzSettingsChunk::restore(const void* data, std::int32_t byteSize, bool isPr
                     bytesToCopy);
         assignments[i] = readAssignment(raw);
     }
+    publishAllAssignments();
     restoreExtendedData(extended, extendedSize);
     return true;
 }
 
 void QzSettingsChunk::mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount)
 {
+    // The usual chunk, written by a build with these very IDs in this order,
+    // maps position to position.
+    if (storedCount == static_cast<std::int32_t>(parameterIds.size()))
+    {
+        std::int32_t same = 0;
+        while (same < storedCount && readInt32(storedIds + 4 * std::int64_t{same}) ==
+                                         parameterIds[static_cast<std::size_t>(same)])
+            ++same;
+        // Only if no ID occurs twice among the object's own.
+        if (same == storedCount && idsDistinct)
+        {
+            for (std::int32_t i = 0; i < storedCount; ++i)
+                storedPositions[static_cast<std::size_t>(i)] = i;
+            return;
+        }
+    }
+
     for (std::size_t i = 0; i < sortedIds.size(); ++i)
         sortedIds[i] = {parameterIds[i], static_cast<std::int32_t>(i)};
     std::sort(sortedIds.begin(), sortedIds.end());
@@ -380,23 +332,60 @@ void QzSettingsChunk::mapStoredIds(const unsigned char* storedIds, std::int32_t 
     }
 }
 
-void QzSettingsChunk::applyProgramRecord(const unsigned char* record)
+void QzSettingsChunk::SharedAssignment::store(const QzMidiAssignment& record)
 {
-    char name[cProgramNameFieldSize + 1];
-    std::memcpy(name, record, cProgramNameFieldSize);
-    name[cProgramNameFieldSize] = 0;
-    plugin->setProgramName(name);
-    for (std::size_t i = 0; i < storedPositions.size(); ++i)
-    {
-        const std::int32_t k = storedPositions[i];
-        if (k < 0)
-            continue;
-        // Out-of-range values and NaN are left to the plug-in's clamping.
-        const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
-        const std::int32_t index = static_cast<std::int32_t>(i);
-        plugin->setParameter(index, value);
-        parameterRestored(index, value);
-    }
+    // Odd while the record changes. The increment acquires, so the field
+    // stores below stay after it; the final store releases them.
+    const std::uint32_t s = sequence.fetch_add(1, std::memory_order_acq_rel);
+    const std::int32_t values[7] = {record.eventType,   record.channel,   record.number,
+                                    record.upperNumber, record.behaviour, record.stepCount,
+                                    record.stepRange};
+    for (int f = 0; f < 7; ++f)
+        fields[f].store(values[f], std::memory_order_relaxed);
+    extra[0].store(record.extra1, std::memory_order_relaxed);
+    extra[1].store(record.extra2, std::memory_order_relaxed);
+    sequence.store(s + 2, std::memory_order_release);
+}
+
+bool QzSettingsChunk::SharedAssignment::load(QzMidiAssignment& record) const
+{
+    const std::uint32_t before = sequence.load(std::memory_order_acquire);
+    if ((before & 1) != 0)
+        return false;
+    // Acquiring loads keep the second look at the sequence after them.
+    record.eventType = fields[0].load(std::memory_order_acquire);
+    record.channel = fields[1].load(std::memory_order_acquire);
+    record.number = fields[2].load(std::memory_order_acquire);
+    record.upperNumber = fields[3].load(std::memory_order_acquire);
+    record.behaviour = fields[4].load(std::memory_order_acquire);
+    record.stepCount = fields[5].load(std::memory_order_acquire);
+    record.stepRange = fields[6].load(std::memory_order_acquire);
+    record.extra1 = extra[0].load(std::memory_order_acquire);
+    record.extra2 = extra[1].load(std::memory_order_acquire);
+    return sequence.load(std::memory_order_relaxed) == before;
+}
+
+void QzSettingsChunk::publishAssignment(std::size_t index)
+{
+    if (publishedAssignments != nullptr && index < assignments.size())
+        publishedAssignments[index].store(assignments[index]);
+}
+
+void QzSettingsChunk::publishAllAssignments()
+{
+    for (std::size_t i = 0; i < assignments.size(); ++i)
+        publishAssignment(i);
+}
+
+bool QzSettingsChunk::idsAreDistinct()
+{
+    for (std::size_t i = 0; i < sortedIds.size(); ++i)
+        sortedIds[i] = {parameterIds[i], static_cast<std::int32_t>(i)};
+    std::sort(sortedIds.begin(), sortedIds.end());
+    for (std::size_t i = 1; i < sortedIds.size(); ++i)
+        if (sortedIds[i].first == sortedIds[i - 1].first)
+            return false;
+    return true;
 }
 
 void QzSettingsChunk::processMidiEvents(VstEvents* events)
@@ -492,7 +481,9 @@ void QzSettingsChunk::processMidiMessage(const VstMidiEvent& event)
     const std::int32_t count = matchableCount();
     for (std::int32_t i = 0; i < count; ++i)
     {
-        const QzMidiAssignment& record = assignments[static_cast<std::size_t>(i)];
+        QzMidiAssignment record;
+        if (!publishedAssignments[static_cast<std::size_t>(i)].load(record))
+            continue;
         if (record.eventType != eventType || (useChannel && record.channel != channel))
             continue;
         float value;
@@ -575,6 +566,7 @@ void QzSettingsChunk::clearAssignments()
         record.number = number;
         record.upperNumber = upperNumber;
     }
+    publishAllAssignments();
 }
 
 void QzSettingsChunk::assign(std::int32_t index, std::int32_t eventType, std::int32_t channel,
@@ -616,6 +608,7 @@ void QzSettingsChunk::assign(std::int32_t index, std::int32_t eventType, std::in
     record.stepRange = stepRange;
     record.extra1 = extra1;
     record.extra2 = extra2;
+    publishAssignment(static_cast<std::size_t>(index));
 }
 
 void QzSettingsChunk::unassign(std::int32_t index)
@@ -624,6 +617,7 @@ void QzSettingsChunk::unassign(std::int32_t index)
         return;
     assignments[static_cast<std::size_t>(index)].eventType = cEventTypeNone;
     assignments[static_cast<std::size_t>(index)].behaviour = 0;
+    publishAssignment(static_cast<std::size_t>(index));
 }
 
 void QzSettingsChunk::setLearnTarget(std::int32_t index, std::int32_t behaviour,
@@ -700,6 +694,7 @@ void QzSettingsChunk::setParameterId(std::int32_t index, std::int32_t id)
         index >= static_cast<std::int32_t>(parameterIds.size()))
         return;
     parameterIds[static_cast<std::size_t>(index)] = id;
+    idsDistinct = idsAreDistinct();
 }
 
 std::int32_t QzSettingsChunk::getParameterId(std::int32_t index) const

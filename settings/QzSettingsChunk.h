@@ -15,7 +15,9 @@
 
 #include "AudioEffectX.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,11 +35,17 @@ struct QzMidiAssignment
     float extra2;
 };
 
-// Threads: save, restore and the learn, assignment and option operations
-// come from whichever thread the host uses for chunks and parameters, never
-// concurrently with processMidiEvents or with each other; the object takes no
-// lock. processMidiEvents runs on the thread that delivers the host's events,
-// normally the audio thread, and neither allocates nor locks.
+// Threads: save, restore and the assignment and option operations come from
+// whichever thread the host uses for chunks and parameters, never
+// concurrently with each other; the object takes no lock. processMidiEvents
+// runs on the thread that delivers the host's events, normally the audio
+// thread, neither allocates nor locks, and may run while save or restore
+// runs: it matches against a published copy of the assignments in which each
+// record is replaced whole (a record being replaced at that moment is
+// skipped for that event). Saving a bank reads the plug-in's program store
+// and selects no program; restoring one writes the store and then selects
+// the current program once. The learn operations (setLearning and the rest)
+// change records from the event thread and must not overlap a restore.
 class QzSettingsChunk
 {
 public:
@@ -178,9 +186,29 @@ protected:
     std::int32_t rangeFirstNote = 0;
 
 private:
-    void writeProgramRecord(unsigned char* record);
+    // One assignment record as the event thread reads it: the writer brackets
+    // a change with an odd sequence number, and a reader that sees the number
+    // odd or changed has met a record in the middle of a change.
+    struct SharedAssignment
+    {
+        std::atomic<std::uint32_t> sequence{0};
+        std::atomic<std::int32_t> fields[7] = {};
+        std::atomic<float> extra[2] = {};
+        void store(const QzMidiAssignment& record);
+        bool load(QzMidiAssignment& record) const;
+    };
+    void publishAssignment(std::size_t index);
+    void publishAllAssignments();
+
+    // Writes program `program` (-1: the current one, as the plug-in answers
+    // for it) into a program record.
+    void writeProgramRecord(unsigned char* record, std::int32_t program);
     void applyProgramRecord(const unsigned char* record);
+    void storeProgramRecord(const unsigned char* record, std::int32_t program);
     void mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount);
+    bool idsAreDistinct();
+    // No two parameters share an ID (kept by setParameterId).
+    bool idsDistinct = true;
     void processMidiMessage(const VstMidiEvent& event);
     bool mappedValue(const QzMidiAssignment& record, std::int32_t index, std::int32_t eventType,
                      std::int32_t data1, bool noteOff, float continuous, float& value);
@@ -192,4 +220,6 @@ private:
     // with their parameter index.
     std::vector<std::int32_t> storedPositions;
     std::vector<std::pair<std::int32_t, std::int32_t>> sortedIds;
+    // The assignments as processMidiEvents matches them.
+    std::unique_ptr<SharedAssignment[]> publishedAssignments;
 };

@@ -6,6 +6,8 @@
 #include "AEffEditor.h"
 #include "VstTypes.h"
 
+#include <atomic>
+
 class AudioEffect
 {
 public:
@@ -59,7 +61,11 @@ public:
     void setNumOutputs(VstInt32 count) { cEffect.numOutputs = count; }
     void canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
     void programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
-    void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
+    // Any thread: the host reads the field whenever it likes.
+    void setInitialDelay(VstInt32 delay)
+    {
+        __atomic_store_n(&cEffect.initialDelay, delay, __ATOMIC_RELAXED);
+    }
     void setEditor(AEffEditor* newEditor);
 
     // Host callbacks.
@@ -79,6 +85,7 @@ protected:
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms;
     VstInt32 numParams;
-    VstInt32 curProgram = 0;
+    // Read by parameter changes on any thread while a program is selected.
+    std::atomic<VstInt32> curProgram{0};
     AEffect cEffect;
 };

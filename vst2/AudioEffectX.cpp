@@ -83,3 +83,44 @@ void AudioEffectX::masterIdle()
 {
     callHost(audioMasterIdle);
 }
+
+float AudioEffectX::getStoredParameter(VstInt32 program, VstInt32 index)
+{
+    const VstInt32 current = getProgram();
+    if (program == current)
+        return getParameter(index);
+    setProgram(program);
+    const float value = getParameter(index);
+    setProgram(current);
+    return value;
+}
+
+void AudioEffectX::setStoredParameter(VstInt32 program, VstInt32 index, float value)
+{
+    const VstInt32 current = getProgram();
+    if (program != current)
+        setProgram(program);
+    setParameter(index, value);
+    if (program != current)
+        setProgram(current);
+}
+
+void AudioEffectX::getStoredProgramName(VstInt32 program, char* name)
+{
+    const VstInt32 current = getProgram();
+    if (program != current)
+        setProgram(program);
+    getProgramName(name);
+    if (program != current)
+        setProgram(current);
+}
+
+void AudioEffectX::setStoredProgramName(VstInt32 program, char* name)
+{
+    const VstInt32 current = getProgram();
+    if (program != current)
+        setProgram(program);
+    setProgramName(name);
+    if (program != current)
+        setProgram(current);
+}

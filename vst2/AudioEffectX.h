@@ -18,6 +18,15 @@ public:
     {
         return false;
     }
+    // The program store as the settings chunk reads and writes it, for any
+    // program without selecting it: the value setProgram(program) followed by
+    // getParameter(index) would give, and the value setParameter would store
+    // there. The defaults select the program for the call and the current
+    // one again, as a plug-in without a store of its own needs.
+    virtual float getStoredParameter(VstInt32 program, VstInt32 index);
+    virtual void setStoredParameter(VstInt32 program, VstInt32 index, float value);
+    virtual void getStoredProgramName(VstInt32 program, char* name);
+    virtual void setStoredProgramName(VstInt32 program, char* name);
     virtual VstInt32 getPlugCategory() { return kPlugCategUnknown; }
     virtual bool getEffectName(char* /*name*/) { return false; }
     virtual bool getVendorString(char* /*text*/) { return false; }

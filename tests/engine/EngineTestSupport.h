@@ -81,11 +81,18 @@ public:
         engine.reset();
     }
 
+    // Sets a value and applies it to the audio side at once, as the next
+    // run of samples would.
     void set(std::int32_t index, float normalised)
     {
         engine.setParameter(index, normalised, changed);
+        engine.applyPendingChanges();
     }
-    void setReal(std::int32_t index, float real) { engine.applyValue(index, real, changed); }
+    void setReal(std::int32_t index, float real)
+    {
+        engine.applyValue(index, real, changed);
+        engine.applyPendingChanges();
+    }
 
     // Processes `input` from sample `first` on; collects the queued notes
     // stamped with their sample index and, if asked, the output samples.

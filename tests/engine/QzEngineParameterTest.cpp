@@ -112,10 +112,10 @@ TEST(EngineParameters, FilterTypeChangeClearsOnlyChangedSections)
     f.set(par_BandXState + 2, 1.0f);
     const std::vector<float> input = drumSignal(44100.0f, {{0.0, 2.5f, 180.0, 0.2}}, 0.05);
     f.run(input);
-    const QzBiquad& filter = f.engine.getBandFilter(2);
-    ASSERT_NE(filter.y1, 0.0);
+    ASSERT_NE(f.engine.getBandFilter(2).y1, 0.0);
 
     f.set(par_FilterXType + 2, 1.0f);
+    const QzBiquad filter = f.engine.getBandFilter(2);
     EXPECT_EQ(filter.type, QzBiquad::cNotch);
     EXPECT_EQ(filter.x1, 0.0);
     EXPECT_EQ(filter.y1, 0.0);
@@ -128,7 +128,7 @@ TEST(EngineParameters, FilterTypeChangeClearsOnlyChangedSections)
     EXPECT_EQ(filter.nb1, notch.nb1);
 
     f.run(input);
-    // The accessor publishes the state the band has reached.
+    // The accessor shows the state the band has reached.
     const double y1 = f.engine.getBandFilter(2).y1;
     ASSERT_NE(y1, 0.0);
     f.set(par_FilterXType + 2, 1.0f);
@@ -163,7 +163,7 @@ TEST(EngineParameters, ComponentsFollowTheirParameters)
     f.set(par_TriggerXMinimumIOT + 7, 0.0f);
     f.set(par_FilterXQ + 7, 1.0f);
     f.set(par_FilterXCutoff + 7, 0.5f);
-    const QzOnsetDetector& d = f.engine.getOnsetDetector(7);
+    const QzOnsetDetector d = f.engine.getOnsetDetector(7);
     EXPECT_EQ(d.threshold, -24.0f);
     EXPECT_EQ(d.hysteresis, 6.0f);
     EXPECT_EQ(d.triggerLevel, qzDecibelsToGain(-24.0f));

@@ -47,10 +47,6 @@ TEST(QzRingBuffer, ReadsByAgeNewestFirst)
     EXPECT_EQ(thrownMessage([&] { buffer.get(3); }), "Index out of bounds");
     EXPECT_EQ(thrownMessage([&] { buffer.get(std::numeric_limits<std::uint32_t>::max()); }),
               "Index out of bounds");
-
-    // get returns a reference into the slot.
-    buffer.get(1) = 7.0f;
-    EXPECT_EQ(buffer.getUnchecked(1), 7.0f);
 }
 
 TEST(QzRingBuffer, FirstWriteAfterClearGoesToSlotOne)

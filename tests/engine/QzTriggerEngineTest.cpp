@@ -254,18 +254,18 @@ TEST(QzTriggerEngine, BandBackOnIsReset)
     const std::vector<float> input = drumSignal(44100.0f, {cLongHit}, 0.15);
     f.run(input);
     f.set(par_BandXState, 0.0f);
-    const QzBiquad& filter = f.engine.getBandFilter(0);
     const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
-    ASSERT_NE(filter.y1, 0.0);
+    ASSERT_NE(f.engine.getBandFilter(0).y1, 0.0);
     ASSERT_NE(envelopes.get(0), 0.0f);
     ASSERT_FALSE(f.engine.getOnsetDetector(0).armed);
 
     // While off the band is skipped: its state stays as it was.
-    const double y1 = filter.y1;
+    const double y1 = f.engine.getBandFilter(0).y1;
     f.run(input);
-    EXPECT_EQ(filter.y1, y1);
+    EXPECT_EQ(f.engine.getBandFilter(0).y1, y1);
 
     f.set(par_BandXState, 1.0f);
+    const QzBiquad filter = f.engine.getBandFilter(0);
     EXPECT_EQ(filter.x1, 0.0);
     EXPECT_EQ(filter.y1, 0.0);
     EXPECT_EQ(filter.y2, 0.0);
@@ -382,22 +382,23 @@ TEST(QzTriggerEngine, UnchangedSampleRateKeepsAllState)
     EngineFixture f;
     f.run(drumSignal(44100.0f, {cHits[0]}, 0.11));
     const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
-    const QzOnsetDetector& detector = f.engine.getOnsetDetector(0);
-    ASSERT_GT(detector.countdown, 0u);
-    const std::uint32_t countdown = detector.countdown;
+    const std::uint32_t countdown = f.engine.getOnsetDetector(0).countdown;
+    ASSERT_GT(countdown, 0u);
     const std::uint32_t position = envelopes.getPosition();
     const float newest = envelopes.get(0);
     const double y1 = f.engine.getBandFilter(0).y1;
 
     f.engine.setSampleRate(44100.0f);
-    EXPECT_EQ(detector.countdown, countdown);
+    EXPECT_EQ(f.engine.getOnsetDetector(0).countdown, countdown);
     EXPECT_EQ(envelopes.getPosition(), position);
     EXPECT_EQ(envelopes.get(0), newest);
     EXPECT_EQ(f.engine.getBandFilter(0).y1, y1);
 
+    // A new rate replaces the histories: references into the old ones are
+    // not held across it.
     f.engine.setSampleRate(88200.0f);
-    EXPECT_EQ(detector.countdown, 2 * countdown);
-    EXPECT_EQ(envelopes.get(0), 0.0f);
+    EXPECT_EQ(f.engine.getOnsetDetector(0).countdown, 2 * countdown);
+    EXPECT_EQ(f.engine.getEnvelopeHistory(0).get(0), 0.0f);
 }
 
 TEST(QzTriggerEngine, DisplayAccessorsOutsideTheBandsAreIdle)
@@ -412,6 +413,79 @@ TEST(QzTriggerEngine, DisplayAccessorsOutsideTheBandsAreIdle)
         EXPECT_EQ(f.engine.computeVelocity(b), 0);
         f.engine.resetBand(b);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(QzHistoryView, ReadsTheBandsHistoriesByAge)
+{
+    EngineFixture f;
+    f.run(drumSignal(44100.0f, {cHits[0], cHits[1]}, 0.5));
+    const QzHistoryView view(f.engine, 0);
+    const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
+    const QzRingBuffer<std::int32_t>& triggers = f.engine.getTriggerHistory(0);
+    ASSERT_EQ(view.getSize(), 44101u);
+    int marks = 0;
+    for (std::uint32_t age = 0; age < view.getSize(); ++age)
+    {
+        ASSERT_EQ(view.getEnvelope(age), envelopes.get(age));
+        ASSERT_EQ(view.getTrigger(age), triggers.get(age));
+        marks += view.getTrigger(age) != 0 ? 1 : 0;
+    }
+    EXPECT_GE(marks, 2);
+    EXPECT_EQ(view.getEnvelope(view.getSize()), 0.0f);
+    EXPECT_EQ(view.getTrigger(1u << 31), 0);
+
+    for (int b : {-1, 24})
+        EXPECT_EQ(QzHistoryView(f.engine, b).getSize(), 0u);
+    QzTriggerEngine withoutRate;
+    EXPECT_EQ(QzHistoryView(withoutRate, 0).getSize(), 0u);
+}
+
+TEST(QzHistoryView, KeepsItsStorageAcrossASampleRateChange)
+{
+    EngineFixture f;
+    f.run(drumSignal(44100.0f, {cHits[0]}, 0.2));
+    const QzHistoryView old(f.engine, 0);
+    const float newest = old.getEnvelope(0);
+    ASSERT_NE(newest, 0.0f);
+    ASSERT_TRUE(f.engine.setSampleRate(96000.0f));
+    // The old view still reads the old histories (the sanitizer build shows
+    // that nothing it reads was freed); a new view sees the new ones.
+    EXPECT_EQ(old.getSize(), 44101u);
+    EXPECT_EQ(old.getEnvelope(0), newest);
+    EXPECT_EQ(QzHistoryView(f.engine, 0).getSize(), 96001u);
+    // Without a reader, the next change frees what was kept.
+    ASSERT_TRUE(f.engine.setSampleRate(48000.0f));
+    EXPECT_EQ(QzHistoryView(f.engine, 0).getSize(), 48001u);
+}
+
+TEST(QzTriggerEngine, DisplayReadsShowSetValuesAndWriteNothing)
+{
+    EngineFixture f(48000.0f);
+    std::vector<std::int32_t> changed;
+    changed.reserve(1);
+    f.engine.setParameter(par_FilterXCutoff + 4, 1.0f, changed);
+    f.engine.setParameter(par_TriggerXThreshold + 4, 0.5f, changed);
+    QzBiquad section;
+    section.prepareResponseGrid(8, 20.0f, 20000.0f, true);
+    f.engine.readFilter(4, section);
+    EXPECT_EQ(section.frequency, 20000.0f);
+    EXPECT_EQ(section.sampleRate, 48000.0f);
+    EXPECT_EQ(section.gridCount, 8u) << "the caller's grid stays";
+    QzOnsetDetector detector;
+    f.engine.readDetector(4, detector);
+    EXPECT_EQ(detector.threshold, -24.0f);
+    EXPECT_EQ(detector.sampleRate, 48000.0f);
+    // The audio side takes the values at its next run, not from the reads.
+    EXPECT_EQ(f.engine.getBandFilter(4).frequency, 2000.0f);
+    float out = 0.0f;
+    f.engine.processSample(0.0f, &out);
+    EXPECT_EQ(f.engine.getBandFilter(4).frequency, 20000.0f);
+    EXPECT_EQ(f.engine.getOnsetDetector(4).threshold, -24.0f);
 }
 
 } // namespace

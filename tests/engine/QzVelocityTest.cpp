@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VelocityCase{"gain -400", 1.0f, true, 0, 1, -400, 1.0f, 1},
                     VelocityCase{"gain -400, double factor", 1.0f, true, 0, 1, -400, 2.0f, 2},
                     VelocityCase{"gain +400", 0.001f, true, 0, 1, 400, 1.0f, 127},
-                    VelocityCase{"factor 0", 1.0f, true, 0, 1, 0, 0.0f, 0},
+                    VelocityCase{"factor 0 keeps note-ons at 1", 1.0f, true, 0, 1, 0, 0.0f, 1},
                     VelocityCase{"factor lifts", 0.1f, true, 0, 1, 0, 1.5f, 109}));
 
 TEST(Velocity, DoubleEvaluationKeepsTheFractionBelowTheNextWholeNumber)

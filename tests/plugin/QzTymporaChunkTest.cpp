@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -126,6 +128,120 @@ TEST(PluginChunk, ThePlugInsOwnMidiOptionsOverrideTheEnvironment)
     setEnvironment("ZRX_PARAM_USECHANNEL", nullptr);
     EXPECT_FALSE(plugin.getSettings()->getStealAssignments());
     EXPECT_TRUE(plugin.getSettings()->getUseChannel());
+}
+
+} // namespace
+
+namespace
+{
+
+// What a bank save wrote when it selected each program in turn and read its
+// values back: the program records as the plug-in's own operations give them.
+std::vector<unsigned char> programRecordsBySelecting(QzTympora& plugin)
+{
+    std::vector<unsigned char> records;
+    const VstInt32 current = plugin.getProgram();
+    for (VstInt32 p = 0; p < QzTympora::cNumOfPrograms; ++p)
+    {
+        plugin.setProgram(p);
+        unsigned char name[32] = {};
+        char text[24];
+        plugin.getProgramName(text);
+        std::memcpy(name, text, std::strlen(text));
+        records.insert(records.end(), name, name + 32);
+        for (int i = 0; i < par_NumOfParams; ++i)
+        {
+            const float v = plugin.getParameter(i);
+            unsigned char bytes[4];
+            std::memcpy(bytes, &v, 4);
+            records.insert(records.end(), bytes, bytes + 4);
+        }
+    }
+    plugin.setProgram(current);
+    return records;
+}
+
+// Two plug-ins brought into the same state: programs with their own names,
+// values of every mapping, some bands off, other scan times.
+void giveProgramsTheirOwnState(QzTympora& plugin)
+{
+    unsigned seed = 3;
+    for (VstInt32 p = QzTympora::cNumOfPrograms - 1; p >= 0; --p)
+    {
+        plugin.setProgram(p);
+        char name[24];
+        std::snprintf(name, sizeof(name), "Program %d", static_cast<int>(p));
+        plugin.setProgramName(name);
+        for (int k = 0; k < 60; ++k)
+        {
+            seed = seed * 1103515245u + 12345u;
+            plugin.setParameter(static_cast<VstInt32>(seed >> 8) % par_NumOfParams,
+                                static_cast<float>(seed >> 12 & 0xfff) / 4095.0f);
+        }
+    }
+    plugin.setProgram(6);
+}
+
+TEST(PluginChunk, BankSaveReadsTheProgramStoreAndWritesWhatSelectingWrote)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    QzTympora saved(&FakeHost::callback);
+    QzTympora selected(&FakeHost::callback);
+    giveProgramsTheirOwnState(saved);
+    giveProgramsTheirOwnState(selected);
+    float before[par_NumOfParams];
+    for (int i = 0; i < par_NumOfParams; ++i)
+        before[i] = saved.getParameter(i);
+    const VstInt32 delay = saved.getAeffect()->initialDelay;
+    const int ioChanged = host.ioChangedCalls;
+
+    const std::vector<unsigned char> bank = chunkOf(saved, false);
+    const int ioChangedBySave = host.ioChangedCalls - ioChanged;
+    const std::vector<unsigned char> expected = programRecordsBySelecting(selected);
+    const std::size_t programArea = 32 + 4 * par_NumOfParams;
+    ASSERT_EQ(bank.size(), 48488u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bank.begin() + programArea));
+
+    // Nothing of the running plug-in changed.
+    EXPECT_EQ(saved.getProgram(), 6);
+    EXPECT_EQ(ioChangedBySave, 0);
+    EXPECT_EQ(saved.getAeffect()->initialDelay, delay);
+    for (int i = 0; i < par_NumOfParams; ++i)
+        ASSERT_EQ(saved.getParameter(i), before[i]) << i;
+    // A second save writes the same bytes.
+    EXPECT_EQ(chunkOf(saved, false), bank);
+}
+
+TEST(PluginChunk, RestoreReportsALatencyChangeOnceAndOnlyWhenTheDelayChanges)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    QzTympora source(&FakeHost::callback);
+    for (VstInt32 p = 0; p < QzTympora::cNumOfPrograms; ++p)
+    {
+        source.setProgram(p);
+        source.setParameter(par_VelocityScanTime, static_cast<float>(p) / 15.0f);
+    }
+    source.setProgram(3);
+    const std::vector<unsigned char> bank = chunkOf(source, false);
+    const VstInt32 delayOfProgram3 = source.getAeffect()->initialDelay;
+
+    QzTympora target(&FakeHost::callback);
+    target.setProgram(3);
+    std::vector<unsigned char> copy = bank;
+    int before = host.ioChangedCalls;
+    ASSERT_EQ(target.setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false), 1);
+    EXPECT_EQ(host.ioChangedCalls - before, 1);
+    EXPECT_EQ(target.getAeffect()->initialDelay, delayOfProgram3);
+
+    before = host.ioChangedCalls;
+    copy = bank;
+    ASSERT_EQ(target.setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false), 1);
+    EXPECT_EQ(host.ioChangedCalls - before, 0) << "the same delay again is no change";
+    // Setting the scan time to its own value reports nothing either.
+    target.setParameter(par_VelocityScanTime, target.getParameter(par_VelocityScanTime));
+    EXPECT_EQ(host.ioChangedCalls - before, 0);
 }
 
 } // namespace

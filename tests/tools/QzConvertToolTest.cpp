@@ -195,6 +195,90 @@ TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
         EXPECT_GT(loudest[note].second, quietest[note].second) << "note " << note;
 }
 
+// Without options that choose settings the shipped drum bank is loaded; any
+// of them, or --no-bank, leaves the plug-in's own defaults.
+TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
+{
+    QzTempDir dir;
+    auto listing = [&](std::vector<std::string> args)
+    {
+        args.push_back("--list-parameters");
+        const QzRunResult run = convert(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run.out;
+    };
+    const std::string bank = listing({"--bank", cDrumBank});
+    const std::string defaults = listing({"--program", "0"});
+    ASSERT_NE(bank, defaults) << "the drum bank changes the plug-in's settings";
+    const QzRunResult save = convert({"--no-bank", "--save-preset", dir.file("defaults.fxp")});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool drumBank;
+    };
+    const std::vector<Case> cases = {
+        {{}, true},
+        {{"-q"}, true},
+        {{"--plugin", QZ_PLUGIN_BINARY}, true},
+        {{"--block-size", "64"}, true},
+        {{"--no-bank"}, false},
+        {{"--program", "0"}, false},
+        {{"--set", "Filter1Cutoff=2000Hz"}, false},
+        {{"--preset", dir.file("defaults.fxp")}, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        EXPECT_EQ(listing(c.args), c.drumBank ? bank : defaults) << what;
+    }
+
+    // The settings report names the bank it loaded, and how to do without.
+    const std::string mid = dir.file("drums.mid");
+    const QzRunResult loud = convert({cRecording, "-o", mid});
+    ASSERT_EQ(loud.exitCode, 0) << loud.err;
+    EXPECT_NE(loud.err.find("loaded the shipped drum bank " + std::string(QZ_BUILD_DRUM_BANK) +
+                            " (--no-bank for the plug-in's own defaults)\n"),
+              std::string::npos)
+        << loud.err;
+    const QzRunResult explicitBank = convert({cRecording, "-o", mid, "--bank", cDrumBank});
+    ASSERT_EQ(explicitBank.exitCode, 0) << explicitBank.err;
+    EXPECT_NE(explicitBank.err.find("loaded bank " + cDrumBank + "\n"), std::string::npos)
+        << explicitBank.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{cRecording, "-o", mid, "-q"},
+          std::vector<std::string>{cRecording, "-o", mid, "--no-bank"}})
+    {
+        const QzRunResult run = convert(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("loaded"), std::string::npos) << args.back() << ": " << run.err;
+    }
+}
+
+// Out of the box the recording gives the drum bank's notes, event for event.
+TEST(QzConvertTool, ConvertsWithTheDrumBankByDefault)
+{
+    QzTempDir dir;
+    const QzRunResult byDefault =
+        convert({cRecording, "-o", dir.file("a.mid"), "--csv", dir.file("a.csv"), "-q"});
+    ASSERT_EQ(byDefault.exitCode, 0) << byDefault.err;
+    const QzRunResult withBank = convert({cRecording, "-o", dir.file("b.mid"), "--csv",
+                                          dir.file("b.csv"), "-q", "--bank", cDrumBank});
+    ASSERT_EQ(withBank.exitCode, 0) << withBank.err;
+    const QzRunResult plain = convert(
+        {cRecording, "-o", dir.file("c.mid"), "--csv", dir.file("c.csv"), "-q", "--no-bank"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+
+    const auto rows = readCsvRows(dir.file("a.csv"));
+    EXPECT_EQ(rows, readCsvRows(dir.file("b.csv")));
+    EXPECT_EQ(readBytes(dir.file("a.mid")), readBytes(dir.file("b.mid")));
+    EXPECT_EQ(rows.size(), 2 * groundTruth().size()) << "every hit, on and off";
+    EXPECT_NE(rows, readCsvRows(dir.file("c.csv"))) << "--no-bank converts with other settings";
+}
+
 TEST(QzConvertTool, LatencyCompensationMovesEveryEventByTheReportedDelay)
 {
     QzTempDir dir;
@@ -472,13 +556,17 @@ TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
         {{in, "-o", out, "--set", "Band2State=3"}, 1, "normalised values lie in 0..1"},
         {{in, "-o", out, "--set", "Drum1MIDINoteNumber=#x"}, 1, "no number after '#'"},
         {{in, "-o", out, "--set", "Drum1MIDINoteNumber=36"}, 1, "or after '#'"},
-        {{in, "-o", out, "--audio-out", dir.file("out.xyz")}, 1, "cannot tell the audio format"},
-        {{in, "-o", dir.file("no/such/dir/out.mid")}, 1, "cannot write"},
+        // Without --no-bank these would report the shipped bank before failing.
+        {{in, "-o", out, "--no-bank", "--audio-out", dir.file("out.xyz")},
+         1,
+         "cannot tell the audio format"},
+        {{in, "-o", dir.file("no/such/dir/out.mid"), "--no-bank"}, 1, "cannot write"},
         {{in, "-o", out, "--frobnicate"}, 2, "unknown option '--frobnicate'"},
         {{in}, 2, "give -o OUTPUT.mid"},
         {{in, "-o", out, "--tempo", "0"}, 2, "--tempo needs beats per minute"},
         {{in, "-o", out, "--block-size", "0"}, 2, "--block-size needs a whole number"},
         {{in, "-o", out, "--set", "Filter1Cutoff"}, 2, "--set needs NAME=VALUE"},
+        {{in, "-o", out, "--no-bank", "--bank", cDrumBank}, 2, "--bank and --no-bank exclude"},
         {{}, 2, "nothing to do"},
     };
     const std::vector<std::string> before = dir.list();
@@ -506,12 +594,17 @@ TEST(QzConvertTool, HelpListsEveryOption)
 {
     const QzRunResult run = convert({"--help"});
     ASSERT_EQ(run.exitCode, 0);
-    for (const char* option :
-         {"-o, --output", "--plugin", "--csv", "--audio-out", "--tempo",
-          "--no-latency-compensation", "--block-size", "--bank", "--program", "--preset", "--set",
-          "--save-bank", "--save-preset", "--list-parameters", "--quiet", "--help", "Examples:"})
+    for (const char* option : {"-o, --output", "--plugin", "--csv", "--audio-out", "--tempo",
+                               "--no-latency-compensation", "--block-size", "--bank", "--program",
+                               "--preset", "--set", "--save-bank", "--save-preset",
+                               "--list-parameters", "--quiet", "--help", "--no-bank", "Examples:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find(QZ_PLUGIN_BINARY), std::string::npos) << "shows the default plug-in";
+    EXPECT_NE(run.out.find("shipped drum bank is loaded:\n                           " +
+                           std::string(QZ_BUILD_DRUM_BANK) + "\n"),
+              std::string::npos)
+        << "shows the default bank\n"
+        << run.out;
 }
 
 TEST(QzConvertTool, TenMinutesRunInTheMemoryOfTenSeconds)

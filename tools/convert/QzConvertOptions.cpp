@@ -39,8 +39,11 @@ bool parseNumber(const std::string& text, double& value)
 
 } // namespace
 
-std::string convertUsage(const std::string& defaultPluginPath)
+std::string convertUsage(const QzToolLocations& defaults)
 {
+    const std::string unknown = "(not found: this program cannot tell its own folder)";
+    const std::string plugin = defaults.pluginPath.empty() ? unknown : defaults.pluginPath;
+    const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     return "Usage: qztympora-convert INPUT -o OUTPUT.mid [options]\n"
            "       qztympora-convert [settings options] --save-bank FILE.fxb\n"
            "\n"
@@ -64,9 +67,16 @@ std::string convertUsage(const std::string& defaultPluginPath)
            "Plug-in and settings (applied in this order):\n"
            "  --plugin PATH            VST 2 plug-in binary (default:\n"
            "                           " +
-           defaultPluginPath +
+           plugin +
            ")\n"
            "  --bank FILE.fxb          load a VST bank file (all programs)\n"
+           "                           Without --bank, --program, --preset or --set the\n"
+           "                           shipped drum bank is loaded:\n"
+           "                           " +
+           bank +
+           "\n"
+           "  --no-bank                start from the plug-in's own default settings\n"
+           "                           instead of the shipped drum bank\n"
            "  --program N              select program N (0 = the first)\n"
            "  --preset FILE.fxp        load a VST program file into the current program\n"
            "  --set NAME=VALUE         set a parameter, found by its name (or index), to\n"
@@ -90,18 +100,20 @@ std::string convertUsage(const std::string& defaultPluginPath)
            "1 failure (a one-line reason on standard error), 2 bad command line.\n"
            "\n"
            "Examples:\n"
-           "  qztympora-convert drums.wav -o drums.mid --bank presets/QzTympora-drums.fxb\n"
+           "  qztympora-convert drums.wav -o drums.mid\n"
+           "  qztympora-convert drums.wav -o drums.mid --bank my.fxb --program 2\n"
            "  qztympora-convert drums.flac -o drums.mid --csv drums.csv --tempo 96\n"
            "  qztympora-convert --set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36 \\\n"
            "                    --save-bank my.fxb\n"
            "  qztympora-convert --bank my.fxb --list-parameters\n";
 }
 
-bool parseConvertOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                          QzConvertOptions& options, std::string& error)
 {
     QzConvertOptions parsed;
-    parsed.pluginPath = defaultPluginPath;
+    parsed.pluginPath = defaults.pluginPath;
+    bool noBank = false;
     bool onlyInputsFollow = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -185,6 +197,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const std::string& d
         {
             if (!takeValue(parsed.bankPath))
                 return false;
+        }
+        else if (arg == "--no-bank")
+        {
+            if (!noValue())
+                return false;
+            noBank = true;
         }
         else if (arg == "--preset")
         {
@@ -279,6 +297,18 @@ bool parseConvertOptions(int argc, const char* const* argv, const std::string& d
             error = "unknown option '" + arg + "' (see --help)";
             return false;
         }
+    }
+
+    if (noBank && !parsed.bankPath.empty())
+    {
+        error = "--bank and --no-bank exclude each other";
+        return false;
+    }
+    if (!noBank && parsed.bankPath.empty() && parsed.presetPath.empty() && parsed.program < 0 &&
+        parsed.settings.empty())
+    {
+        parsed.bankPath = defaults.drumBankPath;
+        parsed.defaultBank = true;
     }
 
     if (!parsed.help)

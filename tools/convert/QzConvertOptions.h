@@ -2,6 +2,8 @@
 // settings to use, and what to write.
 #pragma once
 
+#include "QzToolLocations.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct QzConvertOptions
     // NAME=VALUE texts in command-line order.
     std::vector<std::string> settings;
     int program = -1; // -1: keep the plug-in's current program
+    // Set when bankPath is the shipped drum bank, loaded because no option
+    // chose settings (--bank, --preset, --program, --set, --no-bank).
+    bool defaultBank = false;
     int blockSize = 512;
     double tempoBpm = 120.0;
     bool latencyCompensation = true;
@@ -29,9 +34,10 @@ struct QzConvertOptions
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason on an unknown
 // option, a missing or malformed value, or a combination that cannot run.
-// The default plug-in path is used unless --plugin is given.
-bool parseConvertOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+// The default plug-in is used unless --plugin is given, the default drum bank
+// unless an option chooses settings.
+bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                          QzConvertOptions& options, std::string& error);
 
 // The text of --help.
-std::string convertUsage(const std::string& defaultPluginPath);
+std::string convertUsage(const QzToolLocations& defaults);

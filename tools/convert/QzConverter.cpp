@@ -158,6 +158,9 @@ public:
         if (!options.input.empty() && !reader.open(options.input, error))
             throw QzToolError(error);
 
+        if (options.pluginPath.empty())
+            throw QzToolError("cannot tell where this program lies, so not where the plug-in "
+                              "is: give --plugin PATH");
         if (!host.load(options.pluginPath, error))
             throw QzToolError(error);
         const float sampleRate =
@@ -187,8 +190,20 @@ public:
 private:
     void applySettings()
     {
-        if (!options.bankPath.empty())
+        if (options.defaultBank)
+            loadDefaultBank();
+        else if (!options.bankPath.empty())
             loadBank();
+        if (!options.bankPath.empty() && !options.quiet)
+        {
+            if (options.defaultBank)
+                std::fprintf(err,
+                             "loaded the shipped drum bank %s (--no-bank for the plug-in's own "
+                             "defaults)\n",
+                             options.bankPath.c_str());
+            else
+                std::fprintf(err, "loaded bank %s\n", options.bankPath.c_str());
+        }
         if (options.program >= 0)
         {
             if (options.program >= host.getNumPrograms())
@@ -224,6 +239,27 @@ private:
                               "'");
         if (bank.currentProgram >= 0 && bank.currentProgram < host.getNumPrograms())
             host.setProgram(bank.currentProgram);
+    }
+
+    // Without settings options the shipped bank is wanted; when it cannot be
+    // used the user learns how to do without it.
+    void loadDefaultBank()
+    {
+        const char* const hint = "give --bank FILE.fxb, or --no-bank for the plug-in's own "
+                                 "default settings";
+        if (options.bankPath.empty())
+            throw QzToolError(std::string("cannot tell where this program lies, so not where the "
+                                          "shipped drum bank is: ") +
+                              hint);
+        try
+        {
+            loadBank();
+        }
+        catch (const QzToolError& failure)
+        {
+            throw QzToolError(std::string(failure.what()) + " (the shipped drum bank, loaded " +
+                              "when no settings are given; " + hint + ")");
+        }
     }
 
     void loadPreset()

@@ -1,25 +1,25 @@
 #include "QzConvertOptions.h"
 #include "QzConverter.h"
+#include "QzToolLocations.h"
 
 #include <cstdio>
 #include <string>
 
-#ifndef QZ_DEFAULT_PLUGIN_PATH
-#define QZ_DEFAULT_PLUGIN_PATH "QzTympora.so"
-#endif
-
 int main(int argc, char** argv)
 {
+    // The plug-in and the drum bank beside this program, installed or in
+    // the build tree.
+    const QzToolLocations defaults = findToolLocations(runningProgramFolder());
     QzConvertOptions options;
     std::string error;
-    if (!parseConvertOptions(argc, argv, QZ_DEFAULT_PLUGIN_PATH, options, error))
+    if (!parseConvertOptions(argc, argv, defaults, options, error))
     {
         std::fprintf(stderr, "qztympora-convert: %s\n", error.c_str());
         return 2;
     }
     if (options.help)
     {
-        std::fputs(convertUsage(QZ_DEFAULT_PLUGIN_PATH).c_str(), stdout);
+        std::fputs(convertUsage(defaults).c_str(), stdout);
         return 0;
     }
     return runConverter(options, stdout, stderr);

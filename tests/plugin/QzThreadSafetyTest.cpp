@@ -1,0 +1,316 @@
+// The plug-in while one thread processes and another does everything a host
+// or an editor does meanwhile: set parameters, switch programs, save and
+// restore chunks, read texts and the bands' display views. Run under
+// ThreadSanitizer these show the absence of data races; in every build they
+// check the note pairing and that a save changes nothing of the sound.
+#include "FakeHost.h"
+#include "QzDrumSignal.h"
+#include "QzNoteLedger.h"
+#include "QzSettingsChunk.h"
+#include "QzTympora.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr float cRate = 44100.0f;
+
+double stressSeconds()
+{
+    const char* text = std::getenv("QZ_STRESS_SECONDS");
+    const double seconds = text != nullptr ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 1.5;
+}
+
+float normalised(const QzTympora& plugin, std::int32_t index, float real)
+{
+    return plugin.getEngine().normalize(index, real);
+}
+
+// Band b's notes come from a range of its own, so that pairs of note-on and
+// note-off can be told apart whatever the other thread sets.
+float noteOfBand(int b, unsigned pick)
+{
+    return static_cast<float>(b * 5 + static_cast<int>(pick % 5));
+}
+
+// Every program: all 24 bands on, each tuned to its own part of the
+// spectrum, with a note of its range.
+void setUpAllPrograms(QzTympora& plugin)
+{
+    for (int p = QzTympora::cNumOfPrograms - 1; p >= 0; --p)
+    {
+        plugin.setProgram(p);
+        for (int b = 0; b < cNumOfBands; ++b)
+        {
+            const auto set = [&](int kind, float real)
+            { plugin.setParameter(kind + b, normalised(plugin, kind + b, real)); };
+            set(par_BandXState, 1.0f);
+            set(par_MIDIXState, 1.0f);
+            set(par_AudioXState, 1.0f);
+            set(par_FilterXType, 2.0f);
+            set(par_FilterXCutoff, 60.0f * static_cast<float>(b + 1));
+            set(par_FilterXQ, 3.0f);
+            set(par_TriggerXThreshold, -30.0f);
+            set(par_DrumXMIDINoteNumber, noteOfBand(b, static_cast<unsigned>(p)));
+        }
+    }
+}
+
+std::vector<double> bandFrequencies()
+{
+    std::vector<double> f;
+    for (int b = 0; b < cNumOfBands; ++b)
+        f.push_back(60.0 * (b + 1));
+    return f;
+}
+
+std::vector<unsigned char> chunkOf(QzTympora& plugin, bool isPreset)
+{
+    void* data = nullptr;
+    const VstInt32 size = plugin.getChunk(&data, isPreset);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+// Reads every band as an editor's displays do; returns a sum so that nothing
+// is optimised away.
+double readDisplays(const QzTriggerEngine& engine, QzBiquad& section, QzOnsetDetector& detector)
+{
+    double sum = 0.0;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        engine.readFilter(b, section);
+        engine.readDetector(b, detector);
+        sum += section.nb0 + detector.triggerLevel;
+        const QzHistoryView view(engine, b);
+        for (std::uint32_t age = 0; age < view.getSize(); age += 7)
+            sum += view.getEnvelope(age) + view.getTrigger(age);
+    }
+    return sum;
+}
+
+TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    QzTympora plugin(&FakeHost::callback);
+    plugin.setSampleRate(cRate);
+    setUpAllPrograms(plugin);
+    // A controller drives band 3's threshold, so MIDI mapping runs too.
+    plugin.getSettings()->assign(par_TriggerXThreshold + 2, QzSettingsChunk::cEventTypeController,
+                                 0, 7, 0, 0, 0, 0, 0.0f, 0.0f);
+    plugin.resume();
+
+    const std::vector<float> signal = qzHitTrain(cRate, 3.0, 0.01, 0.011, bandFrequencies());
+    std::atomic<bool> stop{false};
+    QzNoteLedger ledger;
+    long blocks = 0;
+
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> in = signal;
+            std::vector<float> out0(4096), out1(4096);
+            std::size_t seen = 0;
+            long position = 0;
+            unsigned seed = 7;
+            VstMidiEvent controller{};
+            controller.type = kVstMidiType;
+            controller.byteSize = sizeof(VstMidiEvent);
+            controller.midiData[0] = static_cast<char>(0xb0);
+            controller.midiData[1] = 7;
+            VstEventBlock<1> events;
+            events.numEvents = 1;
+            events.reserved = 0;
+            events.events[0] = reinterpret_cast<VstEvent*>(&controller);
+            std::size_t start = 0;
+            while (!stop.load())
+            {
+                seed = seed * 1103515245u + 12345u;
+                const int frames = 1 + static_cast<int>(seed >> 16) % 700;
+                if (start + static_cast<std::size_t>(frames) > in.size())
+                    start = 0;
+                controller.midiData[2] = static_cast<char>(seed >> 8 & 0x7f);
+                plugin.processEvents(events.asVstEvents());
+                float* inputs[2] = {in.data() + start, in.data() + start};
+                float* outputs[2] = {out0.data(), out1.data()};
+                plugin.processReplacing(inputs, outputs, frames);
+                for (; seen < host.sentBlocks.size(); ++seen)
+                    for (const VstMidiEvent& e : host.sentBlocks[seen])
+                        ledger.take(e, position + e.deltaFrames);
+                start += static_cast<std::size_t>(frames);
+                position += frames;
+                ++blocks;
+            }
+        });
+
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    unsigned seed = 11;
+    QzBiquad section;
+    QzOnsetDetector detector;
+    double displaySum = 0.0;
+    std::vector<unsigned char> savedBank = chunkOf(plugin, false);
+    std::vector<unsigned char> savedPreset = chunkOf(plugin, true);
+    long actions = 0;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pick = seed >> 16;
+        const int b = static_cast<int>(pick % cNumOfBands);
+        const int kind = static_cast<int>((pick / cNumOfBands) % cNumOfBandParams) * cNumOfBands;
+        const float value = static_cast<float>(seed >> 8 & 0xff) / 255.0f;
+        switch (pick % 16)
+        {
+        case 0:
+            plugin.setProgram(static_cast<VstInt32>(pick >> 4) % QzTympora::cNumOfPrograms);
+            break;
+        case 1:
+            savedBank = chunkOf(plugin, false);
+            break;
+        case 2:
+            savedPreset = chunkOf(plugin, true);
+            break;
+        case 3:
+            plugin.setChunk(savedBank.data(), static_cast<VstInt32>(savedBank.size()), false);
+            break;
+        case 4:
+            plugin.setChunk(savedPreset.data(), static_cast<VstInt32>(savedPreset.size()), true);
+            break;
+        case 5:
+            displaySum += readDisplays(plugin.getEngine(), section, detector);
+            break;
+        case 6:
+            plugin.setParameter(par_VelocityScanTime, value);
+            break;
+        case 7:
+            plugin.setParameter(par_AudioOutputMode, value);
+            break;
+        default:
+            if (kind == par_DrumXMIDINoteNumber)
+                plugin.setParameter(kind + b,
+                                    normalised(plugin, kind + b, noteOfBand(b, seed >> 4)));
+            else
+                plugin.setParameter(kind + b, value);
+            char text[24];
+            plugin.getParameterDisplay(kind + b, text);
+            displaySum += plugin.getParameter(kind + b) + text[0];
+            break;
+        }
+        ++actions;
+    }
+    stop.store(true);
+    audio.join();
+
+    plugin.suspend();
+    for (const VstMidiEvent& e : host.sentBlocks.back())
+        ledger.take(e, -1);
+    EXPECT_GT(blocks, 100);
+    EXPECT_GT(actions, 100);
+    EXPECT_GT(ledger.noteOns, 10);
+    EXPECT_EQ(ledger.firstFault(), "");
+    EXPECT_EQ(ledger.soundingCount(), 0u);
+    EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
+    EXPECT_TRUE(displaySum == displaySum);
+}
+
+// Notes and audio of a whole run, block by block.
+struct RunResult
+{
+    std::vector<float> audio;
+    std::vector<std::vector<VstMidiEvent>> events;
+};
+
+bool sameEvents(const std::vector<std::vector<VstMidiEvent>>& a,
+                const std::vector<std::vector<VstMidiEvent>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+    {
+        if (a[k].size() != b[k].size())
+            return false;
+        for (std::size_t i = 0; i < a[k].size(); ++i)
+        {
+            const VstMidiEvent& x = a[k][i];
+            const VstMidiEvent& y = b[k][i];
+            if (x.deltaFrames != y.deltaFrames || x.midiData[0] != y.midiData[0] ||
+                x.midiData[1] != y.midiData[1] || x.midiData[2] != y.midiData[2])
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(ThreadSafety, BankSavesDuringProcessingLeaveNotesAndAudioAlone)
+{
+    const std::vector<float> signal = qzHitTrain(cRate, 2.0, 0.01, 0.023, bandFrequencies());
+    const auto runOnce = [&](bool saveMeanwhile)
+    {
+        FakeHost host;
+        ScopedHost scope(host);
+        QzTympora plugin(&FakeHost::callback);
+        plugin.setSampleRate(cRate);
+        setUpAllPrograms(plugin);
+        // Another program differs in what a save used to apply for a moment.
+        plugin.setProgram(5);
+        for (int b = 0; b < cNumOfBands; b += 2)
+            plugin.setParameter(par_BandXState + b, 0.0f);
+        plugin.setParameter(par_VelocityScanTime, 1.0f);
+        plugin.setProgram(0);
+        plugin.resume();
+        const int ioChangedBefore = host.ioChangedCalls;
+
+        std::atomic<bool> stop{false};
+        std::atomic<long> saves{0};
+        std::thread saver;
+        if (saveMeanwhile)
+            saver = std::thread(
+                [&]
+                {
+                    while (!stop.load())
+                    {
+                        void* data = nullptr;
+                        plugin.getChunk(&data, false);
+                        ++saves;
+                    }
+                });
+        RunResult result;
+        std::vector<float> in = signal;
+        result.audio.assign(signal.size(), 0.0f);
+        std::vector<float> out1(signal.size());
+        for (std::size_t start = 0; start < signal.size(); start += 512)
+        {
+            const int frames = static_cast<int>(std::min<std::size_t>(512, signal.size() - start));
+            float* inputs[2] = {in.data() + start, in.data() + start};
+            float* outputs[2] = {result.audio.data() + start, out1.data() + start};
+            plugin.processReplacing(inputs, outputs, frames);
+        }
+        stop.store(true);
+        if (saver.joinable())
+            saver.join();
+        if (saveMeanwhile)
+        {
+            EXPECT_GT(saves.load(), 0);
+        }
+        EXPECT_EQ(host.ioChangedCalls, ioChangedBefore) << "a save reports no latency";
+        EXPECT_EQ(plugin.getProgram(), 0);
+        result.events = host.sentBlocks;
+        return result;
+    };
+    const RunResult plain = runOnce(false);
+    const RunResult saved = runOnce(true);
+    ASSERT_FALSE(plain.events.empty());
+    EXPECT_TRUE(plain.audio == saved.audio);
+    EXPECT_TRUE(sameEvents(plain.events, saved.events));
+}
+
+} // namespace
