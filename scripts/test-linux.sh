@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Linux plug-in in Release and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test of both builds; then the
-# tests of values stored from another thread with ThreadSanitizer.
+# UndefinedBehaviorSanitizer, and runs every test of both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
