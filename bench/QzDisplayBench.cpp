@@ -93,8 +93,7 @@ void BM_EnvelopeDisplayDraw(benchmark::State& state)
         display->draw(context);
         benchmark::ClobberMemory();
     }
-    state.counters["coreShare"] =
-        benchmark::Counter(3.0 * 30.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["coreShare"] = coreShare(state);
     state.SetLabel(std::to_string(display->getLayoutSize()) + " entries");
 }
 BENCHMARK(BM_EnvelopeDisplayDraw)->Arg(44100)->Arg(96000)->Unit(benchmark::kMicrosecond);
@@ -116,8 +115,7 @@ void BM_FilterDisplayDraw(benchmark::State& state)
         display->draw(context);
         benchmark::ClobberMemory();
     }
-    state.counters["coreShare"] =
-        benchmark::Counter(3.0 * 30.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["coreShare"] = coreShare(state);
 }
 BENCHMARK(BM_FilterDisplayDraw)->Unit(benchmark::kMicrosecond);
 
