@@ -1,8 +1,9 @@
 // One drawing of a band display as the editor makes it at every idle: the
 // envelope display over a full one-second history at the argument's sample
 // rate (with a hit train, so there are marks to draw), and the filter
-// display for comparison. The "coreShare" counter is the share of one core
-// that three such displays take at a host idle rate of 30 Hz.
+// display for comparison. The "coreShare" counter is the core time that
+// three such displays take per second at a host idle rate of 30 Hz, shown
+// in seconds (3.2ms: 0.32 % of one core).
 #include "CBitmap.h"
 #include "CFrame.h"
 #include "QzEnvelopeDisplay.h"
