@@ -211,8 +211,12 @@ template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& 
     offscreen->setFrameColor(curveColour);
     const uint32_t stride = getStride();
     offscreen->moveTo(CPoint(xPositions[0], envelopeToY(histories.getEnvelope(0))));
-    for (uint32_t i = 1; i<n; i = n - i> stride ? i + stride : n)
+    for (uint32_t i = 1; i < n;)
+    {
         offscreen->lineTo(CPoint(xPositions[i], envelopeToY(histories.getEnvelope(i))));
+        // i + stride without passing n, so that it cannot wrap.
+        i = n - i > stride ? i + stride : n;
+    }
 }
 
 void QzEnvelopeDisplay::draw(CDrawContext* context)
