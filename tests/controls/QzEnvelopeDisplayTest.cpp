@@ -606,3 +606,35 @@ TEST_F(EnvelopeMouseTest, ShiftAndTheRightButtonChangeWithinOneDrag)
 }
 
 } // namespace
+
+namespace
+{
+
+// An engine without a rate, a band it does not have, or no binding at all:
+// no history to draw, only the lines of the detector read.
+TEST_F(EnvelopeDisplayTest, IdleBindingsDrawOnlyTheLines)
+{
+    QzTriggerEngine rateless;
+    QzEnvelopeDisplay* display = addDisplay(&rateless);
+    editor.idle();
+    EXPECT_EQ(display->getLayoutSize(), 0u);
+    QzTriggerEngine engine;
+    ASSERT_TRUE(engine.setSampleRate(8000.0f));
+    for (const int band : {24, -1})
+    {
+        display->setBand(&engine, band);
+        display->updateLayout();
+        display->setDirty(true);
+        editor.idle();
+        EXPECT_EQ(display->getLayoutSize(), 0u);
+        // The idle detector's threshold line (-6 dB).
+        EXPECT_EQ(pixel(L + 1, static_cast<int>(levelY(-6.0))), cMarkerPixel);
+    }
+    display->setBand(nullptr, 0);
+    display->updateLayout();
+    display->setDirty(true);
+    editor.idle();
+    EXPECT_FALSE(display->isDirty());
+}
+
+} // namespace

@@ -504,3 +504,34 @@ TEST_F(FilterMouseTest, GesturesNameTheTagsWithoutATranslation)
 }
 
 } // namespace
+
+namespace
+{
+
+// A display without a band, on an engine without a rate, or on a band the
+// engine does not have draws the idle section it read and nothing else.
+TEST_F(FilterDisplayTest, IdleBindingsDrawTheIdleSection)
+{
+    QzTriggerEngine rateless;
+    QzFilterDisplay* display = addDisplay(2);
+    for (const auto bind : {+[](QzFilterDisplay*d, QzTriggerEngine*) { d->setFilter(nullptr); },
+                            +[](QzFilterDisplay*d, QzTriggerEngine*e) { d->setFilter(e, 0); },
+                            +[](QzFilterDisplay*d, QzTriggerEngine*e) { d->setFilter(e, 24); }})
+    {
+        bind(display, &rateless);
+        display->updateLayout();
+        display->setDirty(true);
+        editor.idle();
+        EXPECT_EQ(display->getNumPoints(), 364u);
+        for (uint32_t i = 0; i < display->getNumPoints(); ++i)
+            ASSERT_GE(display->getXPositions()[i], L - 1);
+        EXPECT_FALSE(display->isDirty());
+    }
+    display->setFilter(&engine, -1);
+    display->updateLayout();
+    editor.idle();
+    EXPECT_EQ(display->getSection().type, QzBiquad::cLowPass);
+    EXPECT_EQ(display->getSection().frequency, 11025.0f);
+}
+
+} // namespace
