@@ -221,13 +221,6 @@ template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& 
 
 void QzEnvelopeDisplay::draw(CDrawContext* context)
 {
-    // The entries as the drawing starts, before the engine is read: the
-    // parameter thread stores the engine's value first and the entry next,
-    // so an entry stored while this draws leaves the control dirty, and it
-    // is drawn again at the next idle with the value the engine has then.
-    float drawn[3];
-    for (int32_t i = 0; i < 3; ++i)
-        drawn[i] = getValueAt(i);
     if (offscreen == nullptr)
         offscreen = qzMakeDisplayOffscreen(context, getFrame());
     offscreen->resetClipRect();
@@ -262,8 +255,6 @@ void QzEnvelopeDisplay::draw(CDrawContext* context)
 
     offscreen->copyFrom(context, size, CPoint(size.left, size.top));
     setDirty(false);
-    for (int32_t i = 0; i < 3; ++i)
-        setOldValueAt(i, drawn[i]);
 }
 
 void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)

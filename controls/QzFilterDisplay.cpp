@@ -102,13 +102,6 @@ void QzFilterDisplay::updateLayout()
 
 void QzFilterDisplay::draw(CDrawContext* context)
 {
-    // The entries as the drawing starts, before the engine is read: the
-    // parameter thread stores the engine's value first and the entry next,
-    // so an entry stored while this draws leaves the control dirty, and it
-    // is drawn again at the next idle with the value the engine has then.
-    float drawn[4];
-    for (int32_t i = 0; i < 4; ++i)
-        drawn[i] = getValueAt(i);
     COffscreenContext* offscreen = qzMakeDisplayOffscreen(context, getFrame());
     if (pBackground != nullptr)
     {
@@ -166,8 +159,6 @@ void QzFilterDisplay::draw(CDrawContext* context)
     offscreen->copyFrom(context, size, CPoint(size.left, size.top));
     offscreen->forget();
     setDirty(false);
-    for (int32_t i = 0; i < 4; ++i)
-        setOldValueAt(i, drawn[i]);
 }
 
 void QzFilterDisplay::mouse(CDrawContext* context, CPoint& where)
