@@ -10,7 +10,7 @@ jobs=$(($(nproc) < 6 ? $(nproc) : 6))
 scripts/install-build-deps.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs" --target qztympora-fit qztympora-drumgen QzTympora
+cmake --build build -j"$jobs" --target qztympora-fit qztympora-drumgen qztympora-convert QzTympora
 
 remade=$(mktemp --suffix=.fxb)
 trap 'rm -f "$remade"' EXIT
