@@ -7,6 +7,9 @@ void qzBandKernelPortable(QzBandBank& bank, const float* x, int count);
 #if QZ_BAND_KERNEL_SSE2
 void qzBandKernelSse2(QzBandBank& bank, const float* x, int count);
 #endif
+#if QZ_BAND_KERNEL_AVX2
+void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count);
+#endif
 #if QZ_BAND_KERNEL_AVX
 void qzBandKernelAvx(QzBandBank& bank, const float* x, int count);
 #endif
@@ -20,8 +23,14 @@ int QzBandBank::getKernels(KernelChoice* choices, int capacity)
             choices[count] = {name, kernel};
         ++count;
     };
-#if QZ_BAND_KERNEL_AVX
+#if QZ_BAND_KERNEL_AVX || QZ_BAND_KERNEL_AVX2
     __builtin_cpu_init();
+#endif
+#if QZ_BAND_KERNEL_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        offer("avx2", qzBandKernelAvx2);
+#endif
+#if QZ_BAND_KERNEL_AVX
     if (__builtin_cpu_supports("avx"))
         offer("avx", qzBandKernelAvx);
 #endif
@@ -69,6 +78,8 @@ QzBandBank::QzBandBank()
             o.detection[b] = 0;
         }
     }
+    for (float& m : mix)
+        m = 0.0f;
     KernelChoice fastest;
     getKernels(&fastest, 1);
     kernel = fastest.kernel;

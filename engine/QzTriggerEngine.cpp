@@ -215,7 +215,9 @@ bool QzTriggerEngine::processSample(float in, float* out)
             *out = 0.0f;
         return false;
     }
-    return finishSample(0, in, out);
+    finishBlock(&in, out, 1);
+    eventCount = 0;
+    return blockEventSamples != 0 && queueEventsOf(0);
 }
 
 bool QzTriggerEngine::analyseBlock(const float* in, int count)
@@ -259,66 +261,86 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
             std::int32_t& result = outputs[0].detection[b];
             result = h->triggers[b].writeThenGetUnchecked(result, delay);
         }
-        return true;
     }
-    for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+    else
     {
-        const int b = lowestBand(rest);
-        h->envelopes[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
-        std::int32_t* const results = &outputs[0].detection[b];
-        h->triggers[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
+        for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+        {
+            const int b = lowestBand(rest);
+            h->envelopes[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
+            std::int32_t* const results = &outputs[0].detection[b];
+            h->triggers[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
+        }
     }
+
+    // The samples with a result of a band that is on. The results of bands
+    // that are off are undefined and masked out.
+    std::int32_t onMask[cNumOfBands];
+    for (int b = 0; b < cNumOfBands; ++b)
+        onMask[b] = (on >> b & 1) != 0 ? -1 : 0;
+    std::uint64_t withResult = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const std::int32_t* const results = outputs[j].detection;
+        std::int32_t any = 0;
+        for (int b = 0; b < cNumOfBands; ++b)
+            any |= results[b] & onMask[b];
+        withResult |= static_cast<std::uint64_t>(any != 0) << j;
+    }
+    // A note-off owed is queued on the run's first sample.
+    blockEventSamples = withResult | (anyNoteOffOwed() ? 1 : 0);
     return true;
 }
 
-bool QzTriggerEngine::finishSample(int j, float in, float* out)
+void QzTriggerEngine::finishBlock(const float* in, float* out, int count)
 {
-    const std::uint32_t delay = scanLength;
-    const bool mixing = outputMode == 2;
-    const QzBandBank::Outputs& analysis = bank.outputs[j];
-
-    // Group by group, four bands at a time; groups with no band on are
-    // skipped. The outputs of a band that is off are undefined: it adds +0
-    // to the mix, which changes no sum (the sum starts at +0 and so is never
-    // -0), and its detector result is masked out (generateEvents reads only
-    // the bands in `on`). The mix is summed in band order.
-    const std::uint32_t on = blockBandsOn;
-    std::int32_t anyResult = 0;
-    float mix = 0.0f;
-    for (int b = 0; b < cNumOfBands; b += QzBandBank::cLanes)
-    {
-        const std::uint32_t lanes = on >> b & 0xf;
-        if (lanes == 0)
-            continue;
-        const float* const products = analysis.mixProduct + b;
-        const std::int32_t* const results = analysis.detection + b;
-        for (int l = 0; l < QzBandBank::cLanes; ++l)
-        {
-            const bool bandOn = (lanes >> l & 1) != 0;
-            mix = mix + (bandOn ? products[l] : 0.0f);
-            anyResult |= bandOn ? results[l] : 0;
-        }
-    }
-    float s = 0.0f;
+    const float* const mix = bank.mix;
+    float s[QzBandBank::cBlockSize];
     if (outputMode == 1)
-        s = in;
-    else if (mixing)
-        s = outputMuted ? 0.0f : mix * outputGain;
-    // The output stays finite whatever came in or overflowed.
-    s = std::isfinite(s) ? s : 0.0f;
-    QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
-    outputDelay.writeUnchecked(s);
-    if (out != nullptr)
-        *out = outputDelay.getUnchecked(delay);
-
-    if (anyResult == 0 && !anyNoteOffOwed())
     {
-        eventCount = 0;
-        return false;
+        for (int j = 0; j < count; ++j)
+            s[j] = in[j];
     }
+    else if (outputMode == 2 && !outputMuted)
+    {
+        for (int j = 0; j < count; ++j)
+            s[j] = mix[j] * outputGain;
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            s[j] = 0.0f;
+    }
+    // The output stays finite whatever came in or overflowed (v - v is 0
+    // exactly for finite v).
+    for (int j = 0; j < count; ++j)
+        s[j] = s[j] - s[j] == 0.0f ? s[j] : 0.0f;
+
+    QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
+    const std::uint32_t delay = scanLength;
+    if (count == 1)
+    {
+        outputDelay.writeUnchecked(s[0]);
+        if (out != nullptr)
+            *out = outputDelay.getUnchecked(delay);
+        return;
+    }
+    float delayed[QzBandBank::cBlockSize];
+    outputDelay.writeRunUnchecked(s, 1, static_cast<std::uint32_t>(count), delay, delayed);
+    if (out != nullptr)
+        std::memcpy(out, delayed, static_cast<std::size_t>(count) * sizeof(float));
+}
+
+bool QzTriggerEngine::queueEventsOf(int j)
+{
     // The histories already hold the rest of the block: this sample's
     // newest entry is that many writes old.
-    generateEvents(analysis.detection, on, blockLength - 1 - static_cast<std::uint32_t>(j));
+    generateEvents(bank.outputs[j].detection, blockBandsOn,
+                   blockLength - 1 - static_cast<std::uint32_t>(j));
+    // A note-off still owed (none is, after a sample that queued them all)
+    // would go out on the next sample.
+    if (j + 1 < static_cast<int>(blockLength) && anyNoteOffOwed())
+        blockEventSamples |= std::uint64_t(1) << (j + 1);
     return eventCount > 0;
 }
 

@@ -199,8 +199,12 @@ private:
     // QzBandBank::cBlockSize) input samples; false without storage, when
     // nothing can be processed.
     bool analyseBlock(const float* in, int count);
-    // The rest of processSample() for sample j of the analysed block.
-    bool finishSample(int j, float in, float* out);
+    // The audio output of the analysed block: `count` samples to out (if
+    // not null), delayed by the scan length.
+    void finishBlock(const float* in, float* out, int count);
+    // The note queue of sample j of the analysed block (one of
+    // blockEventSamples, in increasing order); returns eventCount > 0.
+    bool queueEventsOf(int j);
     void buildParameterTable();
     float conformValue(std::int32_t index, float real) const;
     // Audio side: applies the stored value of one parameter.
@@ -280,6 +284,10 @@ private:
     // bands that are on are visited.
     std::uint32_t blockBandsOn = 0;
     std::uint32_t blockLength = 0;
+    // Bit j: sample j of that block may queue notes (a band has a result,
+    // or a note-off is owed); the others queue nothing.
+    std::uint64_t blockEventSamples = 0;
+    static_assert(QzBandBank::cBlockSize <= 64, "one bit per sample of a block");
 };
 
 // A display's read-only view of one band's envelope and trigger histories,
@@ -332,21 +340,30 @@ void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t co
         const std::uint32_t rest = count - done;
         const int n =
             rest < QzBandBank::cBlockSize ? static_cast<int>(rest) : QzBandBank::cBlockSize;
-        const bool analysed = analyseBlock(in + done, n);
-        for (int j = 0; j < n; ++j)
+        float* const o = out != nullptr ? out + done : nullptr;
+        eventCount = 0;
+        if (!analyseBlock(in + done, n))
         {
-            const std::uint32_t i = done + static_cast<std::uint32_t>(j);
-            float* const o = out != nullptr ? out + i : nullptr;
-            if (!analysed)
+            if (o != nullptr)
+                for (int j = 0; j < n; ++j)
+                    o[j] = 0.0f;
+        }
+        else
+        {
+            finishBlock(in + done, o, n);
+            int last = -1;
+            while (blockEventSamples != 0)
             {
+                const int j = __builtin_ctzll(blockEventSamples);
+                blockEventSamples &= blockEventSamples - 1;
+                last = j;
+                if (queueEventsOf(j))
+                    onNotes(done + static_cast<std::uint32_t>(j),
+                            static_cast<const QzNoteEvent*>(events), eventCount);
+            }
+            // The queue is that of the block's last sample.
+            if (last != n - 1)
                 eventCount = 0;
-                if (o != nullptr)
-                    *o = 0.0f;
-            }
-            else if (finishSample(j, in[i], o))
-            {
-                onNotes(i, static_cast<const QzNoteEvent*>(events), eventCount);
-            }
         }
         done += static_cast<std::uint32_t>(n);
     }

@@ -136,6 +136,7 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
             for (int j = 0; j < length; ++j, ++n)
             {
                 const QzBandBank::Outputs& o = bank.outputs[j];
+                float mix = 0.0f;
                 for (int b = 0; b < cNumOfBands; ++b)
                 {
                     ComponentBand& c = bands[static_cast<std::size_t>(b)];
@@ -145,6 +146,7 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                     const float e = c.follower.process(y);
                     const std::int32_t r = c.detector.process(e);
                     const float product = c.inMix ? c.mixGain * y : 0.0f;
+                    mix = mix + product;
                     hits += r == 1;
                     if (!same(o.envelope[b], e) || o.detection[b] != r ||
                         !same(o.mixProduct[b], product))
@@ -156,6 +158,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                                 << ", mix " << o.mixProduct[b] << " vs " << product;
                     }
                 }
+                if (!same(bank.mix[j], mix) && ++mismatches < 5)
+                    ADD_FAILURE() << "sample " << n << ": mix " << bank.mix[j] << " vs " << mix;
             }
         }
         EXPECT_EQ(mismatches, 0);
