@@ -130,16 +130,12 @@ std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float
     std::unique_ptr<Histories> h(new (std::nothrow) Histories);
     if (h == nullptr)
         throw QzException("Out of memory");
-    for (int b = 0; b < cNumOfBands; ++b)
+    for (int r = 0; r < cHistoryRows; ++r)
     {
-        // Every history is written at the same slot on every sample: each
+        // The rows are written at the same slot on every sample: each array
         // gets its own cache lines for it.
-        h->envelopes[b].resize(historySize, 2 * b);
-        h->envelopes[b].setClearValue(0.0f);
-        h->envelopes[b].clear();
-        h->triggers[b].resize(historySize, 2 * b + 1);
-        h->triggers[b].setClearValue(0);
-        h->triggers[b].clear();
+        h->rows[r].allocate(historySize, 2 * r);
+        h->rows[r].clear();
     }
     h->outputDelay.resize(delaySize);
     h->outputDelay.setClearValue(0.0f);
@@ -243,49 +239,22 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     blockLength = static_cast<std::uint32_t>(count);
     bank.process(x, count);
 
-    // Band by band over the block into the histories. Each band's detector
-    // results are replaced by those written a scan length earlier, which
-    // are the results the notes follow. Read once: every buffer holds more
-    // than the largest scan length.
-    const std::uint32_t delay = scanLength;
-    constexpr std::size_t cFloatStride = sizeof(QzBandBank::Outputs) / sizeof(float);
-    constexpr std::size_t cIntStride = sizeof(QzBandBank::Outputs) / sizeof(std::int32_t);
-    QzBandBank::Outputs* const outputs = bank.outputs;
-    if (count == 1)
-    {
-        // A single sample (processSample): plain writes, no run set-up.
-        for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
-        {
-            const int b = lowestBand(rest);
-            h->envelopes[b].writeUnchecked(outputs[0].envelope[b]);
-            std::int32_t& result = outputs[0].detection[b];
-            result = h->triggers[b].writeThenGetUnchecked(result, delay);
-        }
-    }
-    else
-    {
-        for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
-        {
-            const int b = lowestBand(rest);
-            h->envelopes[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
-            std::int32_t* const results = &outputs[0].detection[b];
-            h->triggers[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
-        }
-    }
-
-    // The samples with a result of a band that is on. The results of bands
-    // that are off are undefined and masked out.
-    std::int32_t onMask[cNumOfBands];
-    for (int b = 0; b < cNumOfBands; ++b)
-        onMask[b] = (on >> b & 1) != 0 ? -1 : 0;
+    // Row by row over the block into the histories. The notes follow each
+    // band's detector results of a scan length earlier, read right after
+    // each write: every history holds more than the largest scan length.
+    constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
+    static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
+    const QzBandBank::Outputs* const outputs = bank.outputs;
     std::uint64_t withResult = 0;
-    for (int j = 0; j < count; ++j)
+    for (int r = 0; r < cHistoryRows; ++r)
     {
-        const std::int32_t* const results = outputs[j].detection;
-        std::int32_t any = 0;
-        for (int b = 0; b < cNumOfBands; ++b)
-            any |= results[b] & onMask[b];
-        withResult |= static_cast<std::uint64_t>(any != 0) << j;
+        const int first = r * QzHistoryRows::cBands;
+        const std::uint32_t rowOn = on >> first & 0xff;
+        if (rowOn == 0)
+            continue;
+        withResult |= h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first],
+                                          cStride, blockLength, rowOn, scanLength,
+                                          &blockResults[0][r], cHistoryRows);
     }
     // A note-off owed is queued on the run's first sample.
     blockEventSamples = withResult | (anyNoteOffOwed() ? 1 : 0);
@@ -335,7 +304,7 @@ bool QzTriggerEngine::queueEventsOf(int j)
 {
     // The histories already hold the rest of the block: this sample's
     // newest entry is that many writes old.
-    generateEvents(bank.outputs[j].detection, blockBandsOn,
+    generateEvents(blockResults[j], blockBandsOn,
                    blockLength - 1 - static_cast<std::uint32_t>(j));
     // A note-off still owed (none is, after a sample that queued them all)
     // would go out on the next sample.
@@ -344,13 +313,17 @@ bool QzTriggerEngine::queueEventsOf(int j)
     return eventCount > 0;
 }
 
-void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t withResult,
+void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                                      std::uint32_t newestAge)
 {
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        const std::int32_t r = (withResult >> b & 1) != 0 ? results[b] : 0;
+        const std::int32_t r =
+            (withResult >> b & 1) != 0
+                ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
+                                          b % QzHistoryRows::cBands)
+                : 0;
         const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no
@@ -384,28 +357,23 @@ std::int32_t QzTriggerEngine::computeVelocity(int b)
     return computeVelocity(b, 0);
 }
 
-std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
+namespace
 {
-    const Histories* const h = histories.load(std::memory_order_relaxed);
-    if (!isValidBand(b) || h == nullptr)
-        return 0;
-    return velocityFromHistories(h->envelopes[b], h->triggers[b], scanLength,
-                                 applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
-                                 applied[par_MIDIOutputGainFactor], newestAge);
-}
 
-std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
-                                                    const QzRingBuffer<std::int32_t>& triggers,
-                                                    std::uint32_t scanLength, bool measured,
-                                                    const QzCompander& compander, float gainFactor,
-                                                    std::uint32_t newestAge)
+// The velocity computation of velocityFromHistories() on any histories:
+// envelopeAt(age) and triggerAt(age) for ages below the sizes.
+template <typename EnvelopeAt, typename TriggerAt>
+std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize,
+                          EnvelopeAt envelopeAt, TriggerAt triggerAt, std::uint32_t scanLength,
+                          bool measured, const QzCompander& compander, float gainFactor,
+                          std::uint32_t newestAge)
 {
     double v = 100.0;
     if (measured)
     {
         // The window ends within both histories.
         std::uint32_t length = scanLength;
-        for (const std::uint32_t size : {envelopes.getSize(), triggers.getSize()})
+        for (const std::uint32_t size : {envelopeSize, triggerSize})
         {
             const std::uint32_t available = newestAge < size ? size - newestAge : 0;
             if (length > available)
@@ -416,10 +384,10 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
         float peak = 0.0f;
         for (std::uint32_t i = 0; i < length; ++i)
         {
-            const float e = envelopes.getUnchecked(newestAge + i);
+            const float e = envelopeAt(newestAge + i);
             if (e > peak)
                 peak = e;
-            if (triggers.getUnchecked(newestAge + i) == -1)
+            if (triggerAt(newestAge + i) == -1)
                 break;
         }
         // A peak of 0 gives minus infinity, which the clamp below makes 1.
@@ -440,10 +408,41 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
     return static_cast<std::int32_t>(v);
 }
 
+} // namespace
+
+std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return 0;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    const int lane = b % QzHistoryRows::cBands;
+    const std::uint32_t newest = rows.getPosition();
+    return scanVelocity(
+        rows.getSize(), rows.getSize(),
+        [&](std::uint32_t age) { return rows.getEnvelopeAtSlot(lane, rows.slotOf(age, newest)); },
+        [&](std::uint32_t age) { return rows.getTriggerAtSlot(lane, rows.slotOf(age, newest)); },
+        scanLength, applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
+        applied[par_MIDIOutputGainFactor], newestAge);
+}
+
+std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
+                                                    const QzRingBuffer<std::int32_t>& triggers,
+                                                    std::uint32_t scanLength, bool measured,
+                                                    const QzCompander& compander, float gainFactor,
+                                                    std::uint32_t newestAge)
+{
+    return scanVelocity(
+        envelopes.getSize(), triggers.getSize(),
+        [&](std::uint32_t age) { return envelopes.getUnchecked(age); },
+        [&](std::uint32_t age) { return triggers.getUnchecked(age); }, scanLength, measured,
+        compander, gainFactor, newestAge);
+}
+
 bool QzTriggerEngine::releaseAllNotes()
 {
     applyPendingChanges();
-    std::int32_t results[cNumOfBands] = {};
+    const std::uint64_t results[cHistoryRows] = {};
     for (int b = 0; b < cNumOfBands; ++b)
         pendingNoteOff[b] = sounding[b];
     generateEvents(results, cAllBands, 0);
@@ -457,28 +456,44 @@ void QzTriggerEngine::reset()
     applyPendingChanges();
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
-        resetBand(b);
+        resetBandState(b);
+    // Whole arrays rather than band by band.
     Histories* const h = histories.load(std::memory_order_relaxed);
     if (h != nullptr)
+    {
+        for (QzHistoryRows& rows : h->rows)
+            rows.clear();
         h->outputDelay.clear();
+    }
 }
 
 void QzTriggerEngine::resetBand(int b)
 {
     if (!isValidBand(b))
         return;
+    resetBandState(b);
+    Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h == nullptr)
+        return;
+    // With no other band of its row on, the whole row starts afresh, as
+    // after reset(); otherwise the band's column alone is cleared.
+    const int first = b / QzHistoryRows::cBands * QzHistoryRows::cBands;
+    const std::uint32_t others = (bank.bandsOn & ~(std::uint32_t(1) << b)) >> first & 0xff;
+    QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    if (others == 0)
+        rows.clear();
+    else
+        rows.clearBand(b % QzHistoryRows::cBands);
+}
+
+void QzTriggerEngine::resetBandState(int b)
+{
     // The note of the band ends properly: the next sample queues its
     // note-off (a reset band has no detector result for a scan length).
     pendingNoteOff[b] = sounding[b];
     firstSections[b].clearState();
     secondSections[b].clearState();
     followers[b].envelope = 0.0f;
-    Histories* const h = histories.load(std::memory_order_relaxed);
-    if (h != nullptr)
-    {
-        h->envelopes[b].clear();
-        h->triggers[b].clear();
-    }
     detectors[b].reset();
     bank.clearBand(b);
 }
@@ -842,18 +857,20 @@ QzOnsetDetector QzTriggerEngine::getOnsetDetector(int b) const
     return detector;
 }
 
-const QzRingBuffer<float>& QzTriggerEngine::getEnvelopeHistory(int b) const
+QzHistoryColumn<float> QzTriggerEngine::getEnvelopeHistory(int b) const
 {
-    static const QzRingBuffer<float> idle;
     const Histories* const h = histories.load(std::memory_order_relaxed);
-    return isValidBand(b) && h != nullptr ? h->envelopes[b] : idle;
+    if (!isValidBand(b) || h == nullptr)
+        return {};
+    return {&h->rows[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands};
 }
 
-const QzRingBuffer<std::int32_t>& QzTriggerEngine::getTriggerHistory(int b) const
+QzHistoryColumn<std::int32_t> QzTriggerEngine::getTriggerHistory(int b) const
 {
-    static const QzRingBuffer<std::int32_t> idle;
     const Histories* const h = histories.load(std::memory_order_relaxed);
-    return isValidBand(b) && h != nullptr ? h->triggers[b] : idle;
+    if (!isValidBand(b) || h == nullptr)
+        return {};
+    return {&h->rows[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands};
 }
 
 const QzTriggerEngine::Histories* QzTriggerEngine::pinHistories() const
@@ -877,13 +894,11 @@ QzHistoryView::QzHistoryView(const QzTriggerEngine& engine, int band) : engine(e
     const QzTriggerEngine::Histories* const h = engine.pinHistories();
     if (h == nullptr)
         return;
-    envelopes = &h->envelopes[band];
-    triggers = &h->triggers[band];
-    size = envelopes->getSize();
-    newest = envelopes->getPosition();
-    // The two histories advance together; a view that meets them between
-    // two writes reads both against the envelope's newest slot.
-    if (triggers->getSize() != size || newest >= size)
+    rows = &h->rows[band / QzHistoryRows::cBands];
+    lane = band % QzHistoryRows::cBands;
+    size = rows->getSize();
+    newest = rows->getPosition();
+    if (newest >= size)
         size = 0;
 }
 

@@ -27,6 +27,7 @@
 #include "QzBiquad.h"
 #include "QzCompander.h"
 #include "QzEnvelopeFollower.h"
+#include "QzHistoryRows.h"
 #include "QzNoteEvent.h"
 #include "QzOnsetDetector.h"
 #include "QzParameter.h"
@@ -159,8 +160,8 @@ public:
     // Outside 0..23 they return an idle component with no history.
     QzBiquad getBandFilter(int b) const;
     QzOnsetDetector getOnsetDetector(int b) const;
-    const QzRingBuffer<float>& getEnvelopeHistory(int b) const;
-    const QzRingBuffer<std::int32_t>& getTriggerHistory(int b) const;
+    QzHistoryColumn<float> getEnvelopeHistory(int b) const;
+    QzHistoryColumn<std::int32_t> getTriggerHistory(int b) const;
 
     // Audio thread. Velocity 1..127 of a note-on of band b from the band's
     // histories over the scan window, its compander and the global factor;
@@ -186,11 +187,15 @@ private:
     friend class QzHistoryView;
 
     // Everything whose size follows the sample rate, replaced as a whole by
-    // setSampleRate so that a reader never meets a half-resized band.
+    // setSampleRate so that a reader never meets a half-resized band. The
+    // bands' histories are rows of eight bands (b / 8), band b in column
+    // b % 8: a run writes a row of each eight bands with some band on per
+    // sample; the columns of bands that are off then take 0.
+    static constexpr int cHistoryRows = cNumOfBands / QzHistoryRows::cBands;
+    static_assert(cNumOfBands % QzHistoryRows::cBands == 0, "whole rows of bands");
     struct Histories
     {
-        QzRingBuffer<float> envelopes[cNumOfBands];
-        QzRingBuffer<std::int32_t> triggers[cNumOfBands];
+        QzHistoryRows rows[cHistoryRows];
         QzRingBuffer<float> outputDelay;
     };
     static std::unique_ptr<Histories> makeHistories(float fs);
@@ -226,12 +231,15 @@ private:
     bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds, float fs) const;
-    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing);
-    // bands whose bit is clear in `withResult` count as 0.
+    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing),
+    // given as the bytes of one word per row of eight bands; bands whose bit
+    // is clear in `withResult` count as 0.
     // The velocity of a note-on is measured on the histories as they were
     // `newestAge` writes ago.
-    void generateEvents(const std::int32_t* results, std::uint32_t withResult,
+    void generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                         std::uint32_t newestAge);
+    // The band's running state but its histories back to the start.
+    void resetBandState(int b);
     std::int32_t computeVelocity(int b, std::uint32_t newestAge);
     // Histories for display readers: pinned while a QzHistoryView exists.
     const Histories* pinHistories() const;
@@ -287,6 +295,9 @@ private:
     // Bit j: sample j of that block may queue notes (a band has a result,
     // or a note-off is owed); the others queue nothing.
     std::uint64_t blockEventSamples = 0;
+    // The results the notes of the block follow: the detector results of a
+    // scan length before each sample, one word per row of eight bands.
+    std::uint64_t blockResults[QzBandBank::cBlockSize][cHistoryRows] = {};
     static_assert(QzBandBank::cBlockSize <= 64, "one bit per sample of a block");
 };
 
@@ -310,22 +321,17 @@ public:
     // The entry written `age` writes before the newest; 0 for age >= size.
     float getEnvelope(std::uint32_t age) const
     {
-        return age < size ? envelopes->getAtSlot(slotOf(age)) : 0.0f;
+        return age < size ? rows->getEnvelopeAtSlot(lane, rows->slotOf(age, newest)) : 0.0f;
     }
     std::int32_t getTrigger(std::uint32_t age) const
     {
-        return age < size ? triggers->getAtSlot(slotOf(age)) : 0;
+        return age < size ? rows->getTriggerAtSlot(lane, rows->slotOf(age, newest)) : 0;
     }
 
 private:
-    std::uint32_t slotOf(std::uint32_t age) const
-    {
-        return age <= newest ? newest - age : newest - age + size;
-    }
-
     const QzTriggerEngine& engine;
-    const QzRingBuffer<float>* envelopes = nullptr;
-    const QzRingBuffer<std::int32_t>* triggers = nullptr;
+    const QzHistoryRows* rows = nullptr;
+    int lane = 0;
     std::uint32_t size = 0;
     std::uint32_t newest = 0;
     bool pinned = false;

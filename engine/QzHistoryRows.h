@@ -1,0 +1,276 @@
+// The histories of eight bands side by side, one row per sample: each band's
+// envelope (a float) and detector result (+1, -1 or 0, as a byte) of the
+// last `size` samples, read by age like QzRingBuffer (age 0 = the newest).
+// A run of samples writes whole rows, so that the eight bands' histories
+// cost a few word stores per sample rather than one stream of single values
+// per band.
+//
+// Threads: one writer (the audio thread). Rows and the position are written
+// as relaxed atomic 64-bit or 32-bit words and read as such by the readers,
+// so other threads (displays) may read while it writes and see every value
+// whole; a reader sees values of neighbouring writes mixed. The writer reads
+// its own rows plainly. allocate() and the destructor free storage and must
+// not overlap any reader.
+#pragma once
+
+#include "QzException.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+class QzHistoryRows
+{
+public:
+    static constexpr int cBands = 8;
+    // Words of a row of envelopes: two floats to a word.
+    static constexpr int cEnvelopeWords = cBands / 2;
+
+    QzHistoryRows() = default;
+    ~QzHistoryRows()
+    {
+        delete[] envelopeBlock;
+        delete[] triggerBlock;
+    }
+    QzHistoryRows(const QzHistoryRows&) = delete;
+    QzHistoryRows& operator=(const QzHistoryRows&) = delete;
+
+    // Storage for n rows, contents undefined until clear(). The envelope
+    // rows start `staggerLines` cache lines past a page boundary, the
+    // trigger rows one line further: histories written in step then do not
+    // compete for one cache set. Throws "Buffer size should be > 0" for
+    // n = 0 and "Out of memory" if the storage cannot be had; either way
+    // nothing changes.
+    void allocate(std::uint32_t n, std::uint32_t staggerLines)
+    {
+        if (n == 0)
+            throw QzException("Buffer size should be > 0");
+        const std::size_t lead = (cPageSize + (staggerLines % cLinesPerPage + 1) * cLineSize) / 8;
+        if (n > std::numeric_limits<std::size_t>::max() / (8 * cEnvelopeWords) - lead)
+            throw QzException("Out of memory");
+        std::uint64_t* const envelopeFresh =
+            new (std::nothrow) std::uint64_t[std::size_t(n) * cEnvelopeWords + lead];
+        std::uint64_t* const triggerFresh = new (std::nothrow) std::uint64_t[n + lead];
+        if (envelopeFresh == nullptr || triggerFresh == nullptr)
+        {
+            delete[] envelopeFresh;
+            delete[] triggerFresh;
+            throw QzException("Out of memory");
+        }
+        delete[] envelopeBlock;
+        delete[] triggerBlock;
+        envelopeBlock = envelopeFresh;
+        triggerBlock = triggerFresh;
+        envelopes = placed(envelopeFresh, staggerLines % cLinesPerPage);
+        triggers = placed(triggerFresh, (staggerLines + 1) % cLinesPerPage);
+        size = n;
+        position = 0;
+    }
+
+    std::uint32_t getSize() const { return size; }
+    std::uint32_t getPosition() const { return loadWord(&position); }
+    const void* getEnvelopeData() const { return envelopes; }
+    const void* getTriggerData() const { return triggers; }
+
+    // Position 0 and every value 0, array by array.
+    void clear()
+    {
+        storeWord(&position, std::uint32_t{0});
+        for (std::size_t i = 0; i < std::size_t(size) * cEnvelopeWords; ++i)
+            storeWord(envelopes + i, std::uint64_t{0});
+        for (std::uint32_t i = 0; i < size; ++i)
+            storeWord(triggers + i, std::uint64_t{0});
+    }
+
+    // Every value of band l (0..7) 0; the others and the position stay.
+    void clearBand(int l)
+    {
+        const std::uint64_t keepEnvelope = ~(std::uint64_t{0xffffffff} << (32 * (l % 2)));
+        const std::uint64_t keepTrigger = ~(std::uint64_t{0xff} << (8 * l));
+        std::uint64_t* e = envelopes + l / 2;
+        for (std::uint32_t i = 0; i < size; ++i, e += cEnvelopeWords)
+        {
+            storeWord(e, *e & keepEnvelope);
+            storeWord(triggers + i, triggers[i] & keepTrigger);
+        }
+    }
+
+    // The writer. count rows, row j from envelopeRows[j * stride + 0..7]
+    // and resultRows[j * stride + 0..7]; bands whose bit is clear in
+    // `bandsOn` (bit l: band l) are written as 0. After each row, the
+    // trigger row of the given age (one byte per band, only the bands on)
+    // is stored in delayed[j * delayedStride]. Returns the rows j whose
+    // delayed row is not all 0 as bit j. The caller guarantees storage,
+    // age < size and count <= 64.
+    std::uint64_t writeRun(const float* envelopeRows, const std::int32_t* resultRows,
+                           std::size_t stride, std::uint32_t count, std::uint32_t bandsOn,
+                           std::uint32_t age, std::uint64_t* delayed, std::size_t delayedStride)
+    {
+        std::uint64_t envelopeMask[cEnvelopeWords];
+        for (int w = 0; w < cEnvelopeWords; ++w)
+            envelopeMask[w] = ((bandsOn >> (2 * w) & 1) != 0 ? std::uint64_t{0xffffffff} : 0) |
+                              ((bandsOn >> (2 * w + 1) & 1) != 0 ? std::uint64_t{0xffffffff} << 32
+                                                                 : 0);
+        std::uint64_t triggerMask = 0;
+        for (int l = 0; l < cBands; ++l)
+            triggerMask |= (bandsOn >> l & 1) != 0 ? std::uint64_t{0xff} << (8 * l) : 0;
+        const std::uint64_t mask0 = envelopeMask[0], mask1 = envelopeMask[1],
+                            mask2 = envelopeMask[2], mask3 = envelopeMask[3];
+
+        const std::uint32_t n = size;
+        std::uint32_t p = position;
+        std::uint64_t* const envelopeData = envelopes;
+        std::uint64_t* const triggerData = triggers;
+        // The rows the next run of the same length will write are asked
+        // from memory now, so that they are in the cache by then: a history
+        // is revisited only after a second, long after it left the cache.
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += 2)
+        {
+            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
+            __builtin_prefetch(envelopeData + std::size_t(slot) * cEnvelopeWords, 1);
+        }
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += 8)
+        {
+            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
+            __builtin_prefetch(triggerData + slot, 1);
+        }
+
+        std::uint64_t withResult = 0;
+        std::uint32_t read = age <= p ? p - age : p - age + n;
+        for (std::uint32_t j = 0; j < count; ++j)
+        {
+            p = p + 1 >= n ? p + 1 - n : p + 1;
+            read = read + 1 >= n ? read + 1 - n : read + 1;
+            const float* const e = envelopeRows + j * stride;
+            std::uint64_t words[cEnvelopeWords];
+            std::memcpy(words, e, sizeof(words));
+            std::uint64_t* const row = envelopeData + std::size_t(p) * cEnvelopeWords;
+            storeWord(row, words[0] & mask0);
+            storeWord(row + 1, words[1] & mask1);
+            storeWord(row + 2, words[2] & mask2);
+            storeWord(row + 3, words[3] & mask3);
+            storeWord(triggerData + p, packResults(resultRows + j * stride) & triggerMask);
+            // After the write: with an age of 0 the row read is this one.
+            const std::uint64_t d = triggerData[read] & triggerMask;
+            delayed[j * delayedStride] = d;
+            withResult |= static_cast<std::uint64_t>(d != 0) << j;
+        }
+        storeWord(&position, p);
+        return withResult;
+    }
+
+    // Readers, any thread: the values at a slot (0..size - 1).
+    float getEnvelopeAtSlot(int l, std::uint32_t slot) const
+    {
+        const std::uint64_t word = loadWord(envelopes + std::size_t(slot) * cEnvelopeWords + l / 2);
+        const std::uint32_t bits = static_cast<std::uint32_t>(word >> (32 * (l % 2)));
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    }
+    std::int32_t getTriggerAtSlot(int l, std::uint32_t slot) const
+    {
+        return static_cast<std::int8_t>(loadWord(triggers + slot) >> (8 * l));
+    }
+    // The slot of an age (< size) counted from a newest slot.
+    std::uint32_t slotOf(std::uint32_t age, std::uint32_t newest) const
+    {
+        return age <= newest ? newest - age : newest - age + size;
+    }
+
+    // Band l's byte of a trigger row as a result.
+    static std::int32_t resultOf(std::uint64_t row, int l)
+    {
+        return static_cast<std::int8_t>(row >> (8 * l));
+    }
+
+private:
+    static constexpr std::size_t cPageSize = 4096;
+    static constexpr std::size_t cLineSize = 64;
+    static constexpr std::uint32_t cLinesPerPage = cPageSize / cLineSize;
+
+    static std::uint64_t* placed(std::uint64_t* block, std::uint32_t staggerLines)
+    {
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t page = (address + cPageSize - 1) / cPageSize * cPageSize;
+        return block + (page - address) / 8 + staggerLines * cLineSize / 8;
+    }
+
+    // Eight results (+1, -1, 0) as the bytes of a word, band 0 lowest.
+    static std::uint64_t packResults(const std::int32_t* results)
+    {
+#if defined(__SSE2__)
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results + 4));
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+        std::uint64_t word;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), bytes);
+        return word;
+#else
+        std::uint64_t word = 0;
+        for (int l = 0; l < cBands; ++l)
+            word |= std::uint64_t(static_cast<std::uint8_t>(results[l])) << (8 * l);
+        return word;
+#endif
+    }
+
+    template <typename W> static void storeWord(W* at, W value)
+    {
+        __atomic_store(at, &value, __ATOMIC_RELAXED);
+    }
+    template <typename W> static W loadWord(const W* at)
+    {
+        W value;
+        __atomic_load(at, &value, __ATOMIC_RELAXED);
+        return value;
+    }
+
+    std::uint64_t* envelopeBlock = nullptr; // the allocations
+    std::uint64_t* triggerBlock = nullptr;
+    std::uint64_t* envelopes = nullptr; // rows of cEnvelopeWords words
+    std::uint64_t* triggers = nullptr;  // rows of one word
+    std::uint32_t position = 0;
+    std::uint32_t size = 0;
+};
+
+// One band's column of a QzHistoryRows as a history of its own: for tests
+// and tools, never concurrently with processing. Without rows it has size 0.
+template <typename T> class QzHistoryColumn
+{
+public:
+    QzHistoryColumn() = default;
+    QzHistoryColumn(const QzHistoryRows* rows, int lane) : rows(rows), lane(lane) {}
+
+    std::uint32_t getSize() const { return rows != nullptr ? rows->getSize() : 0; }
+    std::uint32_t getPosition() const { return rows != nullptr ? rows->getPosition() : 0; }
+    // The first row of the rows this column lies in.
+    const void* getData() const
+    {
+        if (rows == nullptr)
+            return nullptr;
+        return std::is_floating_point<T>::value ? rows->getEnvelopeData() : rows->getTriggerData();
+    }
+    // The value written `age` writes ago; throws "Index out of bounds" for
+    // age >= size.
+    T get(std::uint32_t age) const
+    {
+        if (age >= getSize())
+            throw QzException("Index out of bounds");
+        const std::uint32_t slot = rows->slotOf(age, rows->getPosition());
+        if constexpr (std::is_floating_point<T>::value)
+            return rows->getEnvelopeAtSlot(lane, slot);
+        else
+            return rows->getTriggerAtSlot(lane, slot);
+    }
+
+private:
+    const QzHistoryRows* rows = nullptr;
+    int lane = 0;
+};
