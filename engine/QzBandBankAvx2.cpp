@@ -63,19 +63,18 @@ static_assert(cGroups % 2 == 0, "whole octets of bands");
 // One stage of K groups over the run: y = b0 x + b1 x1 + b2 x2 - a1 y1 -
 // a2 y2, summed left to right, flushed to 0 below 1e-12 in magnitude and
 // passed on rounded to float. input(j, k) gives group k's input of sample j;
-// the outputs go to out[j][k].
+// the outputs go to out[j][column + k]. The state stays in registers over the run;
+// the coefficients are read from the sections for each sample (the stores
+// of the outputs may alias them as far as the compiler knows), which costs
+// no more than registers would and leaves the registers to the state.
 template <int K, typename Input>
-inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups], int count)
+inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups], int column,
+                        int count)
 {
-    __m256d b0[K], b1[K], b2[K], a1[K], a2[K], x1[K], x2[K], y1[K], y2[K];
+    __m256d x1[K], x2[K], y1[K], y2[K];
     for (int k = 0; k < K; ++k)
     {
         const Section& s = *sections[k];
-        b0[k] = _mm256_loadu_pd(s.b0);
-        b1[k] = _mm256_loadu_pd(s.b1);
-        b2[k] = _mm256_loadu_pd(s.b2);
-        a1[k] = _mm256_loadu_pd(s.a1);
-        a2[k] = _mm256_loadu_pd(s.a2);
         x1[k] = _mm256_loadu_pd(s.x1);
         x2[k] = _mm256_loadu_pd(s.x2);
         y1[k] = _mm256_loadu_pd(s.y1);
@@ -87,19 +86,20 @@ inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGr
     {
         for (int k = 0; k < K; ++k)
         {
+            const Section& s = *sections[k];
             const __m256d x = input(j, k);
-            __m256d y = _mm256_mul_pd(b0[k], x);
-            y = _mm256_add_pd(y, _mm256_mul_pd(b1[k], x1[k]));
-            y = _mm256_add_pd(y, _mm256_mul_pd(b2[k], x2[k]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(a1[k], y1[k]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(a2[k], y2[k]));
+            __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
+            y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1[k]));
+            y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b2), x2[k]));
+            y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a1), y1[k]));
+            y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a2), y2[k]));
             y = _mm256_andnot_pd(
                 _mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ), y);
             x2[k] = x1[k];
             x1[k] = x;
             y2[k] = y1[k];
             y1[k] = y;
-            out[j][k] = _mm256_cvtpd_ps(y);
+            out[j][column + k] = _mm256_cvtpd_ps(y);
         }
     }
     for (int k = 0; k < K; ++k)
@@ -250,20 +250,30 @@ void restoreLane(Group& g, const LaneState& s, int l)
 }
 
 template <int K>
-void firstStage(Section* const* sections, const float* input, __m128 (*out)[cGroups], int count)
+void firstStage(Section* const* sections, const float* input, __m128 (*out)[cGroups], int first,
+                int count)
 {
     runSections<K>(
-        sections, [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); },
-        out, count);
+        sections + first,
+        [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); }, out, first,
+        count);
 }
 
 template <int K>
-void secondStage(Section* const* sections, __m128 (*samples)[cGroups], int count)
+void secondStage(Section* const* sections, __m128 (*samples)[cGroups], int first, int count)
 {
     // Each sample is read before the stage overwrites it with its output.
     runSections<K>(
-        sections, [samples](int j, int k) { return _mm256_cvtps_pd(samples[j][k]); }, samples,
-        count);
+        sections + first,
+        [samples, first](int j, int k) { return _mm256_cvtps_pd(samples[j][first + k]); },
+        samples, first, count);
+}
+
+// Groups per batch of a section stage: enough independent chains to keep
+// the processor busy, few enough for their state to stay in registers.
+inline int batchSize(int rest)
+{
+    return rest == 4 ? 2 : rest < 3 ? rest : 3;
 }
 
 template <int K>
@@ -348,8 +358,20 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     }
 
     __m128 samples[cBlockSize][cGroups];
-    dispatch<cGroups>(used, [&](auto k) { firstStage<decltype(k)::value>(firstSections, x, samples, count); });
-    dispatch<cGroups>(used, [&](auto k) { secondStage<decltype(k)::value>(secondSections, samples, count); });
+    for (int first = 0; first < used;)
+    {
+        const int k = batchSize(used - first);
+        dispatch<3>(k, [&](auto n)
+                    { firstStage<decltype(n)::value>(firstSections, x, samples, first, count); });
+        first += k;
+    }
+    for (int first = 0; first < used;)
+    {
+        const int k = batchSize(used - first);
+        dispatch<3>(k, [&](auto n)
+                    { secondStage<decltype(n)::value>(secondSections, samples, first, count); });
+        first += k;
+    }
     dispatch<cOctets>(octetCount,
              [&](auto k)
              {
