@@ -142,20 +142,31 @@ public:
             __builtin_prefetch(triggerData + slot, 1);
         }
 
+        // Envelopes and results in two passes, each with few enough values
+        // to stay in registers.
+        const std::uint32_t start = p;
+        for (std::uint32_t j = 0; j < count; ++j)
+        {
+            p = p + 1 >= n ? p + 1 - n : p + 1;
+            const float* const e = envelopeRows + j * stride;
+            std::uint64_t w0, w1, w2, w3;
+            std::memcpy(&w0, e, sizeof(w0));
+            std::memcpy(&w1, e + 2, sizeof(w1));
+            std::memcpy(&w2, e + 4, sizeof(w2));
+            std::memcpy(&w3, e + 6, sizeof(w3));
+            std::uint64_t* const row = envelopeData + std::size_t(p) * cEnvelopeWords;
+            storeWord(row, w0 & mask0);
+            storeWord(row + 1, w1 & mask1);
+            storeWord(row + 2, w2 & mask2);
+            storeWord(row + 3, w3 & mask3);
+        }
+        p = start;
         std::uint64_t withResult = 0;
         std::uint32_t read = age <= p ? p - age : p - age + n;
         for (std::uint32_t j = 0; j < count; ++j)
         {
             p = p + 1 >= n ? p + 1 - n : p + 1;
             read = read + 1 >= n ? read + 1 - n : read + 1;
-            const float* const e = envelopeRows + j * stride;
-            std::uint64_t words[cEnvelopeWords];
-            std::memcpy(words, e, sizeof(words));
-            std::uint64_t* const row = envelopeData + std::size_t(p) * cEnvelopeWords;
-            storeWord(row, words[0] & mask0);
-            storeWord(row + 1, words[1] & mask1);
-            storeWord(row + 2, words[2] & mask2);
-            storeWord(row + 3, words[3] & mask3);
             storeWord(triggerData + p, packResults(resultRows + j * stride) & triggerMask);
             // After the write: with an age of 0 the row read is this one.
             const std::uint64_t d = triggerData[read] & triggerMask;
