@@ -63,13 +63,13 @@ static_assert(cGroups % 2 == 0, "whole octets of bands");
 // One stage of K groups over the run: y = b0 x + b1 x1 + b2 x2 - a1 y1 -
 // a2 y2, summed left to right, flushed to 0 below 1e-12 in magnitude and
 // passed on rounded to float. input(j, k) gives group k's input of sample j;
-// the outputs go to out[j][column + k]. The state stays in registers over the run;
+// the outputs go to out[j][columns[k]]. The state stays in registers over the run;
 // the coefficients are read from the sections for each sample (the stores
 // of the outputs may alias them as far as the compiler knows), which costs
 // no more than registers would and leaves the registers to the state.
 template <int K, typename Input>
-inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups], int column,
-                        int count)
+inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups],
+                        const int* columns, int count)
 {
     __m256d x1[K], x2[K], y1[K], y2[K];
     for (int k = 0; k < K; ++k)
@@ -99,7 +99,7 @@ inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGr
             x1[k] = x;
             y2[k] = y1[k];
             y1[k] = y;
-            out[j][column + k] = _mm256_cvtpd_ps(y);
+            out[j][columns[k]] = _mm256_cvtpd_ps(y);
         }
     }
     for (int k = 0; k < K; ++k)
@@ -250,23 +250,23 @@ void restoreLane(Group& g, const LaneState& s, int l)
 }
 
 template <int K>
-void firstStage(Section* const* sections, const float* input, __m128 (*out)[cGroups], int first,
-                int count)
+void firstStage(Section* const* sections, const int* columns, const float* input,
+                __m128 (*out)[cGroups], int count)
 {
     runSections<K>(
-        sections + first,
-        [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); }, out, first,
-        count);
+        sections, [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); },
+        out, columns, count);
 }
 
 template <int K>
-void secondStage(Section* const* sections, __m128 (*samples)[cGroups], int first, int count)
+void secondStage(Section* const* sections, const int* columns, __m128 (*samples)[cGroups],
+                 int count)
 {
     // Each sample is read before the stage overwrites it with its output.
     runSections<K>(
-        sections + first,
-        [samples, first](int j, int k) { return _mm256_cvtps_pd(samples[j][first + k]); },
-        samples, first, count);
+        sections,
+        [samples, columns](int j, int k) { return _mm256_cvtps_pd(samples[j][columns[k]]); },
+        samples, columns, count);
 }
 
 // Groups per batch of a section stage: enough independent chains to keep
@@ -277,19 +277,13 @@ inline int batchSize(int rest)
 }
 
 template <int K>
-void finishStage(Group* const (*octets)[2], const int* firstBands, const int (*slots)[2],
-                 __m128 (*samples)[cGroups], QzBandBank::Outputs* outputs, int count)
+void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samples)[cGroups],
+                 QzBandBank::Outputs* outputs, int count)
 {
     runFinish<K>(
         octets, firstBands,
-        [samples, slots](int j, int k)
-        {
-            // A group that is off has no sample: its lanes take 0 and get
-            // their state back afterwards.
-            const __m128 low = slots[k][0] >= 0 ? samples[j][slots[k][0]] : _mm_setzero_ps();
-            const __m128 high = slots[k][1] >= 0 ? samples[j][slots[k][1]] : _mm_setzero_ps();
-            return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-        },
+        [samples, firstBands](int j, int k)
+        { return _mm256_loadu_ps(reinterpret_cast<const float*>(&samples[j][firstBands[k] / cLanes])); },
         outputs, count);
 }
 
@@ -320,64 +314,75 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     }
 
     // The groups on, the octets they lie in, and the state of lanes that
-    // are off.
+    // are off. Each group's samples are in its own column of `samples`, so
+    // that an octet's two groups are side by side.
     Section* firstSections[cGroups];
     Section* secondSections[cGroups];
-    int slotOfGroup[cGroups];
+    int columns[cGroups];
     LaneState saved[cGroups];
+    __m128 samples[cBlockSize][cGroups];
     int used = 0;
     for (int g = 0; g < cGroups; ++g)
     {
-        slotOfGroup[g] = -1;
         const std::uint32_t lanes = bank.bandsOn >> (g * cLanes) & 0xf;
         const std::uint32_t octetLanes = bank.bandsOn >> (g / 2 * 2 * cLanes) & 0xff;
         // A group that is off but shares its octet with one that is on
-        // runs through the follower and detector stage.
+        // runs through the follower and detector stage on silence.
         if (lanes != 0xf && octetLanes != 0)
             saveState(bank.groups[g], saved[g]);
         if (lanes == 0)
+        {
+            if (octetLanes != 0)
+                for (int j = 0; j < count; ++j)
+                    samples[j][g] = _mm_setzero_ps();
             continue;
+        }
         firstSections[used] = &bank.groups[g].sections[0];
         secondSections[used] = &bank.groups[g].sections[1];
-        slotOfGroup[g] = used++;
+        columns[used] = g;
+        ++used;
     }
     Group* octets[cOctets][2];
     int firstBands[cOctets];
-    int slots[cOctets][2];
     int octetCount = 0;
     for (int o = 0; o < cOctets; ++o)
     {
-        if (slotOfGroup[2 * o] < 0 && slotOfGroup[2 * o + 1] < 0)
+        if ((bank.bandsOn >> (2 * o * cLanes) & 0xff) == 0)
             continue;
         octets[octetCount][0] = &bank.groups[2 * o];
         octets[octetCount][1] = &bank.groups[2 * o + 1];
-        slots[octetCount][0] = slotOfGroup[2 * o];
-        slots[octetCount][1] = slotOfGroup[2 * o + 1];
         firstBands[octetCount] = 2 * o * cLanes;
         ++octetCount;
     }
 
-    __m128 samples[cBlockSize][cGroups];
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
-        dispatch<3>(k, [&](auto n)
-                    { firstStage<decltype(n)::value>(firstSections, x, samples, first, count); });
+        dispatch<3>(k,
+                    [&](auto n)
+                    {
+                        firstStage<decltype(n)::value>(firstSections + first, columns + first, x,
+                                                       samples, count);
+                    });
         first += k;
     }
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
-        dispatch<3>(k, [&](auto n)
-                    { secondStage<decltype(n)::value>(secondSections, samples, first, count); });
+        dispatch<3>(k,
+                    [&](auto n)
+                    {
+                        secondStage<decltype(n)::value>(secondSections + first, columns + first,
+                                                        samples, count);
+                    });
         first += k;
     }
     dispatch<cOctets>(octetCount,
-             [&](auto k)
-             {
-                 finishStage<decltype(k)::value>(octets, firstBands, slots, samples, bank.outputs,
-                                                 count);
-             });
+                      [&](auto k)
+                      {
+                          finishStage<decltype(k)::value>(octets, firstBands, samples,
+                                                          bank.outputs, count);
+                      });
 
     // Lanes of bands that are off, also in octets whose other group alone
     // was on, are left as they were.
