@@ -82,24 +82,48 @@ inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGr
     }
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
-    for (int j = 0; j < count; ++j)
+    const auto step = [magnitude, flushLevel](const Section& s, __m256d x, __m256d x1,
+                                              __m256d x2, __m256d y1, __m256d y2)
+    {
+        __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
+        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1));
+        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b2), x2));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a1), y1));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a2), y2));
+        return _mm256_andnot_pd(_mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ),
+                                y);
+    };
+    // Two samples per step, so that the state moves along by renaming
+    // rather than by copies.
+    int j = 0;
+    for (; j + 2 <= count; j += 2)
     {
         for (int k = 0; k < K; ++k)
         {
             const Section& s = *sections[k];
+            const __m256d xa = input(j, k);
+            const __m256d ya = step(s, xa, x1[k], x2[k], y1[k], y2[k]);
+            out[j][columns[k]] = _mm256_cvtpd_ps(ya);
+            const __m256d xb = input(j + 1, k);
+            const __m256d yb = step(s, xb, xa, x1[k], ya, y1[k]);
+            out[j + 1][columns[k]] = _mm256_cvtpd_ps(yb);
+            x2[k] = xa;
+            x1[k] = xb;
+            y2[k] = ya;
+            y1[k] = yb;
+        }
+    }
+    for (; j < count; ++j)
+    {
+        for (int k = 0; k < K; ++k)
+        {
             const __m256d x = input(j, k);
-            __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
-            y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1[k]));
-            y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b2), x2[k]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a1), y1[k]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a2), y2[k]));
-            y = _mm256_andnot_pd(
-                _mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ), y);
+            const __m256d y = step(*sections[k], x, x1[k], x2[k], y1[k], y2[k]);
+            out[j][columns[k]] = _mm256_cvtpd_ps(y);
             x2[k] = x1[k];
             x1[k] = x;
             y2[k] = y1[k];
             y1[k] = y;
-            out[j][columns[k]] = _mm256_cvtpd_ps(y);
         }
     }
     for (int k = 0; k < K; ++k)
