@@ -82,8 +82,8 @@ inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGr
     }
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
-    const auto step = [magnitude, flushLevel](const Section& s, __m256d x, __m256d x1,
-                                              __m256d x2, __m256d y1, __m256d y2)
+    const auto step = [magnitude, flushLevel](const Section& s, __m256d x, __m256d x1, __m256d x2,
+                                              __m256d y1, __m256d y2)
     {
         __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
         y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1));
@@ -201,15 +201,16 @@ inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered
             const __m256 coefficient =
                 _mm256_blendv_ps(release[k], attack[k], _mm256_cmp_ps(r, envelope[k], _CMP_GE_OQ));
             __m256 e = _mm256_add_ps(r, _mm256_mul_ps(_mm256_sub_ps(envelope[k], r), coefficient));
-            e = _mm256_andnot_ps(
-                _mm256_cmp_ps(_mm256_and_ps(e, magnitude), flushLevel, _CMP_LT_OQ), e);
+            e = _mm256_andnot_ps(_mm256_cmp_ps(_mm256_and_ps(e, magnitude), flushLevel, _CMP_LT_OQ),
+                                 e);
             envelope[k] = e;
             _mm256_storeu_ps(o.envelope + firstBands[k], e);
 
             // Detector: fires while armed, at or above the trigger level,
             // with the countdown run out; re-arms while disarmed at or below
             // the re-arm level.
-            const __m256i reached = _mm256_castps_si256(_mm256_cmp_ps(e, triggerLevel[k], _CMP_GE_OQ));
+            const __m256i reached =
+                _mm256_castps_si256(_mm256_cmp_ps(e, triggerLevel[k], _CMP_GE_OQ));
             const __m256i fallen = _mm256_castps_si256(_mm256_cmp_ps(e, rearmLevel[k], _CMP_LE_OQ));
             const __m256i fire = _mm256_and_si256(
                 armed[k], _mm256_and_si256(reached, _mm256_cmpeq_epi32(countdown[k], zero)));
@@ -217,8 +218,8 @@ inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered
             armed[k] = _mm256_or_si256(_mm256_andnot_si256(fire, armed[k]), rearm);
             const __m256i running = _mm256_blendv_epi8(countdown[k], minimumSamples[k], fire);
             // Down by one unless already 0: the comparison adds back the 1 at 0.
-            countdown[k] = _mm256_sub_epi32(_mm256_sub_epi32(running, one),
-                                            _mm256_cmpeq_epi32(running, zero));
+            countdown[k] =
+                _mm256_sub_epi32(_mm256_sub_epi32(running, one), _mm256_cmpeq_epi32(running, zero));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.detection + firstBands[k]),
                                 _mm256_or_si256(_mm256_and_si256(fire, one), rearm));
             _mm256_storeu_ps(o.mixProduct + firstBands[k],
@@ -306,8 +307,10 @@ void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samp
 {
     runFinish<K>(
         octets, firstBands,
-        [samples, firstBands](int j, int k)
-        { return _mm256_loadu_ps(reinterpret_cast<const float*>(&samples[j][firstBands[k] / cLanes])); },
+        [samples, firstBands](int j, int k) {
+            return _mm256_loadu_ps(
+                reinterpret_cast<const float*>(&samples[j][firstBands[k] / cLanes]));
+        },
         outputs, count);
 }
 
@@ -383,8 +386,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     {
         const int k = batchSize(used - first);
         dispatch<3>(k,
-                    [&](auto n)
-                    {
+                    [&](auto n) {
                         firstStage<decltype(n)::value>(firstSections + first, columns + first, x,
                                                        samples, count);
                     });
@@ -394,19 +396,15 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     {
         const int k = batchSize(used - first);
         dispatch<3>(k,
-                    [&](auto n)
-                    {
+                    [&](auto n) {
                         secondStage<decltype(n)::value>(secondSections + first, columns + first,
                                                         samples, count);
                     });
         first += k;
     }
-    dispatch<cOctets>(octetCount,
-                      [&](auto k)
-                      {
-                          finishStage<decltype(k)::value>(octets, firstBands, samples,
-                                                          bank.outputs, count);
-                      });
+    dispatch<cOctets>(
+        octetCount, [&](auto k)
+        { finishStage<decltype(k)::value>(octets, firstBands, samples, bank.outputs, count); });
 
     // Lanes of bands that are off, also in octets whose other group alone
     // was on, are left as they were.

@@ -211,8 +211,8 @@ inline void sumMixes(QzBandBank& bank, int count)
     {
         const int g = __builtin_ctz(rest);
         const int firstBand = g * QzBandBank::cLanes;
-        const __m128 on =
-            _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bank.groups[g].laneOn)));
+        const __m128 on = _mm_castsi128_ps(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bank.groups[g].laneOn)));
         // Whole steps of four: the buffers hold cBlockSize samples, a
         // multiple of four, and the samples beyond the run are not used.
         for (int j = 0; j < count; j += 4)

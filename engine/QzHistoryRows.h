@@ -115,9 +115,9 @@ public:
     {
         std::uint64_t envelopeMask[cEnvelopeWords];
         for (int w = 0; w < cEnvelopeWords; ++w)
-            envelopeMask[w] = ((bandsOn >> (2 * w) & 1) != 0 ? std::uint64_t{0xffffffff} : 0) |
-                              ((bandsOn >> (2 * w + 1) & 1) != 0 ? std::uint64_t{0xffffffff} << 32
-                                                                 : 0);
+            envelopeMask[w] =
+                ((bandsOn >> (2 * w) & 1) != 0 ? std::uint64_t{0xffffffff} : 0) |
+                ((bandsOn >> (2 * w + 1) & 1) != 0 ? std::uint64_t{0xffffffff} << 32 : 0);
         std::uint64_t triggerMask = 0;
         for (int l = 0; l < cBands; ++l)
             triggerMask |= (bandsOn >> l & 1) != 0 ? std::uint64_t{0xff} << (8 * l) : 0;

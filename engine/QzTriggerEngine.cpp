@@ -252,9 +252,9 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
         const std::uint32_t rowOn = on >> first & 0xff;
         if (rowOn == 0)
             continue;
-        withResult |= h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first],
-                                          cStride, blockLength, rowOn, scanLength,
-                                          &blockResults[0][r], cHistoryRows);
+        withResult |=
+            h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first], cStride,
+                                blockLength, rowOn, scanLength, &blockResults[0][r], cHistoryRows);
     }
     // A note-off owed is queued on the run's first sample.
     blockEventSamples = withResult | (anyNoteOffOwed() ? 1 : 0);
@@ -304,8 +304,7 @@ bool QzTriggerEngine::queueEventsOf(int j)
 {
     // The histories already hold the rest of the block: this sample's
     // newest entry is that many writes old.
-    generateEvents(blockResults[j], blockBandsOn,
-                   blockLength - 1 - static_cast<std::uint32_t>(j));
+    generateEvents(blockResults[j], blockBandsOn, blockLength - 1 - static_cast<std::uint32_t>(j));
     // A note-off still owed (none is, after a sample that queued them all)
     // would go out on the next sample.
     if (j + 1 < static_cast<int>(blockLength) && anyNoteOffOwed())
@@ -319,11 +318,10 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        const std::int32_t r =
-            (withResult >> b & 1) != 0
-                ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
-                                          b % QzHistoryRows::cBands)
-                : 0;
+        const std::int32_t r = (withResult >> b & 1) != 0
+                                   ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
+                                                             b % QzHistoryRows::cBands)
+                                   : 0;
         const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no

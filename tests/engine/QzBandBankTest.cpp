@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -191,6 +192,27 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
         EXPECT_EQ(bank.getSectionState(1, 18).y1, 0.0);
     }
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST(QzBandBank, OffersEveryVectorKernelTheProcessorRuns)
+{
+    // Also on Windows: the AVX kernels rely on the build's unaligned moves.
+    QzBandBank::KernelChoice kernels[8];
+    const int count = QzBandBank::getKernels(kernels, 8);
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k)
+        names.push_back(kernels[k].name);
+    std::vector<std::string> expected;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        expected.push_back("avx2");
+    if (__builtin_cpu_supports("avx"))
+        expected.push_back("avx");
+    expected.push_back("sse2");
+    expected.push_back("portable");
+    EXPECT_EQ(names, expected);
+}
+#endif
 
 TEST(QzBandBank, SwitchesKeepTrackOfPartialAndFullGroups)
 {
