@@ -92,22 +92,14 @@ void QzBandBank::setBandOn(int b, bool on)
     group.laneOnWide[b % cLanes] = on ? -1 : 0;
     const std::uint32_t band = std::uint32_t(1) << b;
     bandsOn = on ? bandsOn | band : bandsOn & ~band;
-}
-
-std::uint32_t QzBandBank::groupsOn() const
-{
-    std::uint32_t mask = 0;
+    groupsOnMask = 0;
+    groupsFullMask = 0;
     for (int g = 0; g < cGroups; ++g)
-        mask |= (bandsOn >> (g * cLanes) & 0xf) != 0 ? std::uint32_t(1) << g : 0;
-    return mask;
-}
-
-std::uint32_t QzBandBank::groupsFull() const
-{
-    std::uint32_t mask = 0;
-    for (int g = 0; g < cGroups; ++g)
-        mask |= (bandsOn >> (g * cLanes) & 0xf) == 0xf ? std::uint32_t(1) << g : 0;
-    return mask;
+    {
+        const std::uint32_t lanes = bandsOn >> (g * cLanes) & 0xf;
+        groupsOnMask |= lanes != 0 ? std::uint32_t(1) << g : 0;
+        groupsFullMask |= lanes == 0xf ? std::uint32_t(1) << g : 0;
+    }
 }
 
 void QzBandBank::setMixEntry(int b, bool inMix, float gain)

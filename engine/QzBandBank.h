@@ -129,14 +129,18 @@ public:
     Group* groups;
     std::uint32_t bandsOn = 0; // bit b: band b is on
     // Bit g: some band of group g is on, or every one.
-    std::uint32_t groupsOn() const;
-    std::uint32_t groupsFull() const;
+    std::uint32_t groupsOn() const { return groupsOnMask; }
+    std::uint32_t groupsFull() const { return groupsFullMask; }
     Outputs outputs[cBlockSize];
     float mix[cBlockSize];
 
     Kernel kernel;
 
 private:
+    // groupsOn() and groupsFull(), kept by setBandOn().
+    std::uint32_t groupsOnMask = 0;
+    std::uint32_t groupsFullMask = 0;
+
     static constexpr std::size_t cLineSize = 64;
     unsigned char groupStorage[cGroups * sizeof(Group) + cLineSize];
 };

@@ -52,6 +52,9 @@ struct Avx2Doubles
     static __m128 toFloats(V v) { return _mm256_cvtpd_ps(v); }
 };
 
+// Runs shorter than this take the four-lane way of the AVX kernel.
+constexpr int cShortestStagedRun = 16;
+
 using Group = QzBandBank::Group;
 using Section = QzBandBank::Section;
 constexpr int cLanes = QzBandBank::cLanes;
@@ -333,9 +336,10 @@ template <int Max, typename F> void dispatch(int k, F f)
 void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
 {
     const std::uint32_t on = bank.groupsOn();
-    if ((on & (on - 1)) == 0)
+    if ((on & (on - 1)) == 0 || count < cShortestStagedRun)
     {
         // One group at most: its chains run one after the other anyway.
+        // Short runs do not repay the set-up of the stages.
         processBands<Avx2Doubles>(bank, x, count);
         return;
     }

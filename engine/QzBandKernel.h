@@ -204,6 +204,12 @@ inline void finishGroup(QzBandBank::Group& group, __m128 filtered, QzBandBank::O
 // changes no sum (a sum from +0 is never -0).
 inline void sumMixes(QzBandBank& bank, int count)
 {
+    if (count < 4)
+    {
+        // Fewer samples than a step: band by band.
+        bank.sumMixes(count);
+        return;
+    }
     float* const mix = bank.mix;
     for (int j = 0; j < count; j += 4)
         _mm_storeu_ps(mix + j, _mm_setzero_ps());

@@ -113,16 +113,11 @@ public:
                            std::size_t stride, std::uint32_t count, std::uint32_t bandsOn,
                            std::uint32_t age, std::uint64_t* delayed, std::size_t delayedStride)
     {
-        std::uint64_t envelopeMask[cEnvelopeWords];
-        for (int w = 0; w < cEnvelopeWords; ++w)
-            envelopeMask[w] =
-                ((bandsOn >> (2 * w) & 1) != 0 ? std::uint64_t{0xffffffff} : 0) |
-                ((bandsOn >> (2 * w + 1) & 1) != 0 ? std::uint64_t{0xffffffff} << 32 : 0);
-        std::uint64_t triggerMask = 0;
-        for (int l = 0; l < cBands; ++l)
-            triggerMask |= (bandsOn >> l & 1) != 0 ? std::uint64_t{0xff} << (8 * l) : 0;
+        if (bandsOn != maskedBands)
+            setMasks(bandsOn);
         const std::uint64_t mask0 = envelopeMask[0], mask1 = envelopeMask[1],
                             mask2 = envelopeMask[2], mask3 = envelopeMask[3];
+        const std::uint64_t triggerMask = resultMask;
 
         const std::uint32_t n = size;
         std::uint32_t p = position;
@@ -177,6 +172,24 @@ public:
         return withResult;
     }
 
+    // writeRun() for one row, without the run's set-up.
+    std::uint64_t writeOne(const float* envelopeRow, const std::int32_t* resultRow,
+                           std::uint32_t bandsOn, std::uint32_t age)
+    {
+        if (bandsOn != maskedBands)
+            setMasks(bandsOn);
+        const std::uint32_t n = size;
+        const std::uint32_t p = position + 1 >= n ? position + 1 - n : position + 1;
+        std::uint64_t words[cEnvelopeWords];
+        std::memcpy(words, envelopeRow, sizeof(words));
+        std::uint64_t* const row = envelopes + std::size_t(p) * cEnvelopeWords;
+        for (int w = 0; w < cEnvelopeWords; ++w)
+            storeWord(row + w, words[w] & envelopeMask[w]);
+        storeWord(triggers + p, packResults(resultRow) & resultMask);
+        storeWord(&position, p);
+        return triggers[age <= p ? p - age : p - age + n] & resultMask;
+    }
+
     // Readers, any thread: the values at a slot (0..size - 1).
     float getEnvelopeAtSlot(int l, std::uint32_t slot) const
     {
@@ -203,6 +216,19 @@ public:
     }
 
 private:
+    // The masks of writeRun() for the bands that are on.
+    void setMasks(std::uint32_t bandsOn)
+    {
+        for (int w = 0; w < cEnvelopeWords; ++w)
+            envelopeMask[w] =
+                ((bandsOn >> (2 * w) & 1) != 0 ? std::uint64_t{0xffffffff} : 0) |
+                ((bandsOn >> (2 * w + 1) & 1) != 0 ? std::uint64_t{0xffffffff} << 32 : 0);
+        resultMask = 0;
+        for (int l = 0; l < cBands; ++l)
+            resultMask |= (bandsOn >> l & 1) != 0 ? std::uint64_t{0xff} << (8 * l) : 0;
+        maskedBands = bandsOn;
+    }
+
     static constexpr std::size_t cPageSize = 4096;
     static constexpr std::size_t cLineSize = 64;
     static constexpr std::uint32_t cLinesPerPage = cPageSize / cLineSize;
@@ -249,6 +275,10 @@ private:
     std::uint64_t* triggers = nullptr;  // rows of one word
     std::uint32_t position = 0;
     std::uint32_t size = 0;
+    // The writer's masks for the bands in maskedBands.
+    std::uint64_t envelopeMask[cEnvelopeWords] = {};
+    std::uint64_t resultMask = 0;
+    std::uint32_t maskedBands = 0;
 };
 
 // One band's column of a QzHistoryRows as a history of its own: for tests

@@ -252,6 +252,15 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
         const std::uint32_t rowOn = on >> first & 0xff;
         if (rowOn == 0)
             continue;
+        if (count == 1)
+        {
+            // A single sample (processSample): no run set-up.
+            const std::uint64_t d = h->rows[r].writeOne(
+                &outputs[0].envelope[first], &outputs[0].detection[first], rowOn, scanLength);
+            blockResults[0][r] = d;
+            withResult |= d != 0 ? 1 : 0;
+            continue;
+        }
         withResult |=
             h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first], cStride,
                                 blockLength, rowOn, scanLength, &blockResults[0][r], cHistoryRows);
