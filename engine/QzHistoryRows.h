@@ -190,6 +190,32 @@ public:
         return triggers[age <= p ? p - age : p - age + n] & resultMask;
     }
 
+    // The writer: the loudest envelope of band l over `length` rows from
+    // `firstAge` on (length <= size - firstAge), newest first, up to and
+    // including the first row whose result is -1; 0 for none.
+    float peakOf(int l, std::uint32_t firstAge, std::uint32_t length) const
+    {
+        const std::uint32_t n = size;
+        std::uint32_t slot = slotOf(firstAge, position);
+        const std::uint64_t* const envelopeWords = envelopes + l / 2;
+        const int shift = 32 * (l % 2);
+        const int byteShift = 8 * l;
+        float peak = 0.0f;
+        for (std::uint32_t i = 0; i < length; ++i)
+        {
+            const std::uint32_t bits = static_cast<std::uint32_t>(
+                envelopeWords[std::size_t(slot) * cEnvelopeWords] >> shift);
+            float e;
+            std::memcpy(&e, &bits, sizeof(e));
+            if (e > peak)
+                peak = e;
+            if (static_cast<std::int8_t>(triggers[slot] >> byteShift) == -1)
+                break;
+            slot = slot == 0 ? n - 1 : slot - 1;
+        }
+        return peak;
+    }
+
     // Readers, any thread: the values at a slot (0..size - 1).
     float getEnvelopeAtSlot(int l, std::uint32_t slot) const
     {

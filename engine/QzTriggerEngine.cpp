@@ -369,11 +369,14 @@ namespace
 
 // The velocity computation of velocityFromHistories() on any histories:
 // envelopeAt(age) and triggerAt(age) for ages below the sizes.
-template <typename EnvelopeAt, typename TriggerAt>
-std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize,
-                          EnvelopeAt envelopeAt, TriggerAt triggerAt, std::uint32_t scanLength,
-                          bool measured, const QzCompander& compander, float gainFactor,
-                          std::uint32_t newestAge)
+// The velocity computation of velocityFromHistories() on any histories of
+// the given sizes: peakOf(length) gives the loudest envelope value of the
+// `length` entries from newestAge on, newest first, up to and including
+// the first whose trigger entry is -1.
+template <typename PeakOf>
+std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize, PeakOf peakOf,
+                          std::uint32_t scanLength, bool measured, const QzCompander& compander,
+                          float gainFactor, std::uint32_t newestAge)
 {
     double v = 100.0;
     if (measured)
@@ -386,17 +389,7 @@ std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize,
             if (length > available)
                 length = available;
         }
-
-        // Newest first; the sample of the last re-arm is still included.
-        float peak = 0.0f;
-        for (std::uint32_t i = 0; i < length; ++i)
-        {
-            const float e = envelopeAt(newestAge + i);
-            if (e > peak)
-                peak = e;
-            if (triggerAt(newestAge + i) == -1)
-                break;
-        }
+        const float peak = peakOf(length);
         // A peak of 0 gives minus infinity, which the clamp below makes 1.
         v = (20.0 * std::log10(static_cast<double>(peak)) + 60.0) * 1.8f + 1.0;
     }
@@ -424,12 +417,10 @@ std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
         return 0;
     const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
     const int lane = b % QzHistoryRows::cBands;
-    const std::uint32_t newest = rows.getPosition();
     return scanVelocity(
         rows.getSize(), rows.getSize(),
-        [&](std::uint32_t age) { return rows.getEnvelopeAtSlot(lane, rows.slotOf(age, newest)); },
-        [&](std::uint32_t age) { return rows.getTriggerAtSlot(lane, rows.slotOf(age, newest)); },
-        scanLength, applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
+        [&](std::uint32_t length) { return rows.peakOf(lane, newestAge, length); }, scanLength,
+        applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
         applied[par_MIDIOutputGainFactor], newestAge);
 }
 
@@ -441,9 +432,21 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
 {
     return scanVelocity(
         envelopes.getSize(), triggers.getSize(),
-        [&](std::uint32_t age) { return envelopes.getUnchecked(age); },
-        [&](std::uint32_t age) { return triggers.getUnchecked(age); }, scanLength, measured,
-        compander, gainFactor, newestAge);
+        [&](std::uint32_t length)
+        {
+            // Newest first; the sample of the last re-arm is still included.
+            float peak = 0.0f;
+            for (std::uint32_t i = 0; i < length; ++i)
+            {
+                const float e = envelopes.getUnchecked(newestAge + i);
+                if (e > peak)
+                    peak = e;
+                if (triggers.getUnchecked(newestAge + i) == -1)
+                    break;
+            }
+            return peak;
+        },
+        scanLength, measured, compander, gainFactor, newestAge);
 }
 
 bool QzTriggerEngine::releaseAllNotes()

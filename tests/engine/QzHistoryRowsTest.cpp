@@ -53,7 +53,7 @@ std::string messageOf(const std::function<void()>& f)
 // Against a ring buffer per band, written sample by sample: runs of many
 // lengths across the wrap, some bands off (written as 0), delayed reads of
 // every age up to the size, also shorter than the run.
-TEST(QzHistoryRows, RunsWriteWhatARingPerBandWouldAndReadTheDelayedRows)
+TEST(QzHistoryRows, RunsWriteWhatARingPerBandWouldAndReadTheDelayedRowsAndPeaks)
 {
     const std::uint32_t size = 37;
     const std::uint32_t bandsOn = 0b10110111;
@@ -98,6 +98,22 @@ TEST(QzHistoryRows, RunsWriteWhatARingPerBandWouldAndReadTheDelayedRows)
             EXPECT_EQ(delayed[2 * j], expected) << "run " << run << " sample " << j;
             EXPECT_EQ(delayed[2 * j + 1], ~std::uint64_t{0}) << "only every other word";
             EXPECT_EQ(withResult >> j & 1, expected != 0 ? 1u : 0u);
+        }
+        // The velocity scan: newest first, up to and including the first -1.
+        for (std::uint32_t firstAge : {0u, 3u, size - 9})
+        {
+            for (int l = 0; l < QzHistoryRows::cBands; ++l)
+            {
+                float peak = 0.0f;
+                for (std::uint32_t a = firstAge; a < size; ++a)
+                {
+                    peak = envelopes[l].get(a) > peak ? envelopes[l].get(a) : peak;
+                    if (triggers[l].get(a) == -1)
+                        break;
+                }
+                ASSERT_EQ(rows.peakOf(l, firstAge, size - firstAge), peak)
+                    << "run " << run << " band " << l << " from " << firstAge;
+            }
         }
         const std::uint32_t newest = rows.getPosition();
         for (std::uint32_t a = 0; a < size; ++a)
