@@ -204,8 +204,10 @@ inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered
             const __m256 coefficient =
                 _mm256_blendv_ps(release[k], attack[k], _mm256_cmp_ps(r, envelope[k], _CMP_GE_OQ));
             __m256 e = _mm256_add_ps(r, _mm256_mul_ps(_mm256_sub_ps(envelope[k], r), coefficient));
-            e = _mm256_andnot_ps(_mm256_cmp_ps(_mm256_and_ps(e, magnitude), flushLevel, _CMP_LT_OQ),
-                                 e);
+            // The envelope is never negative (r >= 0 and, with a coefficient
+            // below 1, r + (envelope - r) c lies between r and the old
+            // envelope), so its magnitude is itself.
+            e = _mm256_andnot_ps(_mm256_cmp_ps(e, flushLevel, _CMP_LT_OQ), e);
             envelope[k] = e;
             _mm256_storeu_ps(o.envelope + firstBands[k], e);
 
@@ -218,13 +220,14 @@ inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered
             const __m256i fire = _mm256_and_si256(
                 armed[k], _mm256_and_si256(reached, _mm256_cmpeq_epi32(countdown[k], zero)));
             const __m256i rearm = _mm256_andnot_si256(armed[k], fallen);
-            armed[k] = _mm256_or_si256(_mm256_andnot_si256(fire, armed[k]), rearm);
+            // Firing lanes were armed, re-arming ones were not: each flips.
+            armed[k] = _mm256_xor_si256(armed[k], _mm256_or_si256(fire, rearm));
             const __m256i running = _mm256_blendv_epi8(countdown[k], minimumSamples[k], fire);
-            // Down by one unless already 0: the comparison adds back the 1 at 0.
-            countdown[k] =
-                _mm256_sub_epi32(_mm256_sub_epi32(running, one), _mm256_cmpeq_epi32(running, zero));
+            // Down by one unless already 0.
+            countdown[k] = _mm256_sub_epi32(_mm256_max_epu32(running, one), one);
+            // +1 where it fires (0 - -1), -1 where it re-arms (-1 - 0).
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.detection + firstBands[k]),
-                                _mm256_or_si256(_mm256_and_si256(fire, one), rearm));
+                                _mm256_sub_epi32(rearm, fire));
             _mm256_storeu_ps(o.mixProduct + firstBands[k],
                              _mm256_and_ps(mixMask[k], _mm256_mul_ps(mixGain[k], y)));
         }

@@ -138,35 +138,52 @@ public:
         }
 
         // Envelopes and results in two passes, each with few enough values
-        // to stay in registers.
+        // to stay in registers, and in stretches that no index wraps
+        // within, so that the wrap is tested once per stretch.
         const std::uint32_t start = p;
-        for (std::uint32_t j = 0; j < count; ++j)
+        for (std::uint32_t j = 0; j < count;)
         {
-            p = p + 1 >= n ? p + 1 - n : p + 1;
-            const float* const e = envelopeRows + j * stride;
-            std::uint64_t w0, w1, w2, w3;
-            std::memcpy(&w0, e, sizeof(w0));
-            std::memcpy(&w1, e + 2, sizeof(w1));
-            std::memcpy(&w2, e + 4, sizeof(w2));
-            std::memcpy(&w3, e + 6, sizeof(w3));
-            std::uint64_t* const row = envelopeData + std::size_t(p) * cEnvelopeWords;
-            storeWord(row, w0 & mask0);
-            storeWord(row + 1, w1 & mask1);
-            storeWord(row + 2, w2 & mask2);
-            storeWord(row + 3, w3 & mask3);
+            const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
+            const std::uint32_t length = count - j < n - first ? count - j : n - first;
+            const float* e = envelopeRows + j * stride;
+            std::uint64_t* row = envelopeData + std::size_t(first) * cEnvelopeWords;
+            for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
+            {
+                std::uint64_t w0, w1, w2, w3;
+                std::memcpy(&w0, e, sizeof(w0));
+                std::memcpy(&w1, e + 2, sizeof(w1));
+                std::memcpy(&w2, e + 4, sizeof(w2));
+                std::memcpy(&w3, e + 6, sizeof(w3));
+                storeWord(row, w0 & mask0);
+                storeWord(row + 1, w1 & mask1);
+                storeWord(row + 2, w2 & mask2);
+                storeWord(row + 3, w3 & mask3);
+            }
+            p = first + length - 1;
+            j += length;
         }
         p = start;
         std::uint64_t withResult = 0;
-        std::uint32_t read = age <= p ? p - age : p - age + n;
-        for (std::uint32_t j = 0; j < count; ++j)
+        for (std::uint32_t j = 0; j < count;)
         {
-            p = p + 1 >= n ? p + 1 - n : p + 1;
-            read = read + 1 >= n ? read + 1 - n : read + 1;
-            storeWord(triggerData + p, packResults(resultRows + j * stride) & triggerMask);
-            // After the write: with an age of 0 the row read is this one.
-            const std::uint64_t d = triggerData[read] & triggerMask;
-            delayed[j * delayedStride] = d;
-            withResult |= static_cast<std::uint64_t>(d != 0) << j;
+            const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
+            const std::uint32_t read = age <= first ? first - age : first - age + n;
+            std::uint32_t length = count - j < n - first ? count - j : n - first;
+            length = length < n - read ? length : n - read;
+            const std::int32_t* r = resultRows + j * stride;
+            std::uint64_t* to = triggerData + first;
+            const std::uint64_t* from = triggerData + read;
+            std::uint64_t* d = delayed + j * delayedStride;
+            for (std::uint32_t i = 0; i < length; ++i, r += stride, d += delayedStride)
+            {
+                storeWord(to + i, packResults(r) & triggerMask);
+                // After the write: with an age of 0 the row read is this one.
+                const std::uint64_t delayedRow = from[i] & triggerMask;
+                *d = delayedRow;
+                withResult |= static_cast<std::uint64_t>(delayedRow != 0) << (j + i);
+            }
+            p = first + length - 1;
+            j += length;
         }
         storeWord(&position, p);
         return withResult;
