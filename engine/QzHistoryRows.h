@@ -106,10 +106,9 @@ public:
     // and resultRows[j * stride + 0..7]; bands whose bit is clear in
     // `bandsOn` (bit l: band l) are written as 0. After each row, the
     // trigger row of the given age (one byte per band, only the bands on)
-    // is stored in delayed[j * delayedStride]. Returns the rows j whose
-    // delayed row is not all 0 as bit j. The caller guarantees storage,
-    // age < size and count <= 64.
-    std::uint64_t writeRun(const float* envelopeRows, const std::int32_t* resultRows,
+    // is stored in delayed[j * delayedStride]. The caller guarantees
+    // storage and age < size.
+    void writeRun(const float* envelopeRows, const std::int32_t* resultRows,
                            std::size_t stride, std::uint32_t count, std::uint32_t bandsOn,
                            std::uint32_t age, std::uint64_t* delayed, std::size_t delayedStride)
     {
@@ -147,8 +146,26 @@ public:
             const std::uint32_t length = count - j < n - first ? count - j : n - first;
             const float* e = envelopeRows + j * stride;
             std::uint64_t* row = envelopeData + std::size_t(first) * cEnvelopeWords;
-            for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
+            if (bandsOn == 0xff)
             {
+                // Every band on: nothing to mask.
+                for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
+                {
+                    std::uint64_t w0, w1, w2, w3;
+                    std::memcpy(&w0, e, sizeof(w0));
+                    std::memcpy(&w1, e + 2, sizeof(w1));
+                    std::memcpy(&w2, e + 4, sizeof(w2));
+                    std::memcpy(&w3, e + 6, sizeof(w3));
+                    storeWord(row, w0);
+                    storeWord(row + 1, w1);
+                    storeWord(row + 2, w2);
+                    storeWord(row + 3, w3);
+                }
+            }
+            else
+            {
+                for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
+                {
                 std::uint64_t w0, w1, w2, w3;
                 std::memcpy(&w0, e, sizeof(w0));
                 std::memcpy(&w1, e + 2, sizeof(w1));
@@ -158,12 +175,12 @@ public:
                 storeWord(row + 1, w1 & mask1);
                 storeWord(row + 2, w2 & mask2);
                 storeWord(row + 3, w3 & mask3);
+                }
             }
             p = first + length - 1;
             j += length;
         }
         p = start;
-        std::uint64_t withResult = 0;
         for (std::uint32_t j = 0; j < count;)
         {
             const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
@@ -178,15 +195,12 @@ public:
             {
                 storeWord(to + i, packResults(r) & triggerMask);
                 // After the write: with an age of 0 the row read is this one.
-                const std::uint64_t delayedRow = from[i] & triggerMask;
-                *d = delayedRow;
-                withResult |= static_cast<std::uint64_t>(delayedRow != 0) << (j + i);
+                *d = from[i] & triggerMask;
             }
             p = first + length - 1;
             j += length;
         }
         storeWord(&position, p);
-        return withResult;
     }
 
     // writeRun() for one row, without the run's set-up.

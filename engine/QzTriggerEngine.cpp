@@ -245,25 +245,33 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
     static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
     const QzBandBank::Outputs* const outputs = bank.outputs;
-    std::uint64_t withResult = 0;
+    std::uint64_t rowMasks[cHistoryRows];
     for (int r = 0; r < cHistoryRows; ++r)
     {
         const int first = r * QzHistoryRows::cBands;
         const std::uint32_t rowOn = on >> first & 0xff;
+        rowMasks[r] = rowOn != 0 ? ~std::uint64_t{0} : 0;
         if (rowOn == 0)
             continue;
         if (count == 1)
         {
             // A single sample (processSample): no run set-up.
-            const std::uint64_t d = h->rows[r].writeOne(
+            blockResults[0][r] = h->rows[r].writeOne(
                 &outputs[0].envelope[first], &outputs[0].detection[first], rowOn, scanLength);
-            blockResults[0][r] = d;
-            withResult |= d != 0 ? 1 : 0;
             continue;
         }
-        withResult |=
-            h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first], cStride,
-                                blockLength, rowOn, scanLength, &blockResults[0][r], cHistoryRows);
+        h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first], cStride,
+                            blockLength, rowOn, scanLength, &blockResults[0][r], cHistoryRows);
+    }
+    // The samples with a result of a band that is on (rows with no band on
+    // hold results of earlier blocks).
+    std::uint64_t withResult = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        std::uint64_t any = 0;
+        for (int r = 0; r < cHistoryRows; ++r)
+            any |= blockResults[j][r] & rowMasks[r];
+        withResult |= static_cast<std::uint64_t>(any != 0) << j;
     }
     // A note-off owed is queued on the run's first sample.
     blockEventSamples = withResult | (anyNoteOffOwed() ? 1 : 0);

@@ -77,27 +77,30 @@ TEST(QzHistoryRows, RunsWriteWhatARingPerBandWouldAndReadTheDelayedRowsAndPeaks)
     for (int run = 0; run < 40; ++run)
     {
         const std::uint32_t count = lengths[run % 8];
+        // Some runs with every band on, which writes without masks.
+        const std::uint32_t rowsOn = run % 3 == 0 ? 0xff : bandsOn;
         const std::uint32_t age = static_cast<std::uint32_t>(run * 11) % size;
         const RunSource source(count, static_cast<std::uint32_t>(run));
         std::vector<std::uint64_t> delayed(count * 2, ~std::uint64_t{0});
-        const std::uint64_t withResult =
-            rows.writeRun(source.envelopes.data(), source.results.data(), RunSource::cStride, count,
-                          bandsOn, age, delayed.data(), 2);
+        rows.writeRun(source.envelopes.data(), source.results.data(), RunSource::cStride, count,
+                      rowsOn, age, delayed.data(), 2);
         for (std::uint32_t j = 0; j < count; ++j)
         {
             std::uint64_t expected = 0;
             for (int l = 0; l < QzHistoryRows::cBands; ++l)
             {
-                const bool on = (bandsOn >> l & 1) != 0;
+                const bool on = (rowsOn >> l & 1) != 0;
                 const std::size_t at = j * RunSource::cStride + static_cast<std::size_t>(l);
                 envelopes[l].write(on ? source.envelopes[at] : 0.0f);
                 triggers[l].write(on ? source.results[at] : 0);
-                expected |= std::uint64_t(static_cast<std::uint8_t>(triggers[l].get(age)))
-                            << (8 * l);
+                // Only the bands on now: a row may still hold results of a
+                // band from before it was switched off.
+                if (on)
+                    expected |= std::uint64_t(static_cast<std::uint8_t>(triggers[l].get(age)))
+                                << (8 * l);
             }
             EXPECT_EQ(delayed[2 * j], expected) << "run " << run << " sample " << j;
             EXPECT_EQ(delayed[2 * j + 1], ~std::uint64_t{0}) << "only every other word";
-            EXPECT_EQ(withResult >> j & 1, expected != 0 ? 1u : 0u);
         }
         // The velocity scan: newest first, up to and including the first -1.
         for (std::uint32_t firstAge : {0u, 3u, size - 9})
