@@ -302,8 +302,23 @@ void secondStage(Section* const* sections, const int* columns, __m128 (*samples)
 
 // Groups per batch of a section stage: enough independent chains to keep
 // the processor busy, few enough for their state to stay in registers.
+#ifndef QZ_AVX2_GROUPS_TOGETHER
+#if defined(__x86_64__)
+#define QZ_AVX2_GROUPS_TOGETHER 3
+#define QZ_AVX2_OCTETS_TOGETHER 3
+#else
+// Eight vector registers only.
+#define QZ_AVX2_GROUPS_TOGETHER 1
+#define QZ_AVX2_OCTETS_TOGETHER 1
+#endif
+#endif
+constexpr int cGroupsTogether = QZ_AVX2_GROUPS_TOGETHER;
+constexpr int cOctetsTogether = QZ_AVX2_OCTETS_TOGETHER;
+
 inline int batchSize(int rest)
 {
+    if (cGroupsTogether < 3)
+        return rest < cGroupsTogether ? rest : cGroupsTogether;
     return rest == 4 ? 2 : rest < 3 ? rest : 3;
 }
 
@@ -392,7 +407,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
-        dispatch<3>(k,
+        dispatch<cGroupsTogether>(k,
                     [&](auto n) {
                         firstStage<decltype(n)::value>(firstSections + first, columns + first, x,
                                                        samples, count);
@@ -402,16 +417,24 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
-        dispatch<3>(k,
+        dispatch<cGroupsTogether>(k,
                     [&](auto n) {
                         secondStage<decltype(n)::value>(secondSections + first, columns + first,
                                                         samples, count);
                     });
         first += k;
     }
-    dispatch<cOctets>(
-        octetCount, [&](auto k)
-        { finishStage<decltype(k)::value>(octets, firstBands, samples, bank.outputs, count); });
+    for (int first = 0; first < octetCount; first += cOctetsTogether)
+    {
+        const int k = octetCount - first < cOctetsTogether ? octetCount - first : cOctetsTogether;
+        dispatch<cOctetsTogether>(k,
+                                  [&](auto n)
+                                  {
+                                      finishStage<decltype(n)::value>(octets + first,
+                                                                      firstBands + first, samples,
+                                                                      bank.outputs, count);
+                                  });
+    }
 
     // Lanes of bands that are off, also in octets whose other group alone
     // was on, are left as they were.

@@ -6,7 +6,8 @@
 // per band.
 //
 // Threads: one writer (the audio thread). Rows and the position are written
-// as relaxed atomic 64-bit or 32-bit words and read as such by the readers,
+// as relaxed atomic words of the processor's width (Word) and read as such
+// by the readers,
 // so other threads (displays) may read while it writes and see every value
 // whole; a reader sees values of neighbouring writes mixed. The writer reads
 // its own rows plainly. allocate() and the destructor free storage and must
@@ -30,8 +31,16 @@ class QzHistoryRows
 {
 public:
     static constexpr int cBands = 8;
-    // Words of a row of envelopes: two floats to a word.
-    static constexpr int cEnvelopeWords = cBands / 2;
+    // The rows are written and read in words of the processor's width: two
+    // floats or eight results to a word on 64-bit processors, one float or
+    // four results on 32-bit ones.
+    using Word = std::uintptr_t;
+    static constexpr int cWordBytes = sizeof(Word);
+    static_assert(cWordBytes == 4 || cWordBytes == 8, "32-bit or 64-bit words");
+    static constexpr int cFloatsPerWord = cWordBytes / 4;
+    static constexpr int cResultsPerWord = cWordBytes;
+    static constexpr int cEnvelopeWords = cBands / cFloatsPerWord;
+    static constexpr int cTriggerWords = cBands / cResultsPerWord;
 
     QzHistoryRows() = default;
     ~QzHistoryRows()
@@ -52,12 +61,12 @@ public:
     {
         if (n == 0)
             throw QzException("Buffer size should be > 0");
-        const std::size_t lead = (cPageSize + (staggerLines % cLinesPerPage + 1) * cLineSize) / 8;
-        if (n > std::numeric_limits<std::size_t>::max() / (8 * cEnvelopeWords) - lead)
+        const std::size_t lead =
+            (cPageSize + (staggerLines % cLinesPerPage + 1) * cLineSize) / cWordBytes;
+        if (n > (std::numeric_limits<std::size_t>::max() - lead) / (cEnvelopeWords * cWordBytes))
             throw QzException("Out of memory");
-        std::uint64_t* const envelopeFresh =
-            new (std::nothrow) std::uint64_t[std::size_t(n) * cEnvelopeWords + lead];
-        std::uint64_t* const triggerFresh = new (std::nothrow) std::uint64_t[n + lead];
+        Word* const envelopeFresh = new (std::nothrow) Word[std::size_t(n) * cEnvelopeWords + lead];
+        Word* const triggerFresh = new (std::nothrow) Word[std::size_t(n) * cTriggerWords + lead];
         if (envelopeFresh == nullptr || triggerFresh == nullptr)
         {
             delete[] envelopeFresh;
@@ -84,56 +93,57 @@ public:
     {
         storeWord(&position, std::uint32_t{0});
         for (std::size_t i = 0; i < std::size_t(size) * cEnvelopeWords; ++i)
-            storeWord(envelopes + i, std::uint64_t{0});
-        for (std::uint32_t i = 0; i < size; ++i)
-            storeWord(triggers + i, std::uint64_t{0});
+            storeWord(envelopes + i, Word{0});
+        for (std::size_t i = 0; i < std::size_t(size) * cTriggerWords; ++i)
+            storeWord(triggers + i, Word{0});
     }
 
     // Every value of band l (0..7) 0; the others and the position stay.
     void clearBand(int l)
     {
-        const std::uint64_t keepEnvelope = ~(std::uint64_t{0xffffffff} << (32 * (l % 2)));
-        const std::uint64_t keepTrigger = ~(std::uint64_t{0xff} << (8 * l));
-        std::uint64_t* e = envelopes + l / 2;
-        for (std::uint32_t i = 0; i < size; ++i, e += cEnvelopeWords)
+        const Word keepEnvelope = ~(Word{0xffffffff} << (32 * (l % cFloatsPerWord)));
+        const Word keepTrigger = ~(Word{0xff} << (8 * (l % cResultsPerWord)));
+        Word* e = envelopes + l / cFloatsPerWord;
+        Word* t = triggers + l / cResultsPerWord;
+        for (std::uint32_t i = 0; i < size; ++i, e += cEnvelopeWords, t += cTriggerWords)
         {
             storeWord(e, *e & keepEnvelope);
-            storeWord(triggers + i, triggers[i] & keepTrigger);
+            storeWord(t, *t & keepTrigger);
         }
     }
 
     // The writer. count rows, row j from envelopeRows[j * stride + 0..7]
     // and resultRows[j * stride + 0..7]; bands whose bit is clear in
     // `bandsOn` (bit l: band l) are written as 0. After each row, the
-    // trigger row of the given age (one byte per band, only the bands on)
-    // is stored in delayed[j * delayedStride]. The caller guarantees
-    // storage and age < size.
-    void writeRun(const float* envelopeRows, const std::int32_t* resultRows,
-                           std::size_t stride, std::uint32_t count, std::uint32_t bandsOn,
-                           std::uint32_t age, std::uint64_t* delayed, std::size_t delayedStride)
+    // trigger row of the given age (one byte per band, band 0 lowest, only
+    // the bands on) is stored in delayed[j * delayedStride]. The caller
+    // guarantees storage and age < size.
+    void writeRun(const float* envelopeRows, const std::int32_t* resultRows, std::size_t stride,
+                  std::uint32_t count, std::uint32_t bandsOn, std::uint32_t age,
+                  std::uint64_t* delayed, std::size_t delayedStride)
     {
         if (bandsOn != maskedBands)
             setMasks(bandsOn);
-        const std::uint64_t mask0 = envelopeMask[0], mask1 = envelopeMask[1],
-                            mask2 = envelopeMask[2], mask3 = envelopeMask[3];
         const std::uint64_t triggerMask = resultMask;
 
         const std::uint32_t n = size;
         std::uint32_t p = position;
-        std::uint64_t* const envelopeData = envelopes;
-        std::uint64_t* const triggerData = triggers;
+        Word* const envelopeData = envelopes;
+        Word* const triggerData = triggers;
         // The rows the next run of the same length will write are asked
         // from memory now, so that they are in the cache by then: a history
         // is revisited only after a second, long after it left the cache.
-        for (std::uint32_t k = count + 1; k <= 2 * count; k += 2)
+        constexpr std::uint32_t cEnvelopeRowsPerLine = cLineSize / (cEnvelopeWords * cWordBytes);
+        constexpr std::uint32_t cTriggerRowsPerLine = cLineSize / (cTriggerWords * cWordBytes);
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cEnvelopeRowsPerLine)
         {
             const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
             __builtin_prefetch(envelopeData + std::size_t(slot) * cEnvelopeWords, 1);
         }
-        for (std::uint32_t k = count + 1; k <= 2 * count; k += 8)
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cTriggerRowsPerLine)
         {
             const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
-            __builtin_prefetch(triggerData + slot, 1);
+            __builtin_prefetch(triggerData + std::size_t(slot) * cTriggerWords, 1);
         }
 
         // Envelopes and results in two passes, each with few enough values
@@ -145,36 +155,28 @@ public:
             const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
             const std::uint32_t length = count - j < n - first ? count - j : n - first;
             const float* e = envelopeRows + j * stride;
-            std::uint64_t* row = envelopeData + std::size_t(first) * cEnvelopeWords;
+            Word* row = envelopeData + std::size_t(first) * cEnvelopeWords;
             if (bandsOn == 0xff)
             {
                 // Every band on: nothing to mask.
                 for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
                 {
-                    std::uint64_t w0, w1, w2, w3;
-                    std::memcpy(&w0, e, sizeof(w0));
-                    std::memcpy(&w1, e + 2, sizeof(w1));
-                    std::memcpy(&w2, e + 4, sizeof(w2));
-                    std::memcpy(&w3, e + 6, sizeof(w3));
-                    storeWord(row, w0);
-                    storeWord(row + 1, w1);
-                    storeWord(row + 2, w2);
-                    storeWord(row + 3, w3);
+                    Word words[cEnvelopeWords];
+                    std::memcpy(words, e, sizeof(words));
+#pragma GCC unroll 8
+                    for (int w = 0; w < cEnvelopeWords; ++w)
+                        storeWord(row + w, words[w]);
                 }
             }
             else
             {
                 for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
                 {
-                std::uint64_t w0, w1, w2, w3;
-                std::memcpy(&w0, e, sizeof(w0));
-                std::memcpy(&w1, e + 2, sizeof(w1));
-                std::memcpy(&w2, e + 4, sizeof(w2));
-                std::memcpy(&w3, e + 6, sizeof(w3));
-                storeWord(row, w0 & mask0);
-                storeWord(row + 1, w1 & mask1);
-                storeWord(row + 2, w2 & mask2);
-                storeWord(row + 3, w3 & mask3);
+                    Word words[cEnvelopeWords];
+                    std::memcpy(words, e, sizeof(words));
+#pragma GCC unroll 8
+                    for (int w = 0; w < cEnvelopeWords; ++w)
+                        storeWord(row + w, words[w] & envelopeMask[w]);
                 }
             }
             p = first + length - 1;
@@ -188,14 +190,17 @@ public:
             std::uint32_t length = count - j < n - first ? count - j : n - first;
             length = length < n - read ? length : n - read;
             const std::int32_t* r = resultRows + j * stride;
-            std::uint64_t* to = triggerData + first;
-            const std::uint64_t* from = triggerData + read;
+            Word* to = triggerData + std::size_t(first) * cTriggerWords;
+            const Word* from = triggerData + std::size_t(read) * cTriggerWords;
             std::uint64_t* d = delayed + j * delayedStride;
-            for (std::uint32_t i = 0; i < length; ++i, r += stride, d += delayedStride)
+            for (std::uint32_t i = 0; i < length;
+                 ++i, r += stride, d += delayedStride, to += cTriggerWords, from += cTriggerWords)
             {
-                storeWord(to + i, packResults(r) & triggerMask);
+                storeRow(to, packResults(r) & triggerMask);
                 // After the write: with an age of 0 the row read is this one.
-                *d = from[i] & triggerMask;
+                std::uint64_t row;
+                std::memcpy(&row, from, sizeof(row));
+                *d = row & triggerMask;
             }
             p = first + length - 1;
             j += length;
@@ -203,7 +208,8 @@ public:
         storeWord(&position, p);
     }
 
-    // writeRun() for one row, without the run's set-up.
+    // writeRun() for one row, without the run's set-up; returns the
+    // delayed row.
     std::uint64_t writeOne(const float* envelopeRow, const std::int32_t* resultRow,
                            std::uint32_t bandsOn, std::uint32_t age)
     {
@@ -211,14 +217,18 @@ public:
             setMasks(bandsOn);
         const std::uint32_t n = size;
         const std::uint32_t p = position + 1 >= n ? position + 1 - n : position + 1;
-        std::uint64_t words[cEnvelopeWords];
+        Word words[cEnvelopeWords];
         std::memcpy(words, envelopeRow, sizeof(words));
-        std::uint64_t* const row = envelopes + std::size_t(p) * cEnvelopeWords;
+        Word* const row = envelopes + std::size_t(p) * cEnvelopeWords;
         for (int w = 0; w < cEnvelopeWords; ++w)
             storeWord(row + w, words[w] & envelopeMask[w]);
-        storeWord(triggers + p, packResults(resultRow) & resultMask);
+        storeRow(triggers + std::size_t(p) * cTriggerWords, packResults(resultRow) & resultMask);
         storeWord(&position, p);
-        return triggers[age <= p ? p - age : p - age + n] & resultMask;
+        std::uint64_t delayedRow;
+        std::memcpy(&delayedRow,
+                    triggers + std::size_t(age <= p ? p - age : p - age + n) * cTriggerWords,
+                    sizeof(delayedRow));
+        return delayedRow & resultMask;
     }
 
     // The writer: the loudest envelope of band l over `length` rows from
@@ -228,9 +238,10 @@ public:
     {
         const std::uint32_t n = size;
         std::uint32_t slot = slotOf(firstAge, position);
-        const std::uint64_t* const envelopeWords = envelopes + l / 2;
-        const int shift = 32 * (l % 2);
-        const int byteShift = 8 * l;
+        const Word* const envelopeWords = envelopes + l / cFloatsPerWord;
+        const Word* const triggerWords = triggers + l / cResultsPerWord;
+        const int shift = 32 * (l % cFloatsPerWord);
+        const int byteShift = 8 * (l % cResultsPerWord);
         float peak = 0.0f;
         for (std::uint32_t i = 0; i < length; ++i)
         {
@@ -240,7 +251,8 @@ public:
             std::memcpy(&e, &bits, sizeof(e));
             if (e > peak)
                 peak = e;
-            if (static_cast<std::int8_t>(triggers[slot] >> byteShift) == -1)
+            if (static_cast<std::int8_t>(triggerWords[std::size_t(slot) * cTriggerWords] >>
+                                         byteShift) == -1)
                 break;
             slot = slot == 0 ? n - 1 : slot - 1;
         }
@@ -250,15 +262,18 @@ public:
     // Readers, any thread: the values at a slot (0..size - 1).
     float getEnvelopeAtSlot(int l, std::uint32_t slot) const
     {
-        const std::uint64_t word = loadWord(envelopes + std::size_t(slot) * cEnvelopeWords + l / 2);
-        const std::uint32_t bits = static_cast<std::uint32_t>(word >> (32 * (l % 2)));
+        const Word word =
+            loadWord(envelopes + std::size_t(slot) * cEnvelopeWords + l / cFloatsPerWord);
+        const std::uint32_t bits = static_cast<std::uint32_t>(word >> (32 * (l % cFloatsPerWord)));
         float value;
         std::memcpy(&value, &bits, sizeof(value));
         return value;
     }
     std::int32_t getTriggerAtSlot(int l, std::uint32_t slot) const
     {
-        return static_cast<std::int8_t>(loadWord(triggers + slot) >> (8 * l));
+        const Word word =
+            loadWord(triggers + std::size_t(slot) * cTriggerWords + l / cResultsPerWord);
+        return static_cast<std::int8_t>(word >> (8 * (l % cResultsPerWord)));
     }
     // The slot of an age (< size) counted from a newest slot.
     std::uint32_t slotOf(std::uint32_t age, std::uint32_t newest) const
@@ -277,9 +292,14 @@ private:
     void setMasks(std::uint32_t bandsOn)
     {
         for (int w = 0; w < cEnvelopeWords; ++w)
-            envelopeMask[w] =
-                ((bandsOn >> (2 * w) & 1) != 0 ? std::uint64_t{0xffffffff} : 0) |
-                ((bandsOn >> (2 * w + 1) & 1) != 0 ? std::uint64_t{0xffffffff} << 32 : 0);
+        {
+            Word mask = 0;
+            for (int f = 0; f < cFloatsPerWord; ++f)
+                mask |= (bandsOn >> (w * cFloatsPerWord + f) & 1) != 0
+                            ? Word{0xffffffff} << (32 * f)
+                            : 0;
+            envelopeMask[w] = mask;
+        }
         resultMask = 0;
         for (int l = 0; l < cBands; ++l)
             resultMask |= (bandsOn >> l & 1) != 0 ? std::uint64_t{0xff} << (8 * l) : 0;
@@ -290,11 +310,11 @@ private:
     static constexpr std::size_t cLineSize = 64;
     static constexpr std::uint32_t cLinesPerPage = cPageSize / cLineSize;
 
-    static std::uint64_t* placed(std::uint64_t* block, std::uint32_t staggerLines)
+    static Word* placed(Word* block, std::uint32_t staggerLines)
     {
         const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
         const std::uintptr_t page = (address + cPageSize - 1) / cPageSize * cPageSize;
-        return block + (page - address) / 8 + staggerLines * cLineSize / 8;
+        return block + (page - address) / cWordBytes + staggerLines * cLineSize / cWordBytes;
     }
 
     // Eight results (+1, -1, 0) as the bytes of a word, band 0 lowest.
@@ -315,6 +335,13 @@ private:
 #endif
     }
 
+    // A trigger row of eight bytes as its words, the low bands first.
+    static void storeRow(Word* at, std::uint64_t row)
+    {
+        for (int w = 0; w < cTriggerWords; ++w)
+            storeWord(at + w, static_cast<Word>(row >> (8 * cWordBytes * w)));
+    }
+
     template <typename W> static void storeWord(W* at, W value)
     {
         __atomic_store(at, &value, __ATOMIC_RELAXED);
@@ -326,14 +353,14 @@ private:
         return value;
     }
 
-    std::uint64_t* envelopeBlock = nullptr; // the allocations
-    std::uint64_t* triggerBlock = nullptr;
-    std::uint64_t* envelopes = nullptr; // rows of cEnvelopeWords words
-    std::uint64_t* triggers = nullptr;  // rows of one word
+    Word* envelopeBlock = nullptr; // the allocations
+    Word* triggerBlock = nullptr;
+    Word* envelopes = nullptr; // rows of cEnvelopeWords words
+    Word* triggers = nullptr;  // rows of cTriggerWords words
     std::uint32_t position = 0;
     std::uint32_t size = 0;
     // The writer's masks for the bands in maskedBands.
-    std::uint64_t envelopeMask[cEnvelopeWords] = {};
+    Word envelopeMask[cEnvelopeWords] = {};
     std::uint64_t resultMask = 0;
     std::uint32_t maskedBands = 0;
 };
