@@ -307,8 +307,9 @@ void secondStage(Section* const* sections, const int* columns, __m128 (*samples)
 #define QZ_AVX2_GROUPS_TOGETHER 3
 #define QZ_AVX2_OCTETS_TOGETHER 3
 #else
-// Eight vector registers only.
-#define QZ_AVX2_GROUPS_TOGETHER 1
+// Eight vector registers only: the octets' state, with its constants, then
+// fits one octet at a time (measured under Wine, 24 bands).
+#define QZ_AVX2_GROUPS_TOGETHER 3
 #define QZ_AVX2_OCTETS_TOGETHER 1
 #endif
 #endif
