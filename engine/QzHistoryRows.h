@@ -161,22 +161,18 @@ public:
                 // Every band on: nothing to mask.
                 for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
                 {
-                    Word words[cEnvelopeWords];
-                    std::memcpy(words, e, sizeof(words));
 #pragma GCC unroll 8
                     for (int w = 0; w < cEnvelopeWords; ++w)
-                        storeWord(row + w, words[w]);
+                        storeWord(row + w, wordAt(e, w));
                 }
             }
             else
             {
                 for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
                 {
-                    Word words[cEnvelopeWords];
-                    std::memcpy(words, e, sizeof(words));
 #pragma GCC unroll 8
                     for (int w = 0; w < cEnvelopeWords; ++w)
-                        storeWord(row + w, words[w] & envelopeMask[w]);
+                        storeWord(row + w, wordAt(e, w) & envelopeMask[w]);
                 }
             }
             p = first + length - 1;
@@ -333,6 +329,14 @@ private:
             word |= std::uint64_t(static_cast<std::uint8_t>(results[l])) << (8 * l);
         return word;
 #endif
+    }
+
+    // Word w of a row of floats.
+    static Word wordAt(const float* row, int w)
+    {
+        Word word;
+        std::memcpy(&word, row + w * cFloatsPerWord, sizeof(word));
+        return word;
     }
 
     // A trigger row of eight bytes as its words, the low bands first.

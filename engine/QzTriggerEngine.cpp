@@ -265,16 +265,18 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     }
     // The samples with a result of a band that is on (rows with no band on
     // hold results of earlier blocks).
-    std::uint64_t withResult = 0;
+    // In halves of 32 samples: 32-bit processors shift no wider words.
+    std::uint32_t withResult[2] = {0, 0};
     for (int j = 0; j < count; ++j)
     {
         std::uint64_t any = 0;
         for (int r = 0; r < cHistoryRows; ++r)
             any |= blockResults[j][r] & rowMasks[r];
-        withResult |= static_cast<std::uint64_t>(any != 0) << j;
+        withResult[j / 32] |= static_cast<std::uint32_t>(any != 0) << (j % 32);
     }
     // A note-off owed is queued on the run's first sample.
-    blockEventSamples = withResult | (anyNoteOffOwed() ? 1 : 0);
+    blockEventSamples =
+        (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);
     return true;
 }
 
