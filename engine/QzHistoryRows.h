@@ -189,6 +189,19 @@ public:
             Word* to = triggerData + std::size_t(first) * cTriggerWords;
             const Word* from = triggerData + std::size_t(read) * cTriggerWords;
             std::uint64_t* d = delayed + j * delayedStride;
+#if defined(__SSE2__)
+            // The rows in vector registers: 32-bit processors have too few
+            // others for them.
+            const __m128i mask = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&triggerMask));
+            for (std::uint32_t i = 0; i < length;
+                 ++i, r += stride, d += delayedStride, to += cTriggerWords, from += cTriggerWords)
+            {
+                storeRow(to, _mm_and_si128(packResultsVector(r), mask));
+                // After the write: with an age of 0 the row read is this one.
+                const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_and_si128(row, mask));
+            }
+#else
             for (std::uint32_t i = 0; i < length;
                  ++i, r += stride, d += delayedStride, to += cTriggerWords, from += cTriggerWords)
             {
@@ -198,6 +211,7 @@ public:
                 std::memcpy(&row, from, sizeof(row));
                 *d = row & triggerMask;
             }
+#endif
             p = first + length - 1;
             j += length;
         }
@@ -313,15 +327,34 @@ private:
         return block + (page - address) / cWordBytes + staggerLines * cLineSize / cWordBytes;
     }
 
+#if defined(__SSE2__)
+    // Eight results (+1, -1, 0) as the low eight bytes, band 0 lowest.
+    static __m128i packResultsVector(const std::int32_t* results)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results + 4));
+        return _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+    }
+
+    // The low eight bytes of a vector as the words of a trigger row.
+    static void storeRow(Word* at, __m128i row)
+    {
+#if defined(__x86_64__)
+        storeWord(at, static_cast<Word>(_mm_cvtsi128_si64(row)));
+#else
+        storeWord(at, static_cast<Word>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(row))));
+        storeWord(at + 1, static_cast<Word>(static_cast<std::uint32_t>(
+                              _mm_cvtsi128_si32(_mm_srli_epi64(row, 32)))));
+#endif
+    }
+#endif
+
     // Eight results (+1, -1, 0) as the bytes of a word, band 0 lowest.
     static std::uint64_t packResults(const std::int32_t* results)
     {
 #if defined(__SSE2__)
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results + 4));
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
         std::uint64_t word;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), packResultsVector(results));
         return word;
 #else
         std::uint64_t word = 0;
