@@ -10,6 +10,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -267,6 +271,24 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     // hold results of earlier blocks).
     // In halves of 32 samples: 32-bit processors shift no wider words.
     std::uint32_t withResult[2] = {0, 0};
+#if defined(__SSE2__)
+    // In vector registers, which 32-bit processors have more of.
+    static_assert(cHistoryRows == 3, "three rows to a sample");
+    const auto row = [](const std::uint64_t* at)
+    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i mask0 = row(&rowMasks[0]);
+    const __m128i mask1 = row(&rowMasks[1]);
+    const __m128i mask2 = row(&rowMasks[2]);
+    for (int j = 0; j < count; ++j)
+    {
+        const __m128i any =
+            _mm_or_si128(_mm_and_si128(row(&blockResults[j][0]), mask0),
+                         _mm_or_si128(_mm_and_si128(row(&blockResults[j][1]), mask1),
+                                      _mm_and_si128(row(&blockResults[j][2]), mask2)));
+        const bool some = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff;
+        withResult[j / 32] |= static_cast<std::uint32_t>(some) << (j % 32);
+    }
+#else
     for (int j = 0; j < count; ++j)
     {
         std::uint64_t any = 0;
@@ -274,6 +296,7 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
             any |= blockResults[j][r] & rowMasks[r];
         withResult[j / 32] |= static_cast<std::uint32_t>(any != 0) << (j % 32);
     }
+#endif
     // A note-off owed is queued on the run's first sample.
     blockEventSamples =
         (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);
