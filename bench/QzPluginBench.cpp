@@ -64,6 +64,6 @@ void BM_PluginProcessReplacing(benchmark::State& state)
                                                          blocks * blockSize / qz_bench::cSampleRate,
                                                      benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PluginProcessReplacing)->Arg(1)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginProcessReplacing)->Arg(1)->Arg(3)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 } // namespace

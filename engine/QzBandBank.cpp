@@ -7,6 +7,9 @@ void qzBandKernelPortable(QzBandBank& bank, const float* x, int count);
 #if QZ_BAND_KERNEL_SSE2
 void qzBandKernelSse2(QzBandBank& bank, const float* x, int count);
 #endif
+#if QZ_BAND_KERNEL_AVX2
+void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count);
+#endif
 #if QZ_BAND_KERNEL_AVX
 void qzBandKernelAvx(QzBandBank& bank, const float* x, int count);
 #endif
@@ -20,8 +23,14 @@ int QzBandBank::getKernels(KernelChoice* choices, int capacity)
             choices[count] = {name, kernel};
         ++count;
     };
-#if QZ_BAND_KERNEL_AVX
+#if QZ_BAND_KERNEL_AVX || QZ_BAND_KERNEL_AVX2
     __builtin_cpu_init();
+#endif
+#if QZ_BAND_KERNEL_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        offer("avx2", qzBandKernelAvx2);
+#endif
+#if QZ_BAND_KERNEL_AVX
     if (__builtin_cpu_supports("avx"))
         offer("avx", qzBandKernelAvx);
 #endif
@@ -69,6 +78,8 @@ QzBandBank::QzBandBank()
             o.detection[b] = 0;
         }
     }
+    for (float& m : mix)
+        m = 0.0f;
     KernelChoice fastest;
     getKernels(&fastest, 1);
     kernel = fastest.kernel;
@@ -81,22 +92,14 @@ void QzBandBank::setBandOn(int b, bool on)
     group.laneOnWide[b % cLanes] = on ? -1 : 0;
     const std::uint32_t band = std::uint32_t(1) << b;
     bandsOn = on ? bandsOn | band : bandsOn & ~band;
-}
-
-std::uint32_t QzBandBank::groupsOn() const
-{
-    std::uint32_t mask = 0;
+    groupsOnMask = 0;
+    groupsFullMask = 0;
     for (int g = 0; g < cGroups; ++g)
-        mask |= (bandsOn >> (g * cLanes) & 0xf) != 0 ? std::uint32_t(1) << g : 0;
-    return mask;
-}
-
-std::uint32_t QzBandBank::groupsFull() const
-{
-    std::uint32_t mask = 0;
-    for (int g = 0; g < cGroups; ++g)
-        mask |= (bandsOn >> (g * cLanes) & 0xf) == 0xf ? std::uint32_t(1) << g : 0;
-    return mask;
+    {
+        const std::uint32_t lanes = bandsOn >> (g * cLanes) & 0xf;
+        groupsOnMask |= lanes != 0 ? std::uint32_t(1) << g : 0;
+        groupsFullMask |= lanes == 0xf ? std::uint32_t(1) << g : 0;
+    }
 }
 
 void QzBandBank::setMixEntry(int b, bool inMix, float gain)

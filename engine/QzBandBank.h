@@ -44,14 +44,18 @@ public:
     // Audio thread. Advances every band that is on by the count (1 to
     // cBlockSize) input samples x: afterwards outputs[j] holds, for sample j,
     // each band's envelope, its detector result (+1, -1, 0) and its filtered
-    // sample times its mix gain (+0 for a band outside the mix). Bands that
-    // are off keep their state; their outputs are undefined.
+    // sample times its mix gain (+0 for a band outside the mix), and mix[j]
+    // the sum of the mix products of the bands that are on, from +0 in band
+    // order. Bands that are off keep their state; their outputs are
+    // undefined.
     void process(const float* x, int count) { kernel(*this, x, count); }
 
     // What process() does for band b alone, one sample after the other with
     // plain arithmetic: for a group with only one band on, this is faster
     // than computing all four lanes.
     void processBand(int b, const float* x, int count);
+    // mix[0..count - 1] from outputs[0..count - 1], band by band.
+    void sumMixes(int count);
 
     // The band's switch; a band that is off is left exactly as it is.
     void setBandOn(int b, bool on);
@@ -125,13 +129,18 @@ public:
     Group* groups;
     std::uint32_t bandsOn = 0; // bit b: band b is on
     // Bit g: some band of group g is on, or every one.
-    std::uint32_t groupsOn() const;
-    std::uint32_t groupsFull() const;
+    std::uint32_t groupsOn() const { return groupsOnMask; }
+    std::uint32_t groupsFull() const { return groupsFullMask; }
     Outputs outputs[cBlockSize];
+    float mix[cBlockSize];
 
     Kernel kernel;
 
 private:
+    // groupsOn() and groupsFull(), kept by setBandOn().
+    std::uint32_t groupsOnMask = 0;
+    std::uint32_t groupsFullMask = 0;
+
     static constexpr std::size_t cLineSize = 64;
     unsigned char groupStorage[cGroups * sizeof(Group) + cLineSize];
 };

@@ -61,8 +61,20 @@ void QzBandBank::processBand(int b, const float* input, int count)
     g.armed[l] = armed ? -1 : 0;
 }
 
+void QzBandBank::sumMixes(int count)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        float sum = 0.0f;
+        for (std::uint32_t rest = bandsOn; rest != 0; rest &= rest - 1)
+            sum = sum + outputs[j].mixProduct[__builtin_ctz(rest)];
+        mix[j] = sum;
+    }
+}
+
 void qzBandKernelPortable(QzBandBank& bank, const float* input, int count)
 {
     for (std::uint32_t rest = bank.bandsOn; rest != 0; rest &= rest - 1)
         bank.processBand(__builtin_ctz(rest), input, count);
+    bank.sumMixes(count);
 }

@@ -15,6 +15,7 @@
 #include "QzFlushLevels.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -198,6 +199,48 @@ inline void finishGroup(QzBandBank::Group& group, __m128 filtered, QzBandBank::O
     finish.store(group);
 }
 
+// mix[j] for the run: the bands' mix products of each sample summed in band
+// order, four samples at a time. Lanes of bands that are off add +0, which
+// changes no sum (a sum from +0 is never -0).
+inline void sumMixes(QzBandBank& bank, int count)
+{
+    if (count < 4)
+    {
+        // Fewer samples than a step: band by band.
+        bank.sumMixes(count);
+        return;
+    }
+    float* const mix = bank.mix;
+    for (int j = 0; j < count; j += 4)
+        _mm_storeu_ps(mix + j, _mm_setzero_ps());
+    for (std::uint32_t rest = bank.groupsOn(); rest != 0; rest &= rest - 1)
+    {
+        const int g = __builtin_ctz(rest);
+        const int firstBand = g * QzBandBank::cLanes;
+        const __m128 on = _mm_castsi128_ps(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bank.groups[g].laneOn)));
+        // Whole steps of four: the buffers hold cBlockSize samples, a
+        // multiple of four, and the samples beyond the run are not used.
+        for (int j = 0; j < count; j += 4)
+        {
+            const QzBandBank::Outputs* const o = bank.outputs + j;
+            __m128 s0 = _mm_and_ps(on, _mm_loadu_ps(o[0].mixProduct + firstBand));
+            __m128 s1 = _mm_and_ps(on, _mm_loadu_ps(o[1].mixProduct + firstBand));
+            __m128 s2 = _mm_and_ps(on, _mm_loadu_ps(o[2].mixProduct + firstBand));
+            __m128 s3 = _mm_and_ps(on, _mm_loadu_ps(o[3].mixProduct + firstBand));
+            // Now sK holds sample j + K; after the transposition lane K of
+            // each holds sample j + K, and vector l band firstBand + l.
+            _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+            __m128 m = _mm_loadu_ps(mix + j);
+            m = _mm_add_ps(m, s0);
+            m = _mm_add_ps(m, s1);
+            m = _mm_add_ps(m, s2);
+            m = _mm_add_ps(m, s3);
+            _mm_storeu_ps(mix + j, m);
+        }
+    }
+}
+
 // With this many groups on or fewer, each group runs through the block on its own
 // (its feedback loops then set the pace); beyond it, stage by stage over
 // all groups (the processor's throughput does).
@@ -236,6 +279,7 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
             else
                 runGroup<Doubles, false>(*groups[k], firstBands[k], input, count, bank.outputs);
         }
+        sumMixes(bank, count);
         return;
     }
 
@@ -271,6 +315,7 @@ inline void processBands(QzBandBank& bank, const float* input, int count)
                 finishGroup<false>(*groups[k], samples[j][k], bank.outputs[j], firstBands[k]);
         }
     }
+    sumMixes(bank, count);
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -135,16 +139,12 @@ std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float
     std::unique_ptr<Histories> h(new (std::nothrow) Histories);
     if (h == nullptr)
         throw QzException("Out of memory");
-    for (int b = 0; b < cNumOfBands; ++b)
+    for (int r = 0; r < cHistoryRows; ++r)
     {
-        // Every history is written at the same slot on every sample: each
+        // The rows are written at the same slot on every sample: each array
         // gets its own cache lines for it.
-        h->envelopes[b].resize(historySize, 2 * b);
-        h->envelopes[b].setClearValue(0.0f);
-        h->envelopes[b].clear();
-        h->triggers[b].resize(historySize, 2 * b + 1);
-        h->triggers[b].setClearValue(0);
-        h->triggers[b].clear();
+        h->rows[r].allocate(historySize, 2 * r);
+        h->rows[r].clear();
     }
     h->outputDelay.resize(delaySize);
     h->outputDelay.setClearValue(0.0f);
@@ -220,7 +220,9 @@ bool QzTriggerEngine::processSample(float in, float* out)
             *out = 0.0f;
         return false;
     }
-    return finishSample(0, in, out);
+    finishBlock(&in, out, 1);
+    eventCount = 0;
+    return blockEventSamples != 0 && queueEventsOf(0);
 }
 
 bool QzTriggerEngine::analyseBlock(const float* in, int count)
@@ -246,94 +248,127 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     blockLength = static_cast<std::uint32_t>(count);
     bank.process(x, count);
 
-    // Band by band over the block into the histories. Each band's detector
-    // results are replaced by those written a scan length earlier, which
-    // are the results the notes follow. Read once: every buffer holds more
-    // than the largest scan length.
-    const std::uint32_t delay = scanLength;
-    constexpr std::size_t cFloatStride = sizeof(QzBandBank::Outputs) / sizeof(float);
-    constexpr std::size_t cIntStride = sizeof(QzBandBank::Outputs) / sizeof(std::int32_t);
-    QzBandBank::Outputs* const outputs = bank.outputs;
-    if (count == 1)
+    // Row by row over the block into the histories. The notes follow each
+    // band's detector results of a scan length earlier, read right after
+    // each write: every history holds more than the largest scan length.
+    constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
+    static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
+    const QzBandBank::Outputs* const outputs = bank.outputs;
+    std::uint64_t rowMasks[cHistoryRows];
+    for (int r = 0; r < cHistoryRows; ++r)
     {
-        // A single sample (processSample): plain writes, no run set-up.
-        for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+        const int first = r * QzHistoryRows::cBands;
+        const std::uint32_t rowOn = on >> first & 0xff;
+        rowMasks[r] = rowOn != 0 ? ~std::uint64_t{0} : 0;
+        if (rowOn == 0)
+            continue;
+        if (count == 1)
         {
-            const int b = lowestBand(rest);
-            h->envelopes[b].writeUnchecked(outputs[0].envelope[b]);
-            std::int32_t& result = outputs[0].detection[b];
-            result = h->triggers[b].writeThenGetUnchecked(result, delay);
+            // A single sample (processSample): no run set-up.
+            blockResults[0][r] = h->rows[r].writeOne(
+                &outputs[0].envelope[first], &outputs[0].detection[first], rowOn, scanLength);
+            continue;
         }
-        return true;
+        h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first], cStride,
+                            blockLength, rowOn, scanLength, &blockResults[0][r], cHistoryRows);
     }
-    for (std::uint32_t rest = on; rest != 0; rest &= rest - 1)
+    // The samples with a result of a band that is on (rows with no band on
+    // hold results of earlier blocks).
+    // In halves of 32 samples: 32-bit processors shift no wider words.
+    std::uint32_t withResult[2] = {0, 0};
+#if defined(__SSE2__)
+    // In vector registers, which 32-bit processors have more of.
+    static_assert(cHistoryRows == 3, "three rows to a sample");
+    const auto row = [](const std::uint64_t* at)
+    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    const __m128i mask0 = row(&rowMasks[0]);
+    const __m128i mask1 = row(&rowMasks[1]);
+    const __m128i mask2 = row(&rowMasks[2]);
+    for (int j = 0; j < count; ++j)
     {
-        const int b = lowestBand(rest);
-        h->envelopes[b].writeRunUnchecked(&outputs[0].envelope[b], cFloatStride, blockLength);
-        std::int32_t* const results = &outputs[0].detection[b];
-        h->triggers[b].writeRunUnchecked(results, cIntStride, blockLength, delay, results);
+        const __m128i any =
+            _mm_or_si128(_mm_and_si128(row(&blockResults[j][0]), mask0),
+                         _mm_or_si128(_mm_and_si128(row(&blockResults[j][1]), mask1),
+                                      _mm_and_si128(row(&blockResults[j][2]), mask2)));
+        const bool some = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff;
+        withResult[j / 32] |= static_cast<std::uint32_t>(some) << (j % 32);
     }
+#else
+    for (int j = 0; j < count; ++j)
+    {
+        std::uint64_t any = 0;
+        for (int r = 0; r < cHistoryRows; ++r)
+            any |= blockResults[j][r] & rowMasks[r];
+        withResult[j / 32] |= static_cast<std::uint32_t>(any != 0) << (j % 32);
+    }
+#endif
+    // A note-off owed is queued on the run's first sample.
+    blockEventSamples =
+        (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);
     return true;
 }
 
-bool QzTriggerEngine::finishSample(int j, float in, float* out)
+void QzTriggerEngine::finishBlock(const float* in, float* out, int count)
 {
-    const std::uint32_t delay = scanLength;
-    const bool mixing = outputMode == 2;
-    const QzBandBank::Outputs& analysis = bank.outputs[j];
-
-    // Group by group, four bands at a time; groups with no band on are
-    // skipped. The outputs of a band that is off are undefined: it adds +0
-    // to the mix, which changes no sum (the sum starts at +0 and so is never
-    // -0), and its detector result is masked out (generateEvents reads only
-    // the bands in `on`). The mix is summed in band order.
-    const std::uint32_t on = blockBandsOn;
-    std::int32_t anyResult = 0;
-    float mix = 0.0f;
-    for (int b = 0; b < cNumOfBands; b += QzBandBank::cLanes)
-    {
-        const std::uint32_t lanes = on >> b & 0xf;
-        if (lanes == 0)
-            continue;
-        const float* const products = analysis.mixProduct + b;
-        const std::int32_t* const results = analysis.detection + b;
-        for (int l = 0; l < QzBandBank::cLanes; ++l)
-        {
-            const bool bandOn = (lanes >> l & 1) != 0;
-            mix = mix + (bandOn ? products[l] : 0.0f);
-            anyResult |= bandOn ? results[l] : 0;
-        }
-    }
-    float s = 0.0f;
+    const float* const mix = bank.mix;
+    float s[QzBandBank::cBlockSize];
     if (outputMode == 1)
-        s = in;
-    else if (mixing)
-        s = outputMuted ? 0.0f : mix * outputGain;
-    // The output stays finite whatever came in or overflowed.
-    s = std::isfinite(s) ? s : 0.0f;
-    QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
-    outputDelay.writeUnchecked(s);
-    if (out != nullptr)
-        *out = outputDelay.getUnchecked(delay);
-
-    if (anyResult == 0 && !anyNoteOffOwed())
     {
-        eventCount = 0;
-        return false;
+        for (int j = 0; j < count; ++j)
+            s[j] = in[j];
     }
+    else if (outputMode == 2 && !outputMuted)
+    {
+        for (int j = 0; j < count; ++j)
+            s[j] = mix[j] * outputGain;
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            s[j] = 0.0f;
+    }
+    // The output stays finite whatever came in or overflowed (v - v is 0
+    // exactly for finite v).
+    for (int j = 0; j < count; ++j)
+        s[j] = s[j] - s[j] == 0.0f ? s[j] : 0.0f;
+
+    QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
+    const std::uint32_t delay = scanLength;
+    if (count == 1)
+    {
+        outputDelay.writeUnchecked(s[0]);
+        if (out != nullptr)
+            *out = outputDelay.getUnchecked(delay);
+        return;
+    }
+    float delayed[QzBandBank::cBlockSize];
+    outputDelay.writeRunUnchecked(s, 1, static_cast<std::uint32_t>(count), delay, delayed);
+    if (out != nullptr)
+        std::memcpy(out, delayed, static_cast<std::size_t>(count) * sizeof(float));
+}
+
+bool QzTriggerEngine::queueEventsOf(int j)
+{
     // The histories already hold the rest of the block: this sample's
     // newest entry is that many writes old.
-    generateEvents(analysis.detection, on, blockLength - 1 - static_cast<std::uint32_t>(j));
+    generateEvents(blockResults[j], blockBandsOn, blockLength - 1 - static_cast<std::uint32_t>(j));
+    // A note-off still owed (none is, after a sample that queued them all)
+    // would go out on the next sample.
+    if (j + 1 < static_cast<int>(blockLength) && anyNoteOffOwed())
+        blockEventSamples |= std::uint64_t(1) << (j + 1);
     return eventCount > 0;
 }
 
-void QzTriggerEngine::generateEvents(const std::int32_t* results, std::uint32_t withResult,
+void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                                      std::uint32_t newestAge)
 {
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        const std::int32_t r = (withResult >> b & 1) != 0 ? results[b] : 0;
+        const std::int32_t r = (withResult >> b & 1) != 0
+                                   ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
+                                                             b % QzHistoryRows::cBands)
+                                   : 0;
         const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no
@@ -367,44 +402,32 @@ std::int32_t QzTriggerEngine::computeVelocity(int b)
     return computeVelocity(b, 0);
 }
 
-std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
+namespace
 {
-    const Histories* const h = histories.load(std::memory_order_relaxed);
-    if (!isValidBand(b) || h == nullptr)
-        return 0;
-    return velocityFromHistories(h->envelopes[b], h->triggers[b], scanLength,
-                                 applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
-                                 applied[par_MIDIOutputGainFactor], newestAge);
-}
 
-std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
-                                                    const QzRingBuffer<std::int32_t>& triggers,
-                                                    std::uint32_t scanLength, bool measured,
-                                                    const QzCompander& compander, float gainFactor,
-                                                    std::uint32_t newestAge)
+// The velocity computation of velocityFromHistories() on any histories:
+// envelopeAt(age) and triggerAt(age) for ages below the sizes.
+// The velocity computation of velocityFromHistories() on any histories of
+// the given sizes: peakOf(length) gives the loudest envelope value of the
+// `length` entries from newestAge on, newest first, up to and including
+// the first whose trigger entry is -1.
+template <typename PeakOf>
+std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize, PeakOf peakOf,
+                          std::uint32_t scanLength, bool measured, const QzCompander& compander,
+                          float gainFactor, std::uint32_t newestAge)
 {
     double v = 100.0;
     if (measured)
     {
         // The window ends within both histories.
         std::uint32_t length = scanLength;
-        for (const std::uint32_t size : {envelopes.getSize(), triggers.getSize()})
+        for (const std::uint32_t size : {envelopeSize, triggerSize})
         {
             const std::uint32_t available = newestAge < size ? size - newestAge : 0;
             if (length > available)
                 length = available;
         }
-
-        // Newest first; the sample of the last re-arm is still included.
-        float peak = 0.0f;
-        for (std::uint32_t i = 0; i < length; ++i)
-        {
-            const float e = envelopes.getUnchecked(newestAge + i);
-            if (e > peak)
-                peak = e;
-            if (triggers.getUnchecked(newestAge + i) == -1)
-                break;
-        }
+        const float peak = peakOf(length);
         // A peak of 0 gives minus infinity, which the clamp below makes 1.
         v = (20.0 * std::log10(static_cast<double>(peak)) + 60.0) * 1.8f + 1.0;
     }
@@ -423,10 +446,51 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
     return static_cast<std::int32_t>(v);
 }
 
+} // namespace
+
+std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return 0;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    const int lane = b % QzHistoryRows::cBands;
+    return scanVelocity(
+        rows.getSize(), rows.getSize(),
+        [&](std::uint32_t length) { return rows.peakOf(lane, newestAge, length); }, scanLength,
+        applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
+        applied[par_MIDIOutputGainFactor], newestAge);
+}
+
+std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
+                                                    const QzRingBuffer<std::int32_t>& triggers,
+                                                    std::uint32_t scanLength, bool measured,
+                                                    const QzCompander& compander, float gainFactor,
+                                                    std::uint32_t newestAge)
+{
+    return scanVelocity(
+        envelopes.getSize(), triggers.getSize(),
+        [&](std::uint32_t length)
+        {
+            // Newest first; the sample of the last re-arm is still included.
+            float peak = 0.0f;
+            for (std::uint32_t i = 0; i < length; ++i)
+            {
+                const float e = envelopes.getUnchecked(newestAge + i);
+                if (e > peak)
+                    peak = e;
+                if (triggers.getUnchecked(newestAge + i) == -1)
+                    break;
+            }
+            return peak;
+        },
+        scanLength, measured, compander, gainFactor, newestAge);
+}
+
 bool QzTriggerEngine::releaseAllNotes()
 {
     applyPendingChanges();
-    std::int32_t results[cNumOfBands] = {};
+    const std::uint64_t results[cHistoryRows] = {};
     for (int b = 0; b < cNumOfBands; ++b)
         pendingNoteOff[b] = sounding[b];
     generateEvents(results, cAllBands, 0);
@@ -440,28 +504,44 @@ void QzTriggerEngine::reset()
     applyPendingChanges();
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
-        resetBand(b);
+        resetBandState(b);
+    // Whole arrays rather than band by band.
     Histories* const h = histories.load(std::memory_order_relaxed);
     if (h != nullptr)
+    {
+        for (QzHistoryRows& rows : h->rows)
+            rows.clear();
         h->outputDelay.clear();
+    }
 }
 
 void QzTriggerEngine::resetBand(int b)
 {
     if (!isValidBand(b))
         return;
+    resetBandState(b);
+    Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h == nullptr)
+        return;
+    // With no other band of its row on, the whole row starts afresh, as
+    // after reset(); otherwise the band's column alone is cleared.
+    const int first = b / QzHistoryRows::cBands * QzHistoryRows::cBands;
+    const std::uint32_t others = (bank.bandsOn & ~(std::uint32_t(1) << b)) >> first & 0xff;
+    QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    if (others == 0)
+        rows.clear();
+    else
+        rows.clearBand(b % QzHistoryRows::cBands);
+}
+
+void QzTriggerEngine::resetBandState(int b)
+{
     // The note of the band ends properly: the next sample queues its
     // note-off (a reset band has no detector result for a scan length).
     pendingNoteOff[b] = sounding[b];
     firstSections[b].clearState();
     secondSections[b].clearState();
     followers[b].envelope = 0.0f;
-    Histories* const h = histories.load(std::memory_order_relaxed);
-    if (h != nullptr)
-    {
-        h->envelopes[b].clear();
-        h->triggers[b].clear();
-    }
     detectors[b].reset();
     bank.clearBand(b);
 }
@@ -830,18 +910,20 @@ QzOnsetDetector QzTriggerEngine::getOnsetDetector(int b) const
     return detector;
 }
 
-const QzRingBuffer<float>& QzTriggerEngine::getEnvelopeHistory(int b) const
+QzHistoryColumn<float> QzTriggerEngine::getEnvelopeHistory(int b) const
 {
-    static const QzRingBuffer<float> idle;
     const Histories* const h = histories.load(std::memory_order_relaxed);
-    return isValidBand(b) && h != nullptr ? h->envelopes[b] : idle;
+    if (!isValidBand(b) || h == nullptr)
+        return {};
+    return {&h->rows[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands};
 }
 
-const QzRingBuffer<std::int32_t>& QzTriggerEngine::getTriggerHistory(int b) const
+QzHistoryColumn<std::int32_t> QzTriggerEngine::getTriggerHistory(int b) const
 {
-    static const QzRingBuffer<std::int32_t> idle;
     const Histories* const h = histories.load(std::memory_order_relaxed);
-    return isValidBand(b) && h != nullptr ? h->triggers[b] : idle;
+    if (!isValidBand(b) || h == nullptr)
+        return {};
+    return {&h->rows[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands};
 }
 
 const QzTriggerEngine::Histories* QzTriggerEngine::pinHistories() const
@@ -865,13 +947,11 @@ QzHistoryView::QzHistoryView(const QzTriggerEngine& engine, int band) : engine(e
     const QzTriggerEngine::Histories* const h = engine.pinHistories();
     if (h == nullptr)
         return;
-    envelopes = &h->envelopes[band];
-    triggers = &h->triggers[band];
-    size = envelopes->getSize();
-    newest = envelopes->getPosition();
-    // The two histories advance together; a view that meets them between
-    // two writes reads both against the envelope's newest slot.
-    if (triggers->getSize() != size || newest >= size)
+    rows = &h->rows[band / QzHistoryRows::cBands];
+    lane = band % QzHistoryRows::cBands;
+    size = rows->getSize();
+    newest = rows->getPosition();
+    if (newest >= size)
         size = 0;
 }
 

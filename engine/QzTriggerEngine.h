@@ -27,6 +27,7 @@
 #include "QzBiquad.h"
 #include "QzCompander.h"
 #include "QzEnvelopeFollower.h"
+#include "QzHistoryRows.h"
 #include "QzNoteEvent.h"
 #include "QzOnsetDetector.h"
 #include "QzParameter.h"
@@ -159,8 +160,8 @@ public:
     // Outside 0..23 they return an idle component with no history.
     QzBiquad getBandFilter(int b) const;
     QzOnsetDetector getOnsetDetector(int b) const;
-    const QzRingBuffer<float>& getEnvelopeHistory(int b) const;
-    const QzRingBuffer<std::int32_t>& getTriggerHistory(int b) const;
+    QzHistoryColumn<float> getEnvelopeHistory(int b) const;
+    QzHistoryColumn<std::int32_t> getTriggerHistory(int b) const;
 
     // Audio thread. Velocity 1..127 of a note-on of band b from the band's
     // histories over the scan window, its compander and the global factor;
@@ -186,11 +187,15 @@ private:
     friend class QzHistoryView;
 
     // Everything whose size follows the sample rate, replaced as a whole by
-    // setSampleRate so that a reader never meets a half-resized band.
+    // setSampleRate so that a reader never meets a half-resized band. The
+    // bands' histories are rows of eight bands (b / 8), band b in column
+    // b % 8: a run writes a row of each eight bands with some band on per
+    // sample; the columns of bands that are off then take 0.
+    static constexpr int cHistoryRows = cNumOfBands / QzHistoryRows::cBands;
+    static_assert(cNumOfBands % QzHistoryRows::cBands == 0, "whole rows of bands");
     struct Histories
     {
-        QzRingBuffer<float> envelopes[cNumOfBands];
-        QzRingBuffer<std::int32_t> triggers[cNumOfBands];
+        QzHistoryRows rows[cHistoryRows];
         QzRingBuffer<float> outputDelay;
     };
     static std::unique_ptr<Histories> makeHistories(float fs);
@@ -199,8 +204,12 @@ private:
     // QzBandBank::cBlockSize) input samples; false without storage, when
     // nothing can be processed.
     bool analyseBlock(const float* in, int count);
-    // The rest of processSample() for sample j of the analysed block.
-    bool finishSample(int j, float in, float* out);
+    // The audio output of the analysed block: `count` samples to out (if
+    // not null), delayed by the scan length.
+    void finishBlock(const float* in, float* out, int count);
+    // The note queue of sample j of the analysed block (one of
+    // blockEventSamples, in increasing order); returns eventCount > 0.
+    bool queueEventsOf(int j);
     void buildParameterTable();
     float conformValue(std::int32_t index, float real) const;
     // Audio side: applies the stored value of one parameter.
@@ -222,12 +231,15 @@ private:
     bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds, float fs) const;
-    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing);
-    // bands whose bit is clear in `withResult` count as 0.
+    // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing),
+    // given as the bytes of one word per row of eight bands; bands whose bit
+    // is clear in `withResult` count as 0.
     // The velocity of a note-on is measured on the histories as they were
     // `newestAge` writes ago.
-    void generateEvents(const std::int32_t* results, std::uint32_t withResult,
+    void generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                         std::uint32_t newestAge);
+    // The band's running state but its histories back to the start.
+    void resetBandState(int b);
     std::int32_t computeVelocity(int b, std::uint32_t newestAge);
     // Histories for display readers: pinned while a QzHistoryView exists.
     const Histories* pinHistories() const;
@@ -280,6 +292,13 @@ private:
     // bands that are on are visited.
     std::uint32_t blockBandsOn = 0;
     std::uint32_t blockLength = 0;
+    // Bit j: sample j of that block may queue notes (a band has a result,
+    // or a note-off is owed); the others queue nothing.
+    std::uint64_t blockEventSamples = 0;
+    // The results the notes of the block follow: the detector results of a
+    // scan length before each sample, one word per row of eight bands.
+    std::uint64_t blockResults[QzBandBank::cBlockSize][cHistoryRows] = {};
+    static_assert(QzBandBank::cBlockSize <= 64, "one bit per sample of a block");
 };
 
 // A display's read-only view of one band's envelope and trigger histories,
@@ -302,11 +321,11 @@ public:
     // The entry written `age` writes before the newest; 0 for age >= size.
     float getEnvelope(std::uint32_t age) const
     {
-        return age < size ? envelopes->getAtSlot(slotOf(age)) : 0.0f;
+        return age < size ? rows->getEnvelopeAtSlot(lane, rows->slotOf(age, newest)) : 0.0f;
     }
     std::int32_t getTrigger(std::uint32_t age) const
     {
-        return age < size ? triggers->getAtSlot(slotOf(age)) : 0;
+        return age < size ? rows->getTriggerAtSlot(lane, rows->slotOf(age, newest)) : 0;
     }
 
     // Calls visit(age, trigger) for every non-zero trigger entry younger
@@ -331,14 +350,14 @@ private:
     template <typename Visit>
     void visitRun(std::uint32_t top, std::uint32_t first, std::uint32_t end, Visit& visit) const
     {
-        const QzRingBuffer<std::int32_t>& t = *triggers;
+        const QzHistoryRows& t = *rows;
         std::uint32_t age = first;
         for (; age + 4 <= end; age += 4)
         {
-            const std::int32_t r0 = t.getAtSlot(top - age);
-            const std::int32_t r1 = t.getAtSlot(top - age - 1);
-            const std::int32_t r2 = t.getAtSlot(top - age - 2);
-            const std::int32_t r3 = t.getAtSlot(top - age - 3);
+            const std::int32_t r0 = t.getTriggerAtSlot(lane, top - age);
+            const std::int32_t r1 = t.getTriggerAtSlot(lane, top - age - 1);
+            const std::int32_t r2 = t.getTriggerAtSlot(lane, top - age - 2);
+            const std::int32_t r3 = t.getTriggerAtSlot(lane, top - age - 3);
             if ((r0 | r1 | r2 | r3) == 0)
                 continue;
             if (r0 != 0)
@@ -352,20 +371,15 @@ private:
         }
         for (; age < end; ++age)
         {
-            const std::int32_t r = t.getAtSlot(top - age);
+            const std::int32_t r = t.getTriggerAtSlot(lane, top - age);
             if (r != 0)
                 visit(age, r);
         }
     }
 
-    std::uint32_t slotOf(std::uint32_t age) const
-    {
-        return age <= newest ? newest - age : newest - age + size;
-    }
-
     const QzTriggerEngine& engine;
-    const QzRingBuffer<float>* envelopes = nullptr;
-    const QzRingBuffer<std::int32_t>* triggers = nullptr;
+    const QzHistoryRows* rows = nullptr;
+    int lane = 0;
     std::uint32_t size = 0;
     std::uint32_t newest = 0;
     bool pinned = false;
@@ -380,21 +394,30 @@ void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t co
         const std::uint32_t rest = count - done;
         const int n =
             rest < QzBandBank::cBlockSize ? static_cast<int>(rest) : QzBandBank::cBlockSize;
-        const bool analysed = analyseBlock(in + done, n);
-        for (int j = 0; j < n; ++j)
+        float* const o = out != nullptr ? out + done : nullptr;
+        eventCount = 0;
+        if (!analyseBlock(in + done, n))
         {
-            const std::uint32_t i = done + static_cast<std::uint32_t>(j);
-            float* const o = out != nullptr ? out + i : nullptr;
-            if (!analysed)
+            if (o != nullptr)
+                for (int j = 0; j < n; ++j)
+                    o[j] = 0.0f;
+        }
+        else
+        {
+            finishBlock(in + done, o, n);
+            int last = -1;
+            while (blockEventSamples != 0)
             {
+                const int j = __builtin_ctzll(blockEventSamples);
+                blockEventSamples &= blockEventSamples - 1;
+                last = j;
+                if (queueEventsOf(j))
+                    onNotes(done + static_cast<std::uint32_t>(j),
+                            static_cast<const QzNoteEvent*>(events), eventCount);
+            }
+            // The queue is that of the block's last sample.
+            if (last != n - 1)
                 eventCount = 0;
-                if (o != nullptr)
-                    *o = 0.0f;
-            }
-            else if (finishSample(j, in[i], o))
-            {
-                onNotes(i, static_cast<const QzNoteEvent*>(events), eventCount);
-            }
         }
         done += static_cast<std::uint32_t>(n);
     }

@@ -117,7 +117,9 @@ protected:
     }
 
     // Every drawn curve point inside the plot is lit in the curve's colour.
-    void expectCurvePoints(const QzEnvelopeDisplay& display, const QzRingBuffer<float>& envelopes)
+    // Envelopes: anything with get(age), a ring buffer or an engine's column.
+    template <typename History>
+    void expectCurvePoints(const QzEnvelopeDisplay& display, const History& envelopes)
     {
         const uint32_t stride = display.getStride();
         int inside = 0;
@@ -407,8 +409,8 @@ TEST_F(EnvelopeDisplayTest, BoundToTheEngineItDrawsTheBandsHistoriesAndDetector)
     EXPECT_EQ(pixel(L + 3, static_cast<int>(levelY(-20.0))), cMarkerPixel);
     EXPECT_EQ(pixel(L + 3, static_cast<int>(levelY(-30.0))), cMarkerPixel);
 
-    const QzRingBuffer<float>& envelopes = engine.getEnvelopeHistory(0);
-    const QzRingBuffer<int32_t>& triggers = engine.getTriggerHistory(0);
+    const QzHistoryColumn<float> envelopes = engine.getEnvelopeHistory(0);
+    const QzHistoryColumn<int32_t> triggers = engine.getTriggerHistory(0);
     int onsets = 0;
     for (uint32_t i = 0; i < triggers.getSize(); ++i)
     {

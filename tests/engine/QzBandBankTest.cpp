@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -136,6 +137,7 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
             for (int j = 0; j < length; ++j, ++n)
             {
                 const QzBandBank::Outputs& o = bank.outputs[j];
+                float mix = 0.0f;
                 for (int b = 0; b < cNumOfBands; ++b)
                 {
                     ComponentBand& c = bands[static_cast<std::size_t>(b)];
@@ -145,6 +147,7 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                     const float e = c.follower.process(y);
                     const std::int32_t r = c.detector.process(e);
                     const float product = c.inMix ? c.mixGain * y : 0.0f;
+                    mix = mix + product;
                     hits += r == 1;
                     if (!same(o.envelope[b], e) || o.detection[b] != r ||
                         !same(o.mixProduct[b], product))
@@ -156,6 +159,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                                 << ", mix " << o.mixProduct[b] << " vs " << product;
                     }
                 }
+                if (!same(bank.mix[j], mix) && ++mismatches < 5)
+                    ADD_FAILURE() << "sample " << n << ": mix " << bank.mix[j] << " vs " << mix;
             }
         }
         EXPECT_EQ(mismatches, 0);
@@ -187,6 +192,27 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
         EXPECT_EQ(bank.getSectionState(1, 18).y1, 0.0);
     }
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+TEST(QzBandBank, OffersEveryVectorKernelTheProcessorRuns)
+{
+    // Also on Windows: the AVX kernels rely on the build's unaligned moves.
+    QzBandBank::KernelChoice kernels[8];
+    const int count = QzBandBank::getKernels(kernels, 8);
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k)
+        names.push_back(kernels[k].name);
+    std::vector<std::string> expected;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        expected.push_back("avx2");
+    if (__builtin_cpu_supports("avx"))
+        expected.push_back("avx");
+    expected.push_back("sse2");
+    expected.push_back("portable");
+    EXPECT_EQ(names, expected);
+}
+#endif
 
 TEST(QzBandBank, SwitchesKeepTrackOfPartialAndFullGroups)
 {

@@ -152,17 +152,24 @@ TEST(QzRingBuffer, StaggerPlacesTheFirstSlotAndKeepsEverythingElse)
 
 TEST(QzTriggerEngineHistories, EveryHistoryWritesIntoItsOwnCacheSet)
 {
-    // All 48 histories write the same slot on every sample; page-aligned
-    // storage without stagger would put all of them in one cache set.
+    // All history arrays (the envelope and trigger rows of each eight
+    // bands) write the same slot on every sample; page-aligned storage
+    // without stagger would put all of them in one cache set.
     QzTriggerEngine engine;
     engine.setSampleRate(44100.0f);
+    std::set<const void*> arrays;
     std::set<std::uintptr_t> lines;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        lines.insert(lineInPage(engine.getEnvelopeHistory(b)));
-        lines.insert(lineInPage(engine.getTriggerHistory(b)));
+        for (const void* data :
+             {engine.getEnvelopeHistory(b).getData(), engine.getTriggerHistory(b).getData()})
+        {
+            arrays.insert(data);
+            lines.insert(reinterpret_cast<std::uintptr_t>(data) % 4096 / 64);
+        }
     }
-    EXPECT_EQ(lines.size(), 2u * cNumOfBands);
+    EXPECT_EQ(arrays.size(), 2u * cNumOfBands / 8);
+    EXPECT_EQ(lines.size(), arrays.size());
 }
 
 TEST(QzRingBuffer, RunsWriteAndReadAsSingleWritesDo)

@@ -169,8 +169,8 @@ TEST(QzTriggerEngine, MidiOffStillAnalysesButQueuesNothing)
     const std::vector<float> input = drumSignal(44100.0f, cHits, 0.3);
     EXPECT_TRUE(f.run(input).empty());
 
-    const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
-    const QzRingBuffer<std::int32_t>& triggers = f.engine.getTriggerHistory(0);
+    const QzHistoryColumn<float> envelopes = f.engine.getEnvelopeHistory(0);
+    const QzHistoryColumn<std::int32_t> triggers = f.engine.getTriggerHistory(0);
     float peak = 0.0f;
     int hits = 0;
     for (std::uint32_t i = 0; i < input.size(); ++i)
@@ -254,7 +254,7 @@ TEST(QzTriggerEngine, BandBackOnIsReset)
     const std::vector<float> input = drumSignal(44100.0f, {cLongHit}, 0.15);
     f.run(input);
     f.set(par_BandXState, 0.0f);
-    const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
+    const QzHistoryColumn<float> envelopes = f.engine.getEnvelopeHistory(0);
     ASSERT_NE(f.engine.getBandFilter(0).y1, 0.0);
     ASSERT_NE(envelopes.get(0), 0.0f);
     ASSERT_FALSE(f.engine.getOnsetDetector(0).armed);
@@ -381,7 +381,7 @@ TEST(QzTriggerEngine, UnchangedSampleRateKeepsAllState)
 {
     EngineFixture f;
     f.run(drumSignal(44100.0f, {cHits[0]}, 0.11));
-    const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
+    const QzHistoryColumn<float> envelopes = f.engine.getEnvelopeHistory(0);
     const std::uint32_t countdown = f.engine.getOnsetDetector(0).countdown;
     ASSERT_GT(countdown, 0u);
     const std::uint32_t position = envelopes.getPosition();
@@ -425,8 +425,8 @@ TEST(QzHistoryView, ReadsTheBandsHistoriesByAge)
     EngineFixture f;
     f.run(drumSignal(44100.0f, {cHits[0], cHits[1]}, 0.5));
     const QzHistoryView view(f.engine, 0);
-    const QzRingBuffer<float>& envelopes = f.engine.getEnvelopeHistory(0);
-    const QzRingBuffer<std::int32_t>& triggers = f.engine.getTriggerHistory(0);
+    const QzHistoryColumn<float> envelopes = f.engine.getEnvelopeHistory(0);
+    const QzHistoryColumn<std::int32_t> triggers = f.engine.getTriggerHistory(0);
     ASSERT_EQ(view.getSize(), 44101u);
     int marks = 0;
     for (std::uint32_t age = 0; age < view.getSize(); ++age)

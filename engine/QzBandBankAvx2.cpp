@@ -1,0 +1,453 @@
+// The band kernel for processors with AVX2: the four doubles of a group in
+// one register for the filter sections, and the follower, the detector and
+// the mix product of eight bands (two groups) in one register of floats or
+// 32-bit integers. Chosen at run time; the rest of the plug-in needs only
+// SSE2.
+//
+// With more than one group on, the run goes stage by stage: the first
+// sections of every group on over the run, then the second sections, then
+// the followers, detectors and mix products, eight bands at a time. Within a
+// stage the groups' (or octets') feedback loops are independent of each
+// other and are interleaved sample by sample, with their state in values
+// throughout the run. Lanes of bands that are off are computed like the
+// others and then given back their state from before the run: lanes never
+// mix, so this equals leaving them alone, without a select per operation.
+//
+// This file alone is compiled for AVX2. It must not use any function with
+// external linkage that other files also compile inline (from a header):
+// the linker could pick its AVX2 copy for them. Everything it defines beyond
+// its entry point has internal linkage.
+#include "QzBandKernel.h"
+
+#include <immintrin.h>
+
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+
+struct Avx2Doubles
+{
+    using V = __m256d;
+
+    static V load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    static V maskLoad(const std::int64_t* p)
+    {
+        return _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    static V set1(double d) { return _mm256_set1_pd(d); }
+    static V add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V andNot(V mask, V v) { return _mm256_andnot_pd(mask, v); }
+    static V lessThan(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static V absolute(V v)
+    {
+        return _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)));
+    }
+    static V select(V mask, V ifSet, V ifClear) { return _mm256_blendv_pd(ifClear, ifSet, mask); }
+    static V fromFloats(__m128 f) { return _mm256_cvtps_pd(f); }
+    static __m128 toFloats(V v) { return _mm256_cvtpd_ps(v); }
+};
+
+// Runs shorter than this take the four-lane way of the AVX kernel.
+constexpr int cShortestStagedRun = 16;
+
+using Group = QzBandBank::Group;
+using Section = QzBandBank::Section;
+constexpr int cLanes = QzBandBank::cLanes;
+constexpr int cGroups = QzBandBank::cGroups;
+constexpr int cOctets = cGroups / 2;
+constexpr int cBlockSize = QzBandBank::cBlockSize;
+static_assert(cGroups % 2 == 0, "whole octets of bands");
+
+// One stage of K groups over the run: y = b0 x + b1 x1 + b2 x2 - a1 y1 -
+// a2 y2, summed left to right, flushed to 0 below 1e-12 in magnitude and
+// passed on rounded to float. input(j, k) gives group k's input of sample j;
+// the outputs go to out[j][columns[k]]. The state stays in registers over the run;
+// the coefficients are read from the sections for each sample (the stores
+// of the outputs may alias them as far as the compiler knows), which costs
+// no more than registers would and leaves the registers to the state.
+template <int K, typename Input>
+inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups],
+                        const int* columns, int count)
+{
+    __m256d x1[K], x2[K], y1[K], y2[K];
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        x1[k] = _mm256_loadu_pd(s.x1);
+        x2[k] = _mm256_loadu_pd(s.x2);
+        y1[k] = _mm256_loadu_pd(s.y1);
+        y2[k] = _mm256_loadu_pd(s.y2);
+    }
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
+    const auto step = [magnitude, flushLevel](const Section& s, __m256d x, __m256d x1, __m256d x2,
+                                              __m256d y1, __m256d y2)
+    {
+        __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
+        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1));
+        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b2), x2));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a1), y1));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a2), y2));
+        return _mm256_andnot_pd(_mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ),
+                                y);
+    };
+    // Two samples per step, so that the state moves along by renaming
+    // rather than by copies.
+    int j = 0;
+    for (; j + 2 <= count; j += 2)
+    {
+        for (int k = 0; k < K; ++k)
+        {
+            const Section& s = *sections[k];
+            const __m256d xa = input(j, k);
+            const __m256d ya = step(s, xa, x1[k], x2[k], y1[k], y2[k]);
+            out[j][columns[k]] = _mm256_cvtpd_ps(ya);
+            const __m256d xb = input(j + 1, k);
+            const __m256d yb = step(s, xb, xa, x1[k], ya, y1[k]);
+            out[j + 1][columns[k]] = _mm256_cvtpd_ps(yb);
+            x2[k] = xa;
+            x1[k] = xb;
+            y2[k] = ya;
+            y1[k] = yb;
+        }
+    }
+    for (; j < count; ++j)
+    {
+        for (int k = 0; k < K; ++k)
+        {
+            const __m256d x = input(j, k);
+            const __m256d y = step(*sections[k], x, x1[k], x2[k], y1[k], y2[k]);
+            out[j][columns[k]] = _mm256_cvtpd_ps(y);
+            x2[k] = x1[k];
+            x1[k] = x;
+            y2[k] = y1[k];
+            y1[k] = y;
+        }
+    }
+    for (int k = 0; k < K; ++k)
+    {
+        Section& s = *sections[k];
+        _mm256_storeu_pd(s.x1, x1[k]);
+        _mm256_storeu_pd(s.x2, x2[k]);
+        _mm256_storeu_pd(s.y1, y1[k]);
+        _mm256_storeu_pd(s.y2, y2[k]);
+    }
+}
+
+// Eight lanes of floats or integers from the two groups of an octet.
+inline __m256 joinFloats(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+inline __m256i joinInts(const void* low, const void* high)
+{
+    return _mm256_castps_si256(
+        joinFloats(static_cast<const float*>(low), static_cast<const float*>(high)));
+}
+
+inline void splitFloats(float* low, float* high, __m256 v)
+{
+    _mm_storeu_ps(low, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(high, _mm256_extractf128_ps(v, 1));
+}
+
+inline void splitInts(void* low, void* high, __m256i v)
+{
+    splitFloats(static_cast<float*>(low), static_cast<float*>(high), _mm256_castsi256_ps(v));
+}
+
+// The followers, detectors and mix products of K octets over the run, from
+// the second sections' outputs; filtered(j, k) gives octet k's eight
+// filtered samples of sample j. The outputs go to outputs[j] at the octets'
+// first bands.
+template <int K, typename Filtered>
+inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered filtered,
+                      QzBandBank::Outputs* outputs, int count)
+{
+    __m256 attack[K], release[K], envelope[K], triggerLevel[K], rearmLevel[K], mixGain[K],
+        mixMask[K];
+    __m256i minimumSamples[K], countdown[K], armed[K];
+    for (int k = 0; k < K; ++k)
+    {
+        const Group& l = *octets[k][0];
+        const Group& h = *octets[k][1];
+        attack[k] = joinFloats(l.attackCoefficient, h.attackCoefficient);
+        release[k] = joinFloats(l.releaseCoefficient, h.releaseCoefficient);
+        envelope[k] = joinFloats(l.envelope, h.envelope);
+        triggerLevel[k] = joinFloats(l.triggerLevel, h.triggerLevel);
+        rearmLevel[k] = joinFloats(l.rearmLevel, h.rearmLevel);
+        mixGain[k] = joinFloats(l.mixGain, h.mixGain);
+        mixMask[k] = _mm256_castsi256_ps(joinInts(l.mixMask, h.mixMask));
+        minimumSamples[k] = joinInts(l.minimumSamples, h.minimumSamples);
+        countdown[k] = joinInts(l.countdown, h.countdown);
+        armed[k] = joinInts(l.armed, h.armed);
+    }
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 flushLevel = _mm256_set1_ps(cEnvelopeFlushLevel);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int j = 0; j < count; ++j)
+    {
+        QzBandBank::Outputs& o = outputs[j];
+        for (int k = 0; k < K; ++k)
+        {
+            const __m256 y = filtered(j, k);
+            // Follower: the attack coefficient while the rectified input is
+            // at or above the envelope, the release coefficient otherwise.
+            const __m256 r = _mm256_and_ps(y, magnitude);
+            const __m256 coefficient =
+                _mm256_blendv_ps(release[k], attack[k], _mm256_cmp_ps(r, envelope[k], _CMP_GE_OQ));
+            __m256 e = _mm256_add_ps(r, _mm256_mul_ps(_mm256_sub_ps(envelope[k], r), coefficient));
+            // The envelope is never negative (r >= 0 and, with a coefficient
+            // below 1, r + (envelope - r) c lies between r and the old
+            // envelope), so its magnitude is itself.
+            e = _mm256_andnot_ps(_mm256_cmp_ps(e, flushLevel, _CMP_LT_OQ), e);
+            envelope[k] = e;
+            _mm256_storeu_ps(o.envelope + firstBands[k], e);
+
+            // Detector: fires while armed, at or above the trigger level,
+            // with the countdown run out; re-arms while disarmed at or below
+            // the re-arm level.
+            const __m256i reached =
+                _mm256_castps_si256(_mm256_cmp_ps(e, triggerLevel[k], _CMP_GE_OQ));
+            const __m256i fallen = _mm256_castps_si256(_mm256_cmp_ps(e, rearmLevel[k], _CMP_LE_OQ));
+            const __m256i fire = _mm256_and_si256(
+                armed[k], _mm256_and_si256(reached, _mm256_cmpeq_epi32(countdown[k], zero)));
+            const __m256i rearm = _mm256_andnot_si256(armed[k], fallen);
+            // Firing lanes were armed, re-arming ones were not: each flips.
+            armed[k] = _mm256_xor_si256(armed[k], _mm256_or_si256(fire, rearm));
+            const __m256i running = _mm256_blendv_epi8(countdown[k], minimumSamples[k], fire);
+            // Down by one unless already 0.
+            countdown[k] = _mm256_sub_epi32(_mm256_max_epu32(running, one), one);
+            // +1 where it fires (0 - -1), -1 where it re-arms (-1 - 0).
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.detection + firstBands[k]),
+                                _mm256_sub_epi32(rearm, fire));
+            _mm256_storeu_ps(o.mixProduct + firstBands[k],
+                             _mm256_and_ps(mixMask[k], _mm256_mul_ps(mixGain[k], y)));
+        }
+    }
+    for (int k = 0; k < K; ++k)
+    {
+        Group& l = *octets[k][0];
+        Group& h = *octets[k][1];
+        splitFloats(l.envelope, h.envelope, envelope[k]);
+        splitInts(l.countdown, h.countdown, countdown[k]);
+        splitInts(l.armed, h.armed, armed[k]);
+    }
+}
+
+// The running state of a group's lanes, to give lanes of bands that are off
+// their state back after the run.
+struct LaneState
+{
+    double x1[2][cLanes], x2[2][cLanes], y1[2][cLanes], y2[2][cLanes];
+    float envelope[cLanes];
+    std::uint32_t countdown[cLanes];
+    std::int32_t armed[cLanes];
+};
+
+void saveState(const Group& g, LaneState& s)
+{
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        std::memcpy(s.x1[stage], g.sections[stage].x1, sizeof(s.x1[stage]));
+        std::memcpy(s.x2[stage], g.sections[stage].x2, sizeof(s.x2[stage]));
+        std::memcpy(s.y1[stage], g.sections[stage].y1, sizeof(s.y1[stage]));
+        std::memcpy(s.y2[stage], g.sections[stage].y2, sizeof(s.y2[stage]));
+    }
+    std::memcpy(s.envelope, g.envelope, sizeof(s.envelope));
+    std::memcpy(s.countdown, g.countdown, sizeof(s.countdown));
+    std::memcpy(s.armed, g.armed, sizeof(s.armed));
+}
+
+void restoreLane(Group& g, const LaneState& s, int l)
+{
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        g.sections[stage].x1[l] = s.x1[stage][l];
+        g.sections[stage].x2[l] = s.x2[stage][l];
+        g.sections[stage].y1[l] = s.y1[stage][l];
+        g.sections[stage].y2[l] = s.y2[stage][l];
+    }
+    g.envelope[l] = s.envelope[l];
+    g.countdown[l] = s.countdown[l];
+    g.armed[l] = s.armed[l];
+}
+
+template <int K>
+void firstStage(Section* const* sections, const int* columns, const float* input,
+                __m128 (*out)[cGroups], int count)
+{
+    runSections<K>(
+        sections, [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); },
+        out, columns, count);
+}
+
+template <int K>
+void secondStage(Section* const* sections, const int* columns, __m128 (*samples)[cGroups],
+                 int count)
+{
+    // Each sample is read before the stage overwrites it with its output.
+    runSections<K>(
+        sections,
+        [samples, columns](int j, int k) { return _mm256_cvtps_pd(samples[j][columns[k]]); },
+        samples, columns, count);
+}
+
+// Groups per batch of a section stage: enough independent chains to keep
+// the processor busy, few enough for their state to stay in registers.
+#ifndef QZ_AVX2_GROUPS_TOGETHER
+#if defined(__x86_64__)
+#define QZ_AVX2_GROUPS_TOGETHER 3
+#define QZ_AVX2_OCTETS_TOGETHER 3
+#else
+// Eight vector registers only: the octets' state, with its constants, then
+// fits one octet at a time (measured under Wine, 24 bands).
+#define QZ_AVX2_GROUPS_TOGETHER 3
+#define QZ_AVX2_OCTETS_TOGETHER 1
+#endif
+#endif
+constexpr int cGroupsTogether = QZ_AVX2_GROUPS_TOGETHER;
+constexpr int cOctetsTogether = QZ_AVX2_OCTETS_TOGETHER;
+
+inline int batchSize(int rest)
+{
+    if (cGroupsTogether < 3)
+        return rest < cGroupsTogether ? rest : cGroupsTogether;
+    return rest == 4 ? 2 : rest < 3 ? rest : 3;
+}
+
+template <int K>
+void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samples)[cGroups],
+                 QzBandBank::Outputs* outputs, int count)
+{
+    runFinish<K>(
+        octets, firstBands,
+        [samples, firstBands](int j, int k) {
+            return _mm256_loadu_ps(
+                reinterpret_cast<const float*>(&samples[j][firstBands[k] / cLanes]));
+        },
+        outputs, count);
+}
+
+// f(std::integral_constant<int, k>()) for k = 1 to Max.
+template <int Max, typename F> void dispatch(int k, F f)
+{
+    if constexpr (Max > 1)
+    {
+        if (k < Max)
+        {
+            dispatch<Max - 1>(k, f);
+            return;
+        }
+    }
+    f(std::integral_constant<int, Max>());
+}
+
+} // namespace
+
+void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
+{
+    const std::uint32_t on = bank.groupsOn();
+    if ((on & (on - 1)) == 0 || count < cShortestStagedRun)
+    {
+        // One group at most: its chains run one after the other anyway.
+        // Short runs do not repay the set-up of the stages.
+        processBands<Avx2Doubles>(bank, x, count);
+        return;
+    }
+
+    // The groups on, the octets they lie in, and the state of lanes that
+    // are off. Each group's samples are in its own column of `samples`, so
+    // that an octet's two groups are side by side.
+    Section* firstSections[cGroups];
+    Section* secondSections[cGroups];
+    int columns[cGroups];
+    LaneState saved[cGroups];
+    __m128 samples[cBlockSize][cGroups];
+    int used = 0;
+    for (int g = 0; g < cGroups; ++g)
+    {
+        const std::uint32_t lanes = bank.bandsOn >> (g * cLanes) & 0xf;
+        const std::uint32_t octetLanes = bank.bandsOn >> (g / 2 * 2 * cLanes) & 0xff;
+        // A group that is off but shares its octet with one that is on
+        // runs through the follower and detector stage on silence.
+        if (lanes != 0xf && octetLanes != 0)
+            saveState(bank.groups[g], saved[g]);
+        if (lanes == 0)
+        {
+            if (octetLanes != 0)
+                for (int j = 0; j < count; ++j)
+                    samples[j][g] = _mm_setzero_ps();
+            continue;
+        }
+        firstSections[used] = &bank.groups[g].sections[0];
+        secondSections[used] = &bank.groups[g].sections[1];
+        columns[used] = g;
+        ++used;
+    }
+    Group* octets[cOctets][2];
+    int firstBands[cOctets];
+    int octetCount = 0;
+    for (int o = 0; o < cOctets; ++o)
+    {
+        if ((bank.bandsOn >> (2 * o * cLanes) & 0xff) == 0)
+            continue;
+        octets[octetCount][0] = &bank.groups[2 * o];
+        octets[octetCount][1] = &bank.groups[2 * o + 1];
+        firstBands[octetCount] = 2 * o * cLanes;
+        ++octetCount;
+    }
+
+    for (int first = 0; first < used;)
+    {
+        const int k = batchSize(used - first);
+        dispatch<cGroupsTogether>(k,
+                    [&](auto n) {
+                        firstStage<decltype(n)::value>(firstSections + first, columns + first, x,
+                                                       samples, count);
+                    });
+        first += k;
+    }
+    for (int first = 0; first < used;)
+    {
+        const int k = batchSize(used - first);
+        dispatch<cGroupsTogether>(k,
+                    [&](auto n) {
+                        secondStage<decltype(n)::value>(secondSections + first, columns + first,
+                                                        samples, count);
+                    });
+        first += k;
+    }
+    for (int first = 0; first < octetCount; first += cOctetsTogether)
+    {
+        const int k = octetCount - first < cOctetsTogether ? octetCount - first : cOctetsTogether;
+        dispatch<cOctetsTogether>(k,
+                                  [&](auto n)
+                                  {
+                                      finishStage<decltype(n)::value>(octets + first,
+                                                                      firstBands + first, samples,
+                                                                      bank.outputs, count);
+                                  });
+    }
+
+    // Lanes of bands that are off, also in octets whose other group alone
+    // was on, are left as they were.
+    for (int g = 0; g < cGroups; ++g)
+    {
+        const std::uint32_t lanes = bank.bandsOn >> (g * cLanes) & 0xf;
+        const std::uint32_t octetLanes = bank.bandsOn >> (g / 2 * 2 * cLanes) & 0xff;
+        if (lanes == 0xf || octetLanes == 0)
+            continue;
+        for (int l = 0; l < cLanes; ++l)
+            if ((lanes >> l & 1) == 0)
+                restoreLane(bank.groups[g], saved[g], l);
+    }
+    sumMixes(bank, count);
+}

@@ -1,0 +1,438 @@
+// The histories of eight bands side by side, one row per sample: each band's
+// envelope (a float) and detector result (+1, -1 or 0, as a byte) of the
+// last `size` samples, read by age like QzRingBuffer (age 0 = the newest).
+// A run of samples writes whole rows, so that the eight bands' histories
+// cost a few word stores per sample rather than one stream of single values
+// per band.
+//
+// Threads: one writer (the audio thread). Rows and the position are written
+// as relaxed atomic words of the processor's width (Word) and read as such
+// by the readers,
+// so other threads (displays) may read while it writes and see every value
+// whole; a reader sees values of neighbouring writes mixed. The writer reads
+// its own rows plainly. allocate() and the destructor free storage and must
+// not overlap any reader.
+#pragma once
+
+#include "QzException.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+class QzHistoryRows
+{
+public:
+    static constexpr int cBands = 8;
+    // The rows are written and read in words of the processor's width: two
+    // floats or eight results to a word on 64-bit processors, one float or
+    // four results on 32-bit ones.
+    using Word = std::uintptr_t;
+    static constexpr int cWordBytes = sizeof(Word);
+    static_assert(cWordBytes == 4 || cWordBytes == 8, "32-bit or 64-bit words");
+    static constexpr int cFloatsPerWord = cWordBytes / 4;
+    static constexpr int cResultsPerWord = cWordBytes;
+    static constexpr int cEnvelopeWords = cBands / cFloatsPerWord;
+    static constexpr int cTriggerWords = cBands / cResultsPerWord;
+
+    QzHistoryRows() = default;
+    ~QzHistoryRows()
+    {
+        delete[] envelopeBlock;
+        delete[] triggerBlock;
+    }
+    QzHistoryRows(const QzHistoryRows&) = delete;
+    QzHistoryRows& operator=(const QzHistoryRows&) = delete;
+
+    // Storage for n rows, contents undefined until clear(). The envelope
+    // rows start `staggerLines` cache lines past a page boundary, the
+    // trigger rows one line further: histories written in step then do not
+    // compete for one cache set. Throws "Buffer size should be > 0" for
+    // n = 0 and "Out of memory" if the storage cannot be had; either way
+    // nothing changes.
+    void allocate(std::uint32_t n, std::uint32_t staggerLines)
+    {
+        if (n == 0)
+            throw QzException("Buffer size should be > 0");
+        const std::size_t lead =
+            (cPageSize + (staggerLines % cLinesPerPage + 1) * cLineSize) / cWordBytes;
+        if (n > (std::numeric_limits<std::size_t>::max() - lead) / (cEnvelopeWords * cWordBytes))
+            throw QzException("Out of memory");
+        Word* const envelopeFresh = new (std::nothrow) Word[std::size_t(n) * cEnvelopeWords + lead];
+        Word* const triggerFresh = new (std::nothrow) Word[std::size_t(n) * cTriggerWords + lead];
+        if (envelopeFresh == nullptr || triggerFresh == nullptr)
+        {
+            delete[] envelopeFresh;
+            delete[] triggerFresh;
+            throw QzException("Out of memory");
+        }
+        delete[] envelopeBlock;
+        delete[] triggerBlock;
+        envelopeBlock = envelopeFresh;
+        triggerBlock = triggerFresh;
+        envelopes = placed(envelopeFresh, staggerLines % cLinesPerPage);
+        triggers = placed(triggerFresh, (staggerLines + 1) % cLinesPerPage);
+        size = n;
+        position = 0;
+    }
+
+    std::uint32_t getSize() const { return size; }
+    std::uint32_t getPosition() const { return loadWord(&position); }
+    const void* getEnvelopeData() const { return envelopes; }
+    const void* getTriggerData() const { return triggers; }
+
+    // Position 0 and every value 0, array by array.
+    void clear()
+    {
+        storeWord(&position, std::uint32_t{0});
+        for (std::size_t i = 0; i < std::size_t(size) * cEnvelopeWords; ++i)
+            storeWord(envelopes + i, Word{0});
+        for (std::size_t i = 0; i < std::size_t(size) * cTriggerWords; ++i)
+            storeWord(triggers + i, Word{0});
+    }
+
+    // Every value of band l (0..7) 0; the others and the position stay.
+    void clearBand(int l)
+    {
+        const Word keepEnvelope = ~(Word{0xffffffff} << (32 * (l % cFloatsPerWord)));
+        const Word keepTrigger = ~(Word{0xff} << (8 * (l % cResultsPerWord)));
+        Word* e = envelopes + l / cFloatsPerWord;
+        Word* t = triggers + l / cResultsPerWord;
+        for (std::uint32_t i = 0; i < size; ++i, e += cEnvelopeWords, t += cTriggerWords)
+        {
+            storeWord(e, *e & keepEnvelope);
+            storeWord(t, *t & keepTrigger);
+        }
+    }
+
+    // The writer. count rows, row j from envelopeRows[j * stride + 0..7]
+    // and resultRows[j * stride + 0..7]; bands whose bit is clear in
+    // `bandsOn` (bit l: band l) are written as 0. After each row, the
+    // trigger row of the given age (one byte per band, band 0 lowest, only
+    // the bands on) is stored in delayed[j * delayedStride]. The caller
+    // guarantees storage and age < size.
+    void writeRun(const float* envelopeRows, const std::int32_t* resultRows, std::size_t stride,
+                  std::uint32_t count, std::uint32_t bandsOn, std::uint32_t age,
+                  std::uint64_t* delayed, std::size_t delayedStride)
+    {
+        if (bandsOn != maskedBands)
+            setMasks(bandsOn);
+        const std::uint64_t triggerMask = resultMask;
+
+        const std::uint32_t n = size;
+        std::uint32_t p = position;
+        Word* const envelopeData = envelopes;
+        Word* const triggerData = triggers;
+        // The rows the next run of the same length will write are asked
+        // from memory now, so that they are in the cache by then: a history
+        // is revisited only after a second, long after it left the cache.
+        constexpr std::uint32_t cEnvelopeRowsPerLine = cLineSize / (cEnvelopeWords * cWordBytes);
+        constexpr std::uint32_t cTriggerRowsPerLine = cLineSize / (cTriggerWords * cWordBytes);
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cEnvelopeRowsPerLine)
+        {
+            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
+            __builtin_prefetch(envelopeData + std::size_t(slot) * cEnvelopeWords, 1);
+        }
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cTriggerRowsPerLine)
+        {
+            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
+            __builtin_prefetch(triggerData + std::size_t(slot) * cTriggerWords, 1);
+        }
+
+        // Envelopes and results in two passes, each with few enough values
+        // to stay in registers, and in stretches that no index wraps
+        // within, so that the wrap is tested once per stretch.
+        const std::uint32_t start = p;
+        for (std::uint32_t j = 0; j < count;)
+        {
+            const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
+            const std::uint32_t length = count - j < n - first ? count - j : n - first;
+            const float* e = envelopeRows + j * stride;
+            Word* row = envelopeData + std::size_t(first) * cEnvelopeWords;
+            if (bandsOn == 0xff)
+            {
+                // Every band on: nothing to mask.
+                for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
+                {
+#pragma GCC unroll 8
+                    for (int w = 0; w < cEnvelopeWords; ++w)
+                        storeWord(row + w, wordAt(e, w));
+                }
+            }
+            else
+            {
+                for (std::uint32_t i = 0; i < length; ++i, e += stride, row += cEnvelopeWords)
+                {
+#pragma GCC unroll 8
+                    for (int w = 0; w < cEnvelopeWords; ++w)
+                        storeWord(row + w, wordAt(e, w) & envelopeMask[w]);
+                }
+            }
+            p = first + length - 1;
+            j += length;
+        }
+        p = start;
+        for (std::uint32_t j = 0; j < count;)
+        {
+            const std::uint32_t first = p + 1 >= n ? p + 1 - n : p + 1;
+            const std::uint32_t read = age <= first ? first - age : first - age + n;
+            std::uint32_t length = count - j < n - first ? count - j : n - first;
+            length = length < n - read ? length : n - read;
+            const std::int32_t* r = resultRows + j * stride;
+            Word* to = triggerData + std::size_t(first) * cTriggerWords;
+            const Word* from = triggerData + std::size_t(read) * cTriggerWords;
+            std::uint64_t* d = delayed + j * delayedStride;
+#if defined(__SSE2__)
+            // The rows in vector registers: 32-bit processors have too few
+            // others for them.
+            const __m128i mask = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&triggerMask));
+            for (std::uint32_t i = 0; i < length;
+                 ++i, r += stride, d += delayedStride, to += cTriggerWords, from += cTriggerWords)
+            {
+                storeRow(to, _mm_and_si128(packResultsVector(r), mask));
+                // After the write: with an age of 0 the row read is this one.
+                const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_and_si128(row, mask));
+            }
+#else
+            for (std::uint32_t i = 0; i < length;
+                 ++i, r += stride, d += delayedStride, to += cTriggerWords, from += cTriggerWords)
+            {
+                storeRow(to, packResults(r) & triggerMask);
+                // After the write: with an age of 0 the row read is this one.
+                std::uint64_t row;
+                std::memcpy(&row, from, sizeof(row));
+                *d = row & triggerMask;
+            }
+#endif
+            p = first + length - 1;
+            j += length;
+        }
+        storeWord(&position, p);
+    }
+
+    // writeRun() for one row, without the run's set-up; returns the
+    // delayed row.
+    std::uint64_t writeOne(const float* envelopeRow, const std::int32_t* resultRow,
+                           std::uint32_t bandsOn, std::uint32_t age)
+    {
+        if (bandsOn != maskedBands)
+            setMasks(bandsOn);
+        const std::uint32_t n = size;
+        const std::uint32_t p = position + 1 >= n ? position + 1 - n : position + 1;
+        Word words[cEnvelopeWords];
+        std::memcpy(words, envelopeRow, sizeof(words));
+        Word* const row = envelopes + std::size_t(p) * cEnvelopeWords;
+        for (int w = 0; w < cEnvelopeWords; ++w)
+            storeWord(row + w, words[w] & envelopeMask[w]);
+        storeRow(triggers + std::size_t(p) * cTriggerWords, packResults(resultRow) & resultMask);
+        storeWord(&position, p);
+        std::uint64_t delayedRow;
+        std::memcpy(&delayedRow,
+                    triggers + std::size_t(age <= p ? p - age : p - age + n) * cTriggerWords,
+                    sizeof(delayedRow));
+        return delayedRow & resultMask;
+    }
+
+    // The writer: the loudest envelope of band l over `length` rows from
+    // `firstAge` on (length <= size - firstAge), newest first, up to and
+    // including the first row whose result is -1; 0 for none.
+    float peakOf(int l, std::uint32_t firstAge, std::uint32_t length) const
+    {
+        const std::uint32_t n = size;
+        std::uint32_t slot = slotOf(firstAge, position);
+        const Word* const envelopeWords = envelopes + l / cFloatsPerWord;
+        const Word* const triggerWords = triggers + l / cResultsPerWord;
+        const int shift = 32 * (l % cFloatsPerWord);
+        const int byteShift = 8 * (l % cResultsPerWord);
+        float peak = 0.0f;
+        for (std::uint32_t i = 0; i < length; ++i)
+        {
+            const std::uint32_t bits = static_cast<std::uint32_t>(
+                envelopeWords[std::size_t(slot) * cEnvelopeWords] >> shift);
+            float e;
+            std::memcpy(&e, &bits, sizeof(e));
+            if (e > peak)
+                peak = e;
+            if (static_cast<std::int8_t>(triggerWords[std::size_t(slot) * cTriggerWords] >>
+                                         byteShift) == -1)
+                break;
+            slot = slot == 0 ? n - 1 : slot - 1;
+        }
+        return peak;
+    }
+
+    // Readers, any thread: the values at a slot (0..size - 1).
+    float getEnvelopeAtSlot(int l, std::uint32_t slot) const
+    {
+        const Word word =
+            loadWord(envelopes + std::size_t(slot) * cEnvelopeWords + l / cFloatsPerWord);
+        const std::uint32_t bits = static_cast<std::uint32_t>(word >> (32 * (l % cFloatsPerWord)));
+        float value;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    }
+    std::int32_t getTriggerAtSlot(int l, std::uint32_t slot) const
+    {
+        const Word word =
+            loadWord(triggers + std::size_t(slot) * cTriggerWords + l / cResultsPerWord);
+        return static_cast<std::int8_t>(word >> (8 * (l % cResultsPerWord)));
+    }
+    // The slot of an age (< size) counted from a newest slot.
+    std::uint32_t slotOf(std::uint32_t age, std::uint32_t newest) const
+    {
+        return age <= newest ? newest - age : newest - age + size;
+    }
+
+    // Band l's byte of a trigger row as a result.
+    static std::int32_t resultOf(std::uint64_t row, int l)
+    {
+        return static_cast<std::int8_t>(row >> (8 * l));
+    }
+
+private:
+    // The masks of writeRun() for the bands that are on.
+    void setMasks(std::uint32_t bandsOn)
+    {
+        for (int w = 0; w < cEnvelopeWords; ++w)
+        {
+            Word mask = 0;
+            for (int f = 0; f < cFloatsPerWord; ++f)
+                mask |= (bandsOn >> (w * cFloatsPerWord + f) & 1) != 0
+                            ? Word{0xffffffff} << (32 * f)
+                            : 0;
+            envelopeMask[w] = mask;
+        }
+        resultMask = 0;
+        for (int l = 0; l < cBands; ++l)
+            resultMask |= (bandsOn >> l & 1) != 0 ? std::uint64_t{0xff} << (8 * l) : 0;
+        maskedBands = bandsOn;
+    }
+
+    static constexpr std::size_t cPageSize = 4096;
+    static constexpr std::size_t cLineSize = 64;
+    static constexpr std::uint32_t cLinesPerPage = cPageSize / cLineSize;
+
+    static Word* placed(Word* block, std::uint32_t staggerLines)
+    {
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t page = (address + cPageSize - 1) / cPageSize * cPageSize;
+        return block + (page - address) / cWordBytes + staggerLines * cLineSize / cWordBytes;
+    }
+
+#if defined(__SSE2__)
+    // Eight results (+1, -1, 0) as the low eight bytes, band 0 lowest.
+    static __m128i packResultsVector(const std::int32_t* results)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(results + 4));
+        return _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+    }
+
+    // The low eight bytes of a vector as the words of a trigger row.
+    static void storeRow(Word* at, __m128i row)
+    {
+#if defined(__x86_64__)
+        storeWord(at, static_cast<Word>(_mm_cvtsi128_si64(row)));
+#else
+        storeWord(at, static_cast<Word>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(row))));
+        storeWord(at + 1, static_cast<Word>(static_cast<std::uint32_t>(
+                              _mm_cvtsi128_si32(_mm_srli_epi64(row, 32)))));
+#endif
+    }
+#endif
+
+    // Eight results (+1, -1, 0) as the bytes of a word, band 0 lowest.
+    static std::uint64_t packResults(const std::int32_t* results)
+    {
+#if defined(__SSE2__)
+        std::uint64_t word;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), packResultsVector(results));
+        return word;
+#else
+        std::uint64_t word = 0;
+        for (int l = 0; l < cBands; ++l)
+            word |= std::uint64_t(static_cast<std::uint8_t>(results[l])) << (8 * l);
+        return word;
+#endif
+    }
+
+    // Word w of a row of floats.
+    static Word wordAt(const float* row, int w)
+    {
+        Word word;
+        std::memcpy(&word, row + w * cFloatsPerWord, sizeof(word));
+        return word;
+    }
+
+    // A trigger row of eight bytes as its words, the low bands first.
+    static void storeRow(Word* at, std::uint64_t row)
+    {
+        for (int w = 0; w < cTriggerWords; ++w)
+            storeWord(at + w, static_cast<Word>(row >> (8 * cWordBytes * w)));
+    }
+
+    template <typename W> static void storeWord(W* at, W value)
+    {
+        __atomic_store(at, &value, __ATOMIC_RELAXED);
+    }
+    template <typename W> static W loadWord(const W* at)
+    {
+        W value;
+        __atomic_load(at, &value, __ATOMIC_RELAXED);
+        return value;
+    }
+
+    Word* envelopeBlock = nullptr; // the allocations
+    Word* triggerBlock = nullptr;
+    Word* envelopes = nullptr; // rows of cEnvelopeWords words
+    Word* triggers = nullptr;  // rows of cTriggerWords words
+    std::uint32_t position = 0;
+    std::uint32_t size = 0;
+    // The writer's masks for the bands in maskedBands.
+    Word envelopeMask[cEnvelopeWords] = {};
+    std::uint64_t resultMask = 0;
+    std::uint32_t maskedBands = 0;
+};
+
+// One band's column of a QzHistoryRows as a history of its own: for tests
+// and tools, never concurrently with processing. Without rows it has size 0.
+template <typename T> class QzHistoryColumn
+{
+public:
+    QzHistoryColumn() = default;
+    QzHistoryColumn(const QzHistoryRows* rows, int lane) : rows(rows), lane(lane) {}
+
+    std::uint32_t getSize() const { return rows != nullptr ? rows->getSize() : 0; }
+    std::uint32_t getPosition() const { return rows != nullptr ? rows->getPosition() : 0; }
+    // The first row of the rows this column lies in.
+    const void* getData() const
+    {
+        if (rows == nullptr)
+            return nullptr;
+        return std::is_floating_point<T>::value ? rows->getEnvelopeData() : rows->getTriggerData();
+    }
+    // The value written `age` writes ago; throws "Index out of bounds" for
+    // age >= size.
+    T get(std::uint32_t age) const
+    {
+        if (age >= getSize())
+            throw QzException("Index out of bounds");
+        const std::uint32_t slot = rows->slotOf(age, rows->getPosition());
+        if constexpr (std::is_floating_point<T>::value)
+            return rows->getEnvelopeAtSlot(lane, slot);
+        else
+            return rows->getTriggerAtSlot(lane, slot);
+    }
+
+private:
+    const QzHistoryRows* rows = nullptr;
+    int lane = 0;
+};
