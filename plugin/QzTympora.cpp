@@ -207,7 +207,10 @@ float QzTympora::renormalizeStored(VstInt32 program, VstInt32 index, float value
     // Compared bit for bit: a NaN never matches and is converted anew.
     float& in = storedIn[program][index];
     float& out = storedOut[program][index];
-    if (std::memcmp(&in, &value, sizeof(value)) != 0 || value != value)
+    std::uint32_t inBits, valueBits;
+    std::memcpy(&inBits, &in, sizeof(inBits));
+    std::memcpy(&valueBits, &value, sizeof(valueBits));
+    if (inBits != valueBits || value != value)
     {
         out = engine.renormalize(index, value);
         in = value;

@@ -310,13 +310,23 @@ void QzSettingsChunk::mapStoredIds(const unsigned char* storedIds, std::int32_t 
         }
     }
 
-    for (std::size_t i = 0; i < sortedIds.size(); ++i)
-        sortedIds[i] = {parameterIds[i], static_cast<std::int32_t>(i)};
-    std::sort(sortedIds.begin(), sortedIds.end());
     std::fill(storedPositions.begin(), storedPositions.end(), -1);
 
     // Ascending positions, so each parameter keeps the first stored position
     // of its ID; parameters sharing an ID all map to it.
+    if (idsAreIndices)
+    {
+        // Each parameter's ID is its index: an ID finds its parameter at once.
+        const std::int64_t count = static_cast<std::int64_t>(storedPositions.size());
+        for (std::int32_t position = 0; position < storedCount; ++position)
+        {
+            const std::int32_t id = readInt32(storedIds + 4 * std::int64_t{position});
+            if (id >= 0 && id < count && storedPositions[static_cast<std::size_t>(id)] < 0)
+                storedPositions[static_cast<std::size_t>(id)] = position;
+        }
+        return;
+    }
+    // sortedIds holds the object's IDs in order (kept by idsAreDistinct).
     for (std::int32_t position = 0; position < storedCount; ++position)
     {
         const std::int32_t id = readInt32(storedIds + 4 * std::int64_t{position});
@@ -382,6 +392,9 @@ bool QzSettingsChunk::idsAreDistinct()
     for (std::size_t i = 0; i < sortedIds.size(); ++i)
         sortedIds[i] = {parameterIds[i], static_cast<std::int32_t>(i)};
     std::sort(sortedIds.begin(), sortedIds.end());
+    idsAreIndices = true;
+    for (std::size_t i = 0; i < parameterIds.size(); ++i)
+        idsAreIndices = idsAreIndices && parameterIds[i] == static_cast<std::int32_t>(i);
     for (std::size_t i = 1; i < sortedIds.size(); ++i)
         if (sortedIds[i].first == sortedIds[i - 1].first)
             return false;

@@ -210,8 +210,10 @@ private:
     void readProgramRecord(const unsigned char* record, std::int32_t program);
     void mapStoredIds(const unsigned char* storedIds, std::int32_t storedCount);
     bool idsAreDistinct();
-    // No two parameters share an ID (kept by setParameterId).
+    // No two parameters share an ID, and each ID is its parameter's index
+    // (both kept by setParameterId, with sortedIds in order).
     bool idsDistinct = true;
+    bool idsAreIndices = true;
     void processMidiMessage(const VstMidiEvent& event);
     bool mappedValue(const QzMidiAssignment& record, std::int32_t index, std::int32_t eventType,
                      std::int32_t data1, bool noteOff, float continuous, float& value);
