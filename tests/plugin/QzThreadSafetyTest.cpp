@@ -289,8 +289,20 @@ TEST(ThreadSafety, BankSavesDuringProcessingLeaveNotesAndAudioAlone)
         std::vector<float> in = signal;
         result.audio.assign(signal.size(), 0.0f);
         std::vector<float> out1(signal.size());
-        for (std::size_t start = 0; start < signal.size(); start += 512)
+        // Every eighth block waits for a save to finish after the one before,
+        // so that saves fall among the blocks however the threads are
+        // scheduled.
+        long seen = 0;
+        const auto awaitSave = [&]
         {
+            while (saveMeanwhile && saves.load() <= seen)
+                std::this_thread::yield();
+            seen = saves.load();
+        };
+        for (std::size_t start = 0, block = 0; start < signal.size(); start += 512, ++block)
+        {
+            if (block % 8 == 0)
+                awaitSave();
             const int frames = static_cast<int>(std::min<std::size_t>(512, signal.size() - start));
             float* inputs[2] = {in.data() + start, in.data() + start};
             float* outputs[2] = {result.audio.data() + start, out1.data() + start};
