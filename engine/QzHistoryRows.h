@@ -130,21 +130,7 @@ public:
         std::uint32_t p = position;
         Word* const envelopeData = envelopes;
         Word* const triggerData = triggers;
-        // The rows the next run of the same length will write are asked
-        // from memory now, so that they are in the cache by then: a history
-        // is revisited only after a second, long after it left the cache.
-        constexpr std::uint32_t cEnvelopeRowsPerLine = cLineSize / (cEnvelopeWords * cWordBytes);
-        constexpr std::uint32_t cTriggerRowsPerLine = cLineSize / (cTriggerWords * cWordBytes);
-        for (std::uint32_t k = count + 1; k <= 2 * count; k += cEnvelopeRowsPerLine)
-        {
-            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
-            __builtin_prefetch(envelopeData + std::size_t(slot) * cEnvelopeWords, 1);
-        }
-        for (std::uint32_t k = count + 1; k <= 2 * count; k += cTriggerRowsPerLine)
-        {
-            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
-            __builtin_prefetch(triggerData + std::size_t(slot) * cTriggerWords, 1);
-        }
+        prefetchFollowing(count);
 
         // Envelopes and results in two passes, each with few enough values
         // to stay in registers, and in stretches that no index wraps
@@ -216,6 +202,49 @@ public:
             j += length;
         }
         storeWord(&position, p);
+    }
+
+    // writeRun() for R histories of one size at once, sample by sample, so
+    // that one pass over the run writes all of them: history r from
+    // envelopeRows[r] and resultRows[r] (rows of `stride` values, as for
+    // writeRun()) with bandsOn[r], its delayed row of sample j to
+    // delayed[j * delayedStride + columns[r]]. Bit j of withResult (two
+    // halves of 32 samples, which 32-bit processors shift in one word) is
+    // set where any delayed row has a result; bits of other samples are
+    // left as they are. The caller guarantees storage and age < size.
+    template <int R>
+    static void writeRuns(QzHistoryRows* const* rows, const float* const* envelopeRows,
+                          const std::int32_t* const* resultRows, const std::uint32_t* bandsOn,
+                          const int* columns, std::size_t stride, std::uint32_t count,
+                          std::uint32_t age, std::uint64_t* delayed, std::size_t delayedStride,
+                          std::uint32_t* withResult)
+    {
+        static_assert(R >= 1, "at least one history");
+        bool allOn = true;
+        for (int r = 0; r < R; ++r)
+        {
+            QzHistoryRows& h = *rows[r];
+            if (bandsOn[r] != h.maskedBands)
+                h.setMasks(bandsOn[r]);
+            h.prefetchFollowing(count);
+            allOn = allOn && bandsOn[r] == 0xff;
+        }
+        // Inputs of consecutive groups of bands, in consecutive columns, are
+        // reached from the first history's addresses.
+        bool consecutive = true;
+        for (int r = 0; r < R; ++r)
+            consecutive = consecutive && envelopeRows[r] == envelopeRows[0] + r * cBands &&
+                          resultRows[r] == resultRows[0] + r * cBands &&
+                          columns[r] == columns[0] + r;
+        if (allOn && consecutive)
+            writeRunsWith<R, true, true>(rows, envelopeRows, resultRows, columns, stride, count,
+                                         age, delayed, delayedStride, withResult);
+        else if (allOn)
+            writeRunsWith<R, true, false>(rows, envelopeRows, resultRows, columns, stride, count,
+                                          age, delayed, delayedStride, withResult);
+        else
+            writeRunsWith<R, false, false>(rows, envelopeRows, resultRows, columns, stride, count,
+                                           age, delayed, delayedStride, withResult);
     }
 
     // writeRun() for one row, without the run's set-up; returns the
@@ -298,6 +327,142 @@ public:
     }
 
 private:
+    // The rows the next run of `count` samples will write are asked from
+    // memory now, so that they are in the cache by then: a history is
+    // revisited only after a second, long after it left the cache.
+    void prefetchFollowing(std::uint32_t count) const
+    {
+        const std::uint32_t n = size;
+        const std::uint32_t p = position;
+        constexpr std::uint32_t cEnvelopeRowsPerLine = cLineSize / (cEnvelopeWords * cWordBytes);
+        constexpr std::uint32_t cTriggerRowsPerLine = cLineSize / (cTriggerWords * cWordBytes);
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cEnvelopeRowsPerLine)
+        {
+            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
+            __builtin_prefetch(envelopes + std::size_t(slot) * cEnvelopeWords, 1);
+        }
+        for (std::uint32_t k = count + 1; k <= 2 * count; k += cTriggerRowsPerLine)
+        {
+            const std::uint32_t slot = p + k < n ? p + k : (p + k) % n;
+            __builtin_prefetch(triggers + std::size_t(slot) * cTriggerWords, 1);
+        }
+    }
+
+    // writeRuns() with the masks known to be all set (AllOn) or not, and the
+    // inputs known to be consecutive or not. The
+    // run goes in stretches within which no history's write or read index
+    // wraps, so that the wraps are tested once per stretch.
+    template <int R, bool AllOn, bool Consecutive>
+    static void writeRunsWith(QzHistoryRows* const* rows, const float* const* envelopeRows,
+                              const std::int32_t* const* resultRows, const int* columns,
+                              std::size_t stride, std::uint32_t count, std::uint32_t age,
+                              std::uint64_t* delayed, std::size_t delayedStride,
+                              std::uint32_t* withResult)
+    {
+        const std::uint32_t n = rows[0]->size;
+        std::uint32_t p[R];
+        for (int r = 0; r < R; ++r)
+            p[r] = rows[r]->position;
+        for (std::uint32_t j = 0; j < count;)
+        {
+            std::uint32_t length = count - j;
+            Word* envelopeTo[R];
+            Word* triggerTo[R];
+            const Word* triggerFrom[R];
+            for (int r = 0; r < R; ++r)
+            {
+                const std::uint32_t first = p[r] + 1 >= n ? p[r] + 1 - n : p[r] + 1;
+                const std::uint32_t read = age <= first ? first - age : first - age + n;
+                length = length < n - first ? length : n - first;
+                length = length < n - read ? length : n - read;
+                envelopeTo[r] = rows[r]->envelopes + std::size_t(first) * cEnvelopeWords;
+                triggerTo[r] = rows[r]->triggers + std::size_t(first) * cTriggerWords;
+                triggerFrom[r] = rows[r]->triggers + std::size_t(read) * cTriggerWords;
+                p[r] = first;
+            }
+            // Envelopes, then results: each pass with few enough pointers
+            // to keep them in registers.
+            {
+                const float* e = envelopeRows[0] + std::size_t(j) * stride;
+                for (std::uint32_t i = 0; i < length; ++i, e += stride)
+                {
+#pragma GCC unroll 3
+                    for (int r = 0; r < R; ++r)
+                    {
+                        const float* const from =
+                            Consecutive ? e + r * cBands
+                                        : envelopeRows[r] + std::size_t(j + i) * stride;
+                        Word* const row = envelopeTo[r] + std::size_t(i) * cEnvelopeWords;
+#pragma GCC unroll 8
+                        for (int w = 0; w < cEnvelopeWords; ++w)
+                            storeWord(row + w, AllOn ? wordAt(from, w)
+                                                     : wordAt(from, w) & rows[r]->envelopeMask[w]);
+                    }
+                }
+            }
+            const std::int32_t* results = resultRows[0] + std::size_t(j) * stride;
+            std::uint64_t* d = delayed + std::size_t(j) * delayedStride;
+            for (std::uint32_t i = 0; i < length; ++i, results += stride, d += delayedStride)
+            {
+#if defined(__SSE2__)
+                __m128i any = _mm_setzero_si128();
+#else
+                std::uint64_t any = 0;
+#endif
+#pragma GCC unroll 3
+                for (int r = 0; r < R; ++r)
+                {
+                    const std::int32_t* const in =
+                        Consecutive ? results + r * cBands
+                                    : resultRows[r] + std::size_t(j + i) * stride;
+                    std::uint64_t* const out = Consecutive ? d + columns[0] + r : d + columns[r];
+                    Word* const to = triggerTo[r] + std::size_t(i) * cTriggerWords;
+                    const Word* const from = triggerFrom[r] + std::size_t(i) * cTriggerWords;
+#if defined(__SSE2__)
+                    const __m128i packed = packResultsVector(in);
+                    // After the write: with an age of 0 the row read is this one.
+                    if (AllOn)
+                    {
+                        storeRow(to, packed);
+                        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), old);
+                        any = _mm_or_si128(any, old);
+                    }
+                    else
+                    {
+                        const __m128i mask =
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&rows[r]->resultMask));
+                        storeRow(to, _mm_and_si128(packed, mask));
+                        const __m128i old = _mm_and_si128(
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), mask);
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), old);
+                        any = _mm_or_si128(any, old);
+                    }
+#else
+                    storeRow(to, packResults(in) & rows[r]->resultMask);
+                    std::uint64_t old;
+                    std::memcpy(&old, from, sizeof(old));
+                    old &= rows[r]->resultMask;
+                    *out = old;
+                    any |= old;
+#endif
+                }
+#if defined(__SSE2__)
+                const bool some =
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff;
+#else
+                const bool some = any != 0;
+#endif
+                withResult[(j + i) / 32] |= static_cast<std::uint32_t>(some) << ((j + i) % 32);
+            }
+            for (int r = 0; r < R; ++r)
+                p[r] += length - 1;
+            j += length;
+        }
+        for (int r = 0; r < R; ++r)
+            storeWord(&rows[r]->position, p[r]);
+    }
+
     // The masks of writeRun() for the bands that are on.
     void setMasks(std::uint32_t bandsOn)
     {

@@ -9,10 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <type_traits>
 
 namespace
 {
@@ -254,54 +251,60 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
     static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
     const QzBandBank::Outputs* const outputs = bank.outputs;
-    std::uint64_t rowMasks[cHistoryRows];
-    for (int r = 0; r < cHistoryRows; ++r)
-    {
-        const int first = r * QzHistoryRows::cBands;
-        const std::uint32_t rowOn = on >> first & 0xff;
-        rowMasks[r] = rowOn != 0 ? ~std::uint64_t{0} : 0;
-        if (rowOn == 0)
-            continue;
-        if (count == 1)
-        {
-            // A single sample (processSample): no run set-up.
-            blockResults[0][r] = h->rows[r].writeOne(
-                &outputs[0].envelope[first], &outputs[0].detection[first], rowOn, scanLength);
-            continue;
-        }
-        h->rows[r].writeRun(&outputs[0].envelope[first], &outputs[0].detection[first], cStride,
-                            blockLength, rowOn, scanLength, &blockResults[0][r], cHistoryRows);
-    }
-    // The samples with a result of a band that is on (rows with no band on
-    // hold results of earlier blocks).
-    // In halves of 32 samples: 32-bit processors shift no wider words.
     std::uint32_t withResult[2] = {0, 0};
-#if defined(__SSE2__)
-    // In vector registers, which 32-bit processors have more of.
-    static_assert(cHistoryRows == 3, "three rows to a sample");
-    const auto row = [](const std::uint64_t* at)
-    { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
-    const __m128i mask0 = row(&rowMasks[0]);
-    const __m128i mask1 = row(&rowMasks[1]);
-    const __m128i mask2 = row(&rowMasks[2]);
-    for (int j = 0; j < count; ++j)
+    if (count == 1)
     {
-        const __m128i any =
-            _mm_or_si128(_mm_and_si128(row(&blockResults[j][0]), mask0),
-                         _mm_or_si128(_mm_and_si128(row(&blockResults[j][1]), mask1),
-                                      _mm_and_si128(row(&blockResults[j][2]), mask2)));
-        const bool some = _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff;
-        withResult[j / 32] |= static_cast<std::uint32_t>(some) << (j % 32);
-    }
-#else
-    for (int j = 0; j < count; ++j)
-    {
+        // A single sample (processSample): no run set-up.
         std::uint64_t any = 0;
         for (int r = 0; r < cHistoryRows; ++r)
-            any |= blockResults[j][r] & rowMasks[r];
-        withResult[j / 32] |= static_cast<std::uint32_t>(any != 0) << (j % 32);
+        {
+            const int first = r * QzHistoryRows::cBands;
+            const std::uint32_t rowOn = on >> first & 0xff;
+            if (rowOn == 0)
+                continue;
+            blockResults[0][r] = h->rows[r].writeOne(
+                &outputs[0].envelope[first], &outputs[0].detection[first], rowOn, scanLength);
+            any |= blockResults[0][r];
+        }
+        withResult[0] = any != 0 ? 1 : 0;
     }
-#endif
+    else
+    {
+        // The histories with a band on, all in one pass over the run; rows
+        // with no band on hold results of earlier blocks and are not read.
+        QzHistoryRows* rows[cHistoryRows];
+        const float* envelopeRows[cHistoryRows];
+        const std::int32_t* resultRows[cHistoryRows];
+        std::uint32_t rowsOn[cHistoryRows];
+        int columns[cHistoryRows];
+        int used = 0;
+        for (int r = 0; r < cHistoryRows; ++r)
+        {
+            const int first = r * QzHistoryRows::cBands;
+            const std::uint32_t rowOn = on >> first & 0xff;
+            if (rowOn == 0)
+                continue;
+            rows[used] = &h->rows[r];
+            envelopeRows[used] = &outputs[0].envelope[first];
+            resultRows[used] = &outputs[0].detection[first];
+            rowsOn[used] = rowOn;
+            columns[used] = r;
+            ++used;
+        }
+        static_assert(cHistoryRows == 3, "one to three histories to a run");
+        const auto write = [&](auto n)
+        {
+            QzHistoryRows::writeRuns<decltype(n)::value>(
+                rows, envelopeRows, resultRows, rowsOn, columns, cStride, blockLength, scanLength,
+                &blockResults[0][0], cHistoryRows, withResult);
+        };
+        if (used == 3)
+            write(std::integral_constant<int, 3>());
+        else if (used == 2)
+            write(std::integral_constant<int, 2>());
+        else if (used == 1)
+            write(std::integral_constant<int, 1>());
+    }
     // A note-off owed is queued on the run's first sample.
     blockEventSamples =
         (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);

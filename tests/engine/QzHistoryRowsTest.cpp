@@ -154,6 +154,96 @@ TEST(QzHistoryRows, RunsWriteWhatARingPerBandWouldAndReadTheDelayedRowsAndPeaks)
     }
 }
 
+// writeRuns() over R histories against writeRun() on twins of each: the
+// histories at different positions (their wraps fall on different samples
+// of a run), inputs of consecutive groups of bands or of groups in another
+// order, every band on or some off.
+template <int R> void expectRunsAsSingleRuns(bool consecutive)
+{
+    const std::uint32_t size = 37;
+    QzHistoryRows together[R];
+    QzHistoryRows alone[R];
+    for (QzHistoryRows* set : {together, alone})
+    {
+        for (int r = 0; r < R; ++r)
+        {
+            set[r].allocate(size, static_cast<std::uint32_t>(r));
+            set[r].clear();
+            // Positions 0, 13 and 26 before the first run.
+            const RunSource lead(1, 99);
+            for (int k = 0; k < 13 * r; ++k)
+                set[r].writeOne(lead.envelopes.data(), lead.results.data(), 0xff, 0);
+        }
+    }
+    const std::uint32_t lengths[] = {64, 5, 36, 2, 17, 64, 3, 1};
+    for (int run = 0; run < 24; ++run)
+    {
+        const std::uint32_t count = lengths[run % 8];
+        const std::uint32_t age = static_cast<std::uint32_t>(run * 7 + 1) % size;
+        const RunSource source(count, static_cast<std::uint32_t>(run * 3));
+        QzHistoryRows* rows[R];
+        const float* envelopeRows[R];
+        const std::int32_t* resultRows[R];
+        std::uint32_t bandsOn[R];
+        int columns[R];
+        for (int r = 0; r < R; ++r)
+        {
+            const int group = consecutive ? r : 2 - r;
+            rows[r] = &together[r];
+            envelopeRows[r] = source.envelopes.data() + 8 * group;
+            resultRows[r] = source.results.data() + 8 * group;
+            bandsOn[r] = run % 3 == 0 ? 0xff : 0xff >> (r + 1) | 0x80;
+            columns[r] = group;
+        }
+        constexpr std::size_t cColumns = 3;
+        std::vector<std::uint64_t> delayed(count * cColumns, ~std::uint64_t{0});
+        std::vector<std::uint64_t> expected(count * cColumns, ~std::uint64_t{0});
+        std::uint32_t withResult[2] = {0, 0x80000000u};
+        QzHistoryRows::writeRuns<R>(rows, envelopeRows, resultRows, bandsOn, columns,
+                                    RunSource::cStride, count, age, delayed.data(), cColumns,
+                                    withResult);
+        for (int r = 0; r < R; ++r)
+            alone[r].writeRun(envelopeRows[r], resultRows[r], RunSource::cStride, count, bandsOn[r],
+                              age, expected.data() + columns[r], cColumns);
+        EXPECT_EQ(delayed, expected) << "run " << run;
+        for (std::uint32_t j = 0; j < 64; ++j)
+        {
+            bool some = j == 63; // a bit beyond the run stays as it was
+            for (int r = 0; j < count && r < R; ++r)
+                some = some || expected[j * cColumns + columns[r]] != 0;
+            EXPECT_EQ((withResult[j / 32] >> (j % 32) & 1) != 0, some)
+                << "run " << run << " sample " << j;
+        }
+        for (int r = 0; r < R; ++r)
+        {
+            ASSERT_EQ(together[r].getPosition(), alone[r].getPosition());
+            for (std::uint32_t slot = 0; slot < size; ++slot)
+            {
+                for (int l = 0; l < QzHistoryRows::cBands; ++l)
+                {
+                    ASSERT_EQ(together[r].getEnvelopeAtSlot(l, slot),
+                              alone[r].getEnvelopeAtSlot(l, slot))
+                        << "run " << run << " history " << r << " slot " << slot;
+                    ASSERT_EQ(together[r].getTriggerAtSlot(l, slot),
+                              alone[r].getTriggerAtSlot(l, slot))
+                        << "run " << run << " history " << r << " slot " << slot;
+                }
+            }
+        }
+    }
+}
+
+TEST(QzHistoryRows, SeveralHistoriesInOnePassWriteWhatEachAloneWould)
+{
+    for (const bool consecutive : {true, false})
+    {
+        SCOPED_TRACE(consecutive ? "consecutive inputs" : "inputs in another order");
+        expectRunsAsSingleRuns<1>(consecutive);
+        expectRunsAsSingleRuns<2>(consecutive);
+        expectRunsAsSingleRuns<3>(consecutive);
+    }
+}
+
 TEST(QzHistoryRows, RefusedSizesChangeNothing)
 {
     QzHistoryRows rows;
