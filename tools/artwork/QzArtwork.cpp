@@ -127,10 +127,10 @@ QzPixelSurface drawFilterAxes()
                                    std::log(f / fMin) / std::log(fMax / fMin) *
                                        (plot.right - plot.left));
     };
-    for (double decade = 100.0; decade < fMax; decade *= 10.0)
+    for (double decade = 10.0; decade < fMax; decade *= 10.0)
         for (int k = 1; k < 10; ++k)
         {
-            const double f = decade / 10.0 * k;
+            const double f = decade * k;
             if (f <= fMin || f >= fMax)
                 continue;
             const CCoord x = xOf(f);
@@ -149,9 +149,8 @@ QzPixelSurface drawFilterAxes()
     for (const auto& l : labels)
         text(context, xOf(l.f) - 10, plot.bottom + 1, l.label, kNormalFontVerySmall, kNormalFace,
              cLabelInk, kCenterText, 21);
-    text(context, plot.right - 14, plot.bottom + 1, "Hz", kNormalFontVerySmall, kNormalFace,
-         cLabelInk, kRightText, 14);
-    text(context, plot.left + 1, plot.top, "dB", kNormalFontVerySmall, kNormalFace, cLabelInk);
+    text(context, plot.right - 14, plot.top, "dB", kNormalFontVerySmall, kNormalFace, cLabelInk,
+         kRightText, 13);
     return surface;
 }
 
@@ -357,7 +356,7 @@ QzPixelSurface drawHelpPage()
         "with it.",
         "VST is a trademark of Steinberg Media Technologies GmbH. All other names belong to their "
         "owners.",
-        "Click anywhere below this line to return to the editor.",
+        "Click anywhere on this page below the captions at the top to return to the editor.",
     };
     context.setFont(kNormalFontVerySmall, 0, kNormalFace);
     for (const char* notice : notices)

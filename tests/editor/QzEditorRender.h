@@ -1,0 +1,24 @@
+// The editor's main page of a fresh plug-in, rendered headlessly: the
+// picture the README shows.
+#pragma once
+
+#include "CFrame.h"
+#include "FakeHost.h"
+#include "QzHeadlessWindow.h"
+#include "QzTympora.h"
+#include "QzTymporaEditor.h"
+
+inline QzPixelSurface renderEditorMainPage()
+{
+    FakeHost host;
+    ScopedHost scoped(host);
+    QzTympora plugin(FakeHost::callback, qzCreateTymporaEditor);
+    auto* editor = static_cast<QzTymporaEditor*>(plugin.getEditorLink());
+    QzHeadlessWindow* window = editor->openHeadless();
+    if (window == nullptr)
+        return QzPixelSurface();
+    editor->idle();
+    QzPixelSurface screen = window->getScreen();
+    editor->close();
+    return screen;
+}
