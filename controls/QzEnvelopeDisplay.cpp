@@ -1,0 +1,314 @@
+#include "QzEnvelopeDisplay.h"
+
+#include "CBitmap.h"
+#include "CFrame.h"
+#include "COffscreenContext.h"
+#include "QzTriggerEngine.h"
+
+#include <cmath>
+
+namespace
+{
+
+// Histories the caller owns, read through the same operations as a
+// QzHistoryView; ages below the smaller of the two sizes.
+struct OwnedHistories
+{
+    OwnedHistories(const QzRingBuffer<float>* envelopes, const QzRingBuffer<int32_t>* triggers)
+        : envelopes(envelopes), triggers(triggers)
+    {
+        if (envelopes != nullptr && triggers != nullptr && envelopes->getData() != nullptr &&
+            triggers->getData() != nullptr)
+        {
+            const uint32_t e = envelopes->getSize(), t = triggers->getSize();
+            size = e < t ? e : t;
+        }
+    }
+    uint32_t getSize() const { return size; }
+    float getEnvelope(uint32_t age) const { return envelopes->getUnchecked(age); }
+    int32_t getTrigger(uint32_t age) const { return triggers->getUnchecked(age); }
+
+    const QzRingBuffer<float>* envelopes;
+    const QzRingBuffer<int32_t>* triggers;
+    uint32_t size = 0;
+};
+
+int32_t widthOf(const CBitmap* bitmap)
+{
+    return bitmap != nullptr ? static_cast<int32_t>(bitmap->getWidth()) : 0;
+}
+
+} // namespace
+
+QzEnvelopeDisplay::QzEnvelopeDisplay(const CRect& size, CControlListener* listener,
+                                     int32_t thresholdTag, int32_t hysteresisTag,
+                                     int32_t minimumIotTag, CColor curveColour,
+                                     CColor markerColour, const CRect& plotArea,
+                                     uint16_t lineWidth, float iotMin, float iotMax,
+                                     float thresholdMin, float thresholdMax, float hysteresisMax,
+                                     float axisTimeMin, float axisTimeMax, float axisDbMin,
+                                     float axisDbMax, const QzTriggerEngine* engine, int band,
+                                     CBitmap* background, CBitmap* onsetMark, CBitmap* releaseMark)
+    : QzMultiControl(size, listener, 3, nullptr, background), curveColour(curveColour),
+      markerColour(markerColour), plotArea(plotArea), lineWidth(lineWidth), iotMin(iotMin),
+      iotMax(iotMax), thresholdMin(thresholdMin), thresholdMax(thresholdMax),
+      hysteresisMax(hysteresisMax), axisTimeMin(axisTimeMin), axisTimeMax(axisTimeMax),
+      axisDbMin(axisDbMin), axisDbMax(axisDbMax), engine(engine), band(band),
+      onsetMark(onsetMark), releaseMark(releaseMark)
+{
+    setTagAt(0, thresholdTag);
+    setTagAt(1, hysteresisTag);
+    setTagAt(2, minimumIotTag);
+    onsetMarkWidth = widthOf(onsetMark);
+    onsetMarkHalf = onsetMarkWidth / 2;
+    releaseMarkWidth = widthOf(releaseMark);
+    releaseMarkHalf = releaseMarkWidth / 2;
+    updateLayout();
+}
+
+QzEnvelopeDisplay::~QzEnvelopeDisplay()
+{
+    if (offscreen != nullptr)
+        offscreen->forget();
+}
+
+void QzEnvelopeDisplay::setBand(const QzTriggerEngine* e, int b)
+{
+    engine = e;
+    band = b;
+    boundDetector = nullptr;
+    envelopeHistory = nullptr;
+    triggerHistory = nullptr;
+}
+
+void QzEnvelopeDisplay::setDetector(const QzOnsetDetector* d)
+{
+    engine = nullptr;
+    boundDetector = d;
+}
+
+void QzEnvelopeDisplay::setEnvelopeHistory(const QzRingBuffer<float>* history)
+{
+    engine = nullptr;
+    envelopeHistory = history;
+}
+
+void QzEnvelopeDisplay::setTriggerHistory(const QzRingBuffer<int32_t>* history)
+{
+    engine = nullptr;
+    triggerHistory = history;
+}
+
+void QzEnvelopeDisplay::readDetector()
+{
+    if (engine != nullptr)
+        engine->readDetector(band, detector);
+    else if (boundDetector != nullptr)
+        detector = *boundDetector;
+}
+
+CRect QzEnvelopeDisplay::getPlotRect() const
+{
+    return CRect(size.left + plotArea.left, size.top + plotArea.top, size.left + plotArea.right,
+                 size.top + plotArea.bottom);
+}
+
+double QzEnvelopeDisplay::levelToY(double db) const
+{
+    const CRect p = getPlotRect();
+    return p.bottom + (db - axisDbMin) / (axisDbMax - axisDbMin) * (p.top - p.bottom);
+}
+
+double QzEnvelopeDisplay::ageToX(double seconds) const
+{
+    const CRect p = getPlotRect();
+    return p.right + (seconds - axisTimeMin) / (axisTimeMax - axisTimeMin) * (p.left - p.right);
+}
+
+CCoord QzEnvelopeDisplay::envelopeToY(float envelope) const
+{
+    const CCoord bottom = size.top + plotArea.bottom;
+    if (envelope == 0.0f)
+        return bottom;
+    return qzTruncatePixel(levelToY(20.0 * std::log10(static_cast<double>(envelope))), bottom);
+}
+
+uint32_t QzEnvelopeDisplay::getStride() const
+{
+    const double stride = static_cast<double>(detector.sampleRate) *
+                          ((static_cast<double>(axisTimeMax) - axisTimeMin) /
+                           (plotArea.right - plotArea.left)) *
+                          0.5;
+    // Below one sample (or without a meaning at all) every sample is drawn;
+    // a stride beyond any history size draws the newest point alone.
+    if (!(stride >= 1.0))
+        return 1;
+    return stride < 4294967295.0 ? static_cast<uint32_t>(stride) : 4294967295u;
+}
+
+void QzEnvelopeDisplay::updateLayout()
+{
+    readDetector();
+    uint32_t n = 0;
+    if (engine != nullptr)
+        n = QzHistoryView(*engine, band).getSize();
+    else
+        n = OwnedHistories(envelopeHistory, triggerHistory).getSize();
+    secondsPerSample = detector.sampleRate > 0.0f ? 1.0f / detector.sampleRate : 0.0f;
+    xPositions.assign(n, 0);
+    const CCoord right = size.left + plotArea.right;
+    for (uint32_t i = 0; i < n; ++i)
+        xPositions[i] = qzTruncatePixel(ageToX(static_cast<double>(i) * secondsPerSample), right);
+}
+
+template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& histories)
+{
+    const CRect p = getPlotRect();
+    const uint32_t layout = static_cast<uint32_t>(xPositions.size());
+    const uint32_t n = histories.getSize() < layout ? histories.getSize() : layout;
+
+    offscreen->setClipRect(p);
+    offscreen->setLineStyle(kLineSolid);
+    offscreen->setLineWidth(1);
+    offscreen->setFrameColor(markerColour);
+    const CCoord thresholdY = qzTruncatePixel(levelToY(detector.threshold), p.bottom);
+    offscreen->moveTo(CPoint(p.left, thresholdY));
+    offscreen->lineTo(CPoint(p.right, thresholdY));
+    const CCoord rearmY =
+        qzTruncatePixel(levelToY(static_cast<double>(detector.threshold) - detector.hysteresis),
+                        p.bottom);
+    offscreen->moveTo(CPoint(p.left, rearmY));
+    offscreen->lineTo(CPoint(p.right, rearmY));
+    const CCoord iotX = qzTruncatePixel(ageToX(detector.minimumTime), p.right);
+    offscreen->moveTo(CPoint(iotX, p.bottom));
+    offscreen->lineTo(CPoint(iotX, p.top));
+
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const int32_t r = histories.getTrigger(i);
+        if (r == 0)
+            continue;
+        CBitmap* const mark = r == 1 ? onsetMark : releaseMark;
+        if (mark == nullptr)
+            continue;
+        const int32_t w = r == 1 ? onsetMarkWidth : releaseMarkWidth;
+        const int32_t h = r == 1 ? onsetMarkHalf : releaseMarkHalf;
+        const CCoord y = envelopeToY(histories.getEnvelope(i));
+        const CCoord x = xPositions[i];
+        mark->drawTransparent(offscreen, CRect(x - h, y - h, x - h + w, y - h + w), CPoint(0, 0));
+    }
+
+    if (n == 0)
+        return;
+    offscreen->setLineWidth(lineWidth);
+    offscreen->setFrameColor(curveColour);
+    const uint32_t stride = getStride();
+    offscreen->moveTo(CPoint(xPositions[0], envelopeToY(histories.getEnvelope(0))));
+    for (uint32_t i = 1; i < n; i = n - i > stride ? i + stride : n)
+        offscreen->lineTo(CPoint(xPositions[i], envelopeToY(histories.getEnvelope(i))));
+}
+
+void QzEnvelopeDisplay::draw(CDrawContext* context)
+{
+    if (offscreen == nullptr)
+        offscreen = qzMakeDisplayOffscreen(context, getFrame());
+    offscreen->resetClipRect();
+    // The surface is kept from one drawing to the next, so what lies under
+    // the control is restored first unless an opaque background covers it.
+    if (pBackground == nullptr || getTransparency())
+    {
+        CBitmap* under = getFrame() != nullptr ? getFrame()->getBackground() : nullptr;
+        if (under != nullptr && under->isLoaded())
+        {
+            under->draw(offscreen, size, CPoint(size.left, size.top));
+        }
+        else
+        {
+            offscreen->setFillColor(kBlackCColor);
+            offscreen->fillRect(size);
+        }
+    }
+    if (pBackground != nullptr)
+    {
+        if (getTransparency())
+            pBackground->drawTransparent(offscreen, size, CPoint(0, 0));
+        else
+            pBackground->draw(offscreen, size, CPoint(0, 0));
+    }
+
+    readDetector();
+    if (engine != nullptr)
+        drawPlot(QzHistoryView(*engine, band));
+    else
+        drawPlot(OwnedHistories(envelopeHistory, triggerHistory));
+
+    offscreen->copyFrom(context, size, CPoint(size.left, size.top));
+    setDirty(false);
+}
+
+void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
+{
+    if (!getMouseEnabled())
+        return;
+    long buttons = context->getMouseButtons();
+    if (!(buttons & (kLButton | kRButton)))
+        return;
+    const CRect p = getPlotRect();
+    if (where.x < p.left || where.x > p.right || where.y < p.top || where.y > p.bottom)
+        return;
+
+    if (buttons & kControl)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+            setValueAt(i, getDefaultValueAt(i));
+        if (isDirty() && listener != nullptr)
+            listener->valueChanged(context, this);
+        return;
+    }
+
+    qzAnnounceEdits(getFrame(), parameterOfTag, tags, 3, true);
+    const double ya = levelToY(thresholdMin), yb = levelToY(thresholdMax);
+    while (buttons & (kLButton | kRButton))
+    {
+        if (buttons & kLButton)
+        {
+            if (!(buttons & (kShift | kAlt)))
+            {
+                setValueAt(0, static_cast<float>((where.y - ya) / (yb - ya)));
+                bounceValueAt(0);
+            }
+            else if (buttons & kShift)
+            {
+                // The hysteresis hangs below the threshold as the engine has
+                // it now.
+                readDetector();
+                const CCoord u = qzTruncatePixel(levelToY(detector.threshold), p.bottom);
+                const CCoord v = qzTruncatePixel(
+                    levelToY(static_cast<double>(detector.threshold) - hysteresisMax), p.bottom);
+                if (v != u)
+                {
+                    setValueAt(1, static_cast<float>(static_cast<double>(where.y - u) / (v - u)));
+                    bounceValueAt(1);
+                }
+            }
+        }
+        else
+        {
+            double t = axisTimeMin + static_cast<double>(where.x - p.right) /
+                                         (p.left - p.right) * (axisTimeMax - axisTimeMin);
+            if (t < iotMin)
+                t = iotMin;
+            else if (!(t < iotMax))
+                t = iotMax;
+            setValueAt(2, static_cast<float>(std::log(t / iotMin) /
+                                             std::log(static_cast<double>(iotMax) / iotMin)));
+            bounceValueAt(2);
+        }
+        if (isDirty() && listener != nullptr)
+            listener->valueChanged(context, this);
+        context->getMouseLocation(where);
+        doIdleStuff();
+        buttons = context->getMouseButtons();
+    }
+    qzAnnounceEdits(getFrame(), parameterOfTag, tags, 3, false);
+}

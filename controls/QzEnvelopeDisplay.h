@@ -1,0 +1,126 @@
+// The recent history of one band's envelope as a level-over-time curve
+// (newest sample at the right edge), a mark at every sample where the band's
+// onset detector triggered (onset mark) or re-armed (release mark), and
+// lines at the trigger threshold, at the re-arm level and at the minimum
+// inter-onset time. The user edits threshold (left button), hysteresis
+// (left button with Shift) and minimum inter-onset time (right button) in
+// the plot; Ctrl-click resets every entry to its default. Entries: 0
+// threshold, 1 hysteresis, 2 minimum inter-onset time, all normalised.
+//
+// The display reads the band through the engine's display view: the
+// detector's settings with readDetector into a detector of its own, the
+// histories through a QzHistoryView held for one drawing, so it draws
+// correctly while the audio thread writes them and never touches the
+// engine's audio side. Instead of a band it may draw a detector and two
+// histories the caller owns and keeps unchanged while the display draws
+// (tests, tools).
+//
+// A drawing reads only ages below the smallest of the two history sizes
+// and the size the last updateLayout saw: after the histories grew, the
+// newest entries are drawn against the old layout until updateLayout runs;
+// after they shrank, the older x positions go unused.
+//
+// Threads: user-interface thread, like every control; setValueAt and
+// setValueByTag may also come from the host's parameter thread. The engine
+// may be processing, changing parameters or (on another thread) its sample
+// rate meanwhile.
+#pragma once
+
+#include "QzDisplaySupport.h"
+#include "QzMultiControl.h"
+#include "QzOnsetDetector.h"
+#include "QzRingBuffer.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class COffscreenContext;
+class QzTriggerEngine;
+
+class QzEnvelopeDisplay : public QzMultiControl
+{
+public:
+    // plotArea is relative to size's top-left corner; times in seconds
+    // (axisTimeMin at the right edge, axisTimeMax at the left), levels in
+    // dB; band 0..23 of engine (null: no band yet). The marks are square
+    // bitmaps drawn centred on the curve; they are not owned and may be
+    // null. Computes the layout (updateLayout).
+    QzEnvelopeDisplay(const CRect& size, CControlListener* listener, int32_t thresholdTag,
+                      int32_t hysteresisTag, int32_t minimumIotTag, CColor curveColour,
+                      CColor markerColour, const CRect& plotArea, uint16_t lineWidth,
+                      float iotMin, float iotMax, float thresholdMin, float thresholdMax,
+                      float hysteresisMax, float axisTimeMin, float axisTimeMax, float axisDbMin,
+                      float axisDbMax, const QzTriggerEngine* engine, int band,
+                      CBitmap* background, CBitmap* onsetMark, CBitmap* releaseMark);
+    ~QzEnvelopeDisplay() override;
+
+    // Binds the display to band 0..23 of the engine; call updateLayout next.
+    void setBand(const QzTriggerEngine* engine, int band);
+    // Bind it to objects the caller owns instead (all three are needed to
+    // draw); call updateLayout after the last of them.
+    void setDetector(const QzOnsetDetector* detector);
+    void setEnvelopeHistory(const QzRingBuffer<float>* history);
+    void setTriggerHistory(const QzRingBuffer<int32_t>* history);
+
+    // The edit gestures name parameterOfTag(tag); without a translation
+    // they name the tag itself, as the stock controls do.
+    void setParameterOfTag(QzParameterOfTag translation) { parameterOfTag = std::move(translation); }
+
+    // Recomputes secondsPerSample and the x position of every history entry
+    // from the bound band's sample rate and history size. After binding,
+    // after a change of the sample rate, never while drawing.
+    void updateLayout();
+
+    void draw(CDrawContext* context) override;
+    void mouse(CDrawContext* context, CPoint& where) override;
+
+    // The plot in frame coordinates (L, T, R, B) and the mappings onto it.
+    CRect getPlotRect() const;
+    double levelToY(double db) const;
+    double ageToX(double seconds) const;
+    // The y pixel of an envelope value: the bottom edge for 0 (and for
+    // values without a level: negative or not a number).
+    CCoord envelopeToY(float envelope) const;
+    // Samples between two drawn curve points: half a pixel column's worth,
+    // at least 1.
+    uint32_t getStride() const;
+
+    // The layout, for tests.
+    uint32_t getLayoutSize() const { return static_cast<uint32_t>(xPositions.size()); }
+    const int32_t* getXPositions() const { return xPositions.data(); }
+    float getSecondsPerSample() const { return secondsPerSample; }
+    // The detector as last read.
+    const QzOnsetDetector& getDetector() const { return detector; }
+
+protected:
+    void readDetector();
+    // The drawing steps after the background, on any history reader with
+    // getSize, getEnvelope(age) and getTrigger(age).
+    template <typename Histories> void drawPlot(const Histories& histories);
+
+    CColor curveColour;
+    CColor markerColour;
+    CRect plotArea;
+    uint16_t lineWidth;
+    float iotMin, iotMax;
+    float thresholdMin, thresholdMax;
+    float hysteresisMax;
+    float axisTimeMin, axisTimeMax;
+    float axisDbMin, axisDbMax;
+    // The detector's settings as last read from the binding.
+    QzOnsetDetector detector;
+    const QzTriggerEngine* engine = nullptr;
+    int band = 0;
+    const QzOnsetDetector* boundDetector = nullptr;
+    const QzRingBuffer<float>* envelopeHistory = nullptr;
+    const QzRingBuffer<int32_t>* triggerHistory = nullptr;
+    CBitmap* onsetMark;
+    CBitmap* releaseMark;
+    COffscreenContext* offscreen = nullptr;
+    std::vector<int32_t> xPositions;
+    float secondsPerSample = 0.0f;
+    int32_t onsetMarkWidth = 0, onsetMarkHalf = 0;
+    int32_t releaseMarkWidth = 0, releaseMarkHalf = 0;
+    QzParameterOfTag parameterOfTag;
+};
