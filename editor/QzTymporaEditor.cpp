@@ -65,17 +65,17 @@ void releaseBitmap(CBitmap*& bitmap)
     bitmap = nullptr;
 }
 
-CCoord bitmapWidth(const CBitmap* bitmap)
+} // namespace
+
+CCoord QzTymporaEditor::bitmapWidthOf(const CBitmap* bitmap)
 {
     return bitmap != nullptr ? static_cast<CCoord>(bitmap->getWidth()) : 0;
 }
 
-CCoord bitmapHeight(const CBitmap* bitmap)
+CCoord QzTymporaEditor::bitmapHeightOf(const CBitmap* bitmap)
 {
     return bitmap != nullptr ? static_cast<CCoord>(bitmap->getHeight()) : 0;
 }
-
-} // namespace
 
 QzTymporaEditor::QzTymporaEditor(QzTympora* plugin)
     : AEffGUIEditor(plugin), plugin(plugin),
@@ -136,9 +136,9 @@ CCoord QzTymporaEditor::columnLeft(int column) const
 CPoint QzTymporaEditor::cellOrigin(int cell) const
 {
     const CCoord gridTop =
-        bitmapHeight(filterAxesBitmap) + bitmapHeight(envelopeAxesBitmap) + cFilterStripTop +
+        bitmapHeightOf(filterAxesBitmap) + bitmapHeightOf(envelopeAxesBitmap) + cFilterStripTop +
         2 * cStripGap;
-    const CCoord rowPitch = bitmapHeight(sliderTrackBitmap) + qzStandardFontSize(kNormalFont);
+    const CCoord rowPitch = bitmapHeightOf(sliderTrackBitmap) + qzStandardFontSize(kNormalFont);
     return CPoint(columnLeft(cell % cNumOfShownChannels),
                   gridTop + rowPitch * (cell / cNumOfShownChannels));
 }
@@ -261,8 +261,9 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
                             smallMarkerBitmap})
         bitmap->setTransparentColor(kWhiteCColor);
 
+    layoutStale.store(false);
     mainPage = new QzPage(size, frame, background, this);
-    const CCoord trigger = bitmapHeight(filterAxesBitmap) + cFilterStripTop + cStripGap;
+    const CCoord trigger = bitmapHeightOf(filterAxesBitmap) + cFilterStripTop + cStripGap;
     for (int i = 0; i < cNumOfShownChannels; ++i)
     {
         addFilterStrip(i, CPoint(columnLeft(i), cFilterStripTop));
@@ -296,7 +297,7 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
 void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoint& origin)
 {
     const CCoord x = origin.x, y = origin.y;
-    const CCoord trackWidth = bitmapWidth(sliderTrackBitmap);
+    const CCoord trackWidth = bitmapWidthOf(sliderTrackBitmap);
     const CCoord sliderTop = y + qzStandardFontSize(kNormalFont);
     const float defaultValue = normalisedDefault(index);
     const float value = plugin->getParameter(index);
@@ -321,8 +322,8 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     mainPage->addView(label);
 
     auto* slider = new CHorizontalSlider(
-        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeight(sliderTrackBitmap)), mainPage,
-        tag_FirstGridCell + cell, x, x + trackWidth - bitmapWidth(sliderHandleBitmap),
+        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)), mainPage,
+        tag_FirstGridCell + cell, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
         sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
     slider->setTransparency(true);
     slider->setDrawTransparentHandle(true);
@@ -339,7 +340,7 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
 void QzTymporaEditor::addChannelCell(const CPoint& origin)
 {
     const CCoord x = origin.x, y = origin.y;
-    const CCoord trackWidth = bitmapWidth(sliderTrackBitmap);
+    const CCoord trackWidth = bitmapWidthOf(sliderTrackBitmap);
     const CCoord sliderTop = y + qzStandardFontSize(kNormalFont);
     const float defaultValue = channelParameter.normalize(channelParameter.defaultValue);
     const float value = channelParameter.normalize(static_cast<float>(firstShownChannel.load()));
@@ -362,8 +363,8 @@ void QzTymporaEditor::addChannelCell(const CPoint& origin)
     mainPage->addView(channelDisplay);
 
     channelSlider = new CHorizontalSlider(
-        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeight(sliderTrackBitmap)), mainPage,
-        tag_FirstShownChannel, x, x + trackWidth - bitmapWidth(sliderHandleBitmap),
+        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)), mainPage,
+        tag_FirstShownChannel, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
         sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
     channelSlider->setTransparency(true);
     channelSlider->setDrawTransparentHandle(true);
@@ -573,6 +574,7 @@ void QzTymporaEditor::showMainPage()
 
 void QzTymporaEditor::idle()
 {
+    updateDisplayLayouts();
     AEffGUIEditor::idle();
     if (mainPage != nullptr && mainPage->isShown())
         markEnvelopeDisplaysDirty();

@@ -99,6 +99,8 @@ public:
 
     // Any thread.
     void setParameter(VstInt32 index, float value) override;
+    // Any thread: the displays recompute their layouts for the engine's new
+    // sample rate at the next idle, on the user-interface thread.
     void refreshDisplays() override;
     AEffEditor* getHostEditor() override { return this; }
 
@@ -172,6 +174,10 @@ private:
     void setFilterDisplayEntry(int strip, int entry, float value);
     void setEnvelopeDisplayEntry(int strip, int entry, float value);
     void markEnvelopeDisplaysDirty();
+    // Recomputes the displays' layouts when the sample rate changed.
+    void updateDisplayLayouts();
+    static CCoord bitmapWidthOf(const CBitmap* bitmap);
+    static CCoord bitmapHeightOf(const CBitmap* bitmap);
     void sendFilterDisplay(int strip);
     void sendEnvelopeDisplay(int strip);
 
@@ -211,6 +217,8 @@ private:
     // Set once open has built every control, cleared when close begins:
     // setParameter from another thread touches controls only while set.
     std::atomic<bool> controlsReady{false};
+    // Set by refreshDisplays, taken by the next idle.
+    std::atomic<bool> layoutStale{false};
 };
 
 // The editor factory the plug-in's entry point hands the plug-in; null when

@@ -6,6 +6,8 @@
 #include "CParamDisplay.h"
 #include "FakeHost.h"
 #include "QzHeadlessWindow.h"
+#include "QzEnvelopeDisplay.h"
+#include "QzFilterDisplay.h"
 #include "QzHotSpot.h"
 #include "QzPage.h"
 #include "QzTestEditor.h"
@@ -381,6 +383,93 @@ TEST_F(EditorTest, HostAutomationOfAShownBandMovesItsCell)
     editor->idle();
     EXPECT_FALSE(editor->isUpdatePending());
     EXPECT_FALSE(editor->getCellSlider(4)->isDirty());
+}
+
+TEST_F(EditorTest, HostAutomationOfAShownBandReachesItsDisplays)
+{
+    editor->setFirstShownChannel(3);
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    editor->idle();
+    QzFilterDisplay* filter = editor->getFilterDisplay(1);
+    plugin->setParameter(par_FilterXCutoff + 4, 0.75f);
+    EXPECT_FLOAT_EQ(filter->getValueAt(0), plugin->getParameter(28));
+    plugin->setParameter(par_FilterXGain + 4, 0.25f);
+    EXPECT_FLOAT_EQ(filter->getValueAt(1), plugin->getParameter(par_FilterXGain + 4));
+    plugin->setParameter(par_FilterXQ + 4, 0.6f);
+    EXPECT_FLOAT_EQ(filter->getValueAt(2), plugin->getParameter(par_FilterXQ + 4));
+    plugin->setParameter(par_FilterXType + 4, 0.4f);
+    EXPECT_FLOAT_EQ(filter->getValueAt(3), 1.0f / 3.0f);
+    QzEnvelopeDisplay* envelope = editor->getEnvelopeDisplay(2);
+    plugin->setParameter(par_TriggerXThreshold + 5, 0.3f);
+    plugin->setParameter(par_TriggerXHysteresis + 5, 0.2f);
+    plugin->setParameter(par_TriggerXMinimumIOT + 5, 0.1f);
+    EXPECT_FLOAT_EQ(envelope->getValueAt(0), plugin->getParameter(par_TriggerXThreshold + 5));
+    EXPECT_FLOAT_EQ(envelope->getValueAt(1), plugin->getParameter(par_TriggerXHysteresis + 5));
+    EXPECT_FLOAT_EQ(envelope->getValueAt(2), plugin->getParameter(par_TriggerXMinimumIOT + 5));
+    // The other strips keep their values.
+    EXPECT_FLOAT_EQ(editor->getFilterDisplay(0)->getValueAt(0), plugin->getParameter(27));
+    EXPECT_FLOAT_EQ(editor->getEnvelopeDisplay(1)->getValueAt(0),
+                    plugin->getParameter(par_TriggerXThreshold + 4));
+}
+
+TEST_F(EditorTest, FilterDisplayDragSendsItsFourParametersInOrder)
+{
+    editor->setFirstShownChannel(6);
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    editor->idle();
+    const CRect plot = editor->getFilterDisplay(0)->getPlotRect();
+    const CPoint from(plot.left + 30, plot.top + 30), to(plot.left + 50, plot.top + 20);
+    window->press(from, kLButton, {{to, kLButton}, {to, kLButton}});
+    ASSERT_GE(host.automated.size(), 4u);
+    ASSERT_EQ(host.automated.size() % 4, 0u);
+    for (size_t i = 0; i < host.automated.size(); ++i)
+        EXPECT_EQ(host.automated[i].first, 6 + 24 * static_cast<int>(i % 4)) << "change " << i;
+    // The values reached the plug-in and came back to the display.
+    EXPECT_FLOAT_EQ(editor->getFilterDisplay(0)->getValueAt(0), plugin->getParameter(30));
+    EXPECT_FLOAT_EQ(editor->getCellSlider(3)->getValue(), plugin->getParameter(30));
+    EXPECT_NE(plugin->getParameter(30), 0.0f);
+    // The gestures name the band's parameters, every begin with its end.
+    ASSERT_FALSE(host.editGestures.empty());
+    int open = 0;
+    for (int g : host.editGestures)
+    {
+        const int index = g >= 0 ? g : -(g + 1);
+        EXPECT_TRUE(index == 6 || index == 30 || index == 54 || index == 78) << index;
+        open += g >= 0 ? 1 : -1;
+    }
+    EXPECT_EQ(open, 0);
+}
+
+TEST_F(EditorTest, EnvelopeDisplaysRedrawAtEveryIdleOfTheMainPageOnly)
+{
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    editor->idle();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(editor->getEnvelopeDisplay(i)->isDirty());
+    editor->idle();
+    EXPECT_FALSE(editor->getFilterDisplay(0)->isDirty());
+    window->press(CPoint(100, 700), kLButton);
+    editor->idle();
+    editor->getEnvelopeDisplay(0)->setDirty(false);
+    editor->idle();
+    EXPECT_FALSE(editor->getEnvelopeDisplay(0)->isDirty());
+}
+
+TEST_F(EditorTest, ASampleRateChangeRelaysTheDisplaysAtTheNextIdle)
+{
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    editor->idle();
+    const uint32_t before = editor->getEnvelopeDisplay(0)->getLayoutSize();
+    plugin->setSampleRate(96000.0f);
+    editor->idle();
+    EXPECT_GT(editor->getEnvelopeDisplay(0)->getLayoutSize(), before);
+    // The frequency axis keeps the range it was opened with.
+    EXPECT_DOUBLE_EQ(editor->getFilterDisplay(0)->frequencyToX(22050.0),
+                     editor->getFilterDisplay(0)->getPlotRect().right);
 }
 
 TEST_F(EditorTest, SliderDragIsAnAutomatedEditOfTheCellsParameter)
