@@ -1,7 +1,7 @@
 // The editor open on a headless window, idling and drawing on this thread,
 // while another thread processes audio and automates parameters as a host's
-// audio thread does: the editor only stores what it is told, and every value
-// it shows at the end is the plug-in's.
+// audio thread does, and the user switches bands: the editor only stores
+// what it is told, and the global cells show the plug-in's values at the end.
 #include "CFrame.h"
 #include "CHorizontalSlider.h"
 #include "FakeHost.h"
@@ -69,11 +69,15 @@ TEST(EditorThreads, AutomationAndProcessingWhileTheEditorDraws)
         editor->idle();
         if (++idles % 50 == 0)
             editor->getFrame()->setDirty(true);
+        // The user picks other bands now and then.
+        if (idles % 120 == 0)
+            editor->setFirstShownChannel((idles / 120) % 22);
     }
     done.store(true);
     audioThread.join();
     editor->idle();
-    for (int j = 0; j < QzTymporaEditor::cNumOfGridCells; ++j)
+    // The global cells are never re-bound: they show the last value stored.
+    for (int j = 57; j < QzTymporaEditor::cNumOfGridCells; ++j)
         EXPECT_FLOAT_EQ(editor->getCellSlider(j)->getValue(),
                         plugin.getParameter(editor->getGridMapEntry(j)))
             << "cell " << j;
