@@ -1,5 +1,5 @@
-// The editor's main page of a fresh plug-in, rendered headlessly: the
-// picture the README shows.
+// The editor's main page of a fresh plug-in at the sample rate, rendered
+// headlessly: the picture the README shows (at 44100 Hz).
 #pragma once
 
 #include "CFrame.h"
@@ -8,11 +8,12 @@
 #include "QzTympora.h"
 #include "QzTymporaEditor.h"
 
-inline QzPixelSurface renderEditorMainPage()
+inline QzPixelSurface renderEditorMainPage(float sampleRate = 44100.0f)
 {
     FakeHost host;
     ScopedHost scoped(host);
     QzTympora plugin(FakeHost::callback, qzCreateTymporaEditor);
+    plugin.setSampleRate(sampleRate);
     auto* editor = static_cast<QzTymporaEditor*>(plugin.getEditorLink());
     QzHeadlessWindow* window = editor->openHeadless();
     if (window == nullptr)
