@@ -574,7 +574,10 @@ void QzTymporaEditor::showMainPage()
 
 void QzTymporaEditor::idle()
 {
-    updateDisplayLayouts();
+    // Not while a display tracks the mouse (a host may idle the editor from
+    // inside the tracking loop's own idle).
+    if (!inIdleStuff)
+        updateDisplayLayouts();
     AEffGUIEditor::idle();
     if (mainPage != nullptr && mainPage->isShown())
         markEnvelopeDisplaysDirty();

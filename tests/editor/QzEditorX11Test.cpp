@@ -196,6 +196,7 @@ TEST_F(LoadedEditorTest, OpensInTheHostsWindowShowsTheRenderAndSendsEdits)
     const int handleX = 8 + static_cast<int>(before * 174.0f) + 3;
     host.editGestures.clear();
     host.automated.clear();
+    host.gesturesBeforeAutomated.clear();
     std::atomic<bool> released{false};
     std::thread user(
         [rootX, rootY, handleX, &released]
@@ -231,6 +232,9 @@ TEST_F(LoadedEditorTest, OpensInTheHostsWindowShowsTheRenderAndSendsEdits)
     ASSERT_FALSE(host.automated.empty());
     for (const auto& change : host.automated)
         EXPECT_EQ(change.first, 24);
+    // Every change came between the begin and the end of the edit.
+    for (size_t before : host.gesturesBeforeAutomated)
+        EXPECT_EQ(before, 1u);
     EXPECT_FLOAT_EQ(host.automated.back().second, effect->getParameter(effect, 24));
     EXPECT_LT(effect->getParameter(effect, 24), before);
     EXPECT_NEAR(effect->getParameter(effect, 24), (60.0f - 3.0f - 8.0f) / 174.0f, 1e-4f);

@@ -442,6 +442,21 @@ TEST_F(EditorTest, FilterDisplayDragSendsItsFourParametersInOrder)
     EXPECT_EQ(open, 0);
 }
 
+TEST_F(EditorTest, AFilterTypeBetweenStepsIsStoredSnappedAndShownSnapped)
+{
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    QzFilterDisplay* display = editor->getFilterDisplay(0);
+    display->setValueByTag(Editor::tag_FilterType, 0.4f);
+    editor->valueChanged(editor->getFrame()->getDrawContext(), display);
+    EXPECT_FLOAT_EQ(plugin->getParameter(par_FilterXType), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(display->getValueAt(3), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(editor->getCellSlider(0)->getValue(), 1.0f / 3.0f);
+    ASSERT_EQ(host.automated.size(), 4u);
+    EXPECT_EQ(host.automated[0].first, par_FilterXType);
+    EXPECT_FLOAT_EQ(host.automated[0].second, 0.4f);
+}
+
 TEST_F(EditorTest, EnvelopeDisplaysRedrawAtEveryIdleOfTheMainPageOnly)
 {
     window = editor->openHeadless();
@@ -485,6 +500,8 @@ TEST_F(EditorTest, SliderDragIsAnAutomatedEditOfTheCellsParameter)
     ASSERT_FALSE(host.automated.empty());
     for (const auto& change : host.automated)
         EXPECT_EQ(change.first, 0);
+    for (size_t before : host.gesturesBeforeAutomated)
+        EXPECT_EQ(before, 1u);
     // The type snaps to whole steps; the slider shows the snapped value.
     EXPECT_FLOAT_EQ(editor->getCellSlider(0)->getValue(), plugin->getParameter(0));
     EXPECT_NE(plugin->getParameter(0), 0.0f);

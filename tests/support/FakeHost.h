@@ -19,6 +19,9 @@ struct FakeHost
     std::vector<int> editGestures;
     // Automated changes (audioMasterAutomate) in order: index and value.
     std::vector<std::pair<int, float>> automated;
+    // For each automated change, how many edit gestures had begun or ended
+    // before it: 1 for a change inside the first gesture.
+    std::vector<size_t> gesturesBeforeAutomated;
     std::vector<std::vector<VstMidiEvent>> sentBlocks;
 
     std::vector<VstMidiEvent> allEvents() const
@@ -66,6 +69,7 @@ struct FakeHost
         }
         case audioMasterAutomate:
             host->automated.emplace_back(index, opt);
+            host->gesturesBeforeAutomated.push_back(host->editGestures.size());
             return 1;
         case audioMasterBeginEdit:
             host->editGestures.push_back(index);
