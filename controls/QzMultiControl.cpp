@@ -90,11 +90,15 @@ void QzMultiControl::bounceValue()
 
 void QzMultiControl::setValueByTag(int32_t tag, float value)
 {
+    beginStore();
     values[indexOfTag(tag)] = value;
+    endStore();
 }
 void QzMultiControl::setValueAt(int32_t index, float value)
 {
+    beginStore();
     values[index] = value;
+    endStore();
 }
 float QzMultiControl::getFirstValue() const
 {

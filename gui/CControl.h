@@ -24,7 +24,12 @@ public:
     // control is drawn at the next idle; false: the old value is the value.
     void setDirty(bool dirty = true) override;
 
-    virtual void setValue(float v) { value = v; }
+    virtual void setValue(float v)
+    {
+        beginStore();
+        value = v;
+        endStore();
+    }
     virtual float getValue() const { return value; }
     virtual void setMin(float v) { vmin = v; }
     virtual float getMin() const { return vmin; }
@@ -47,7 +52,13 @@ public:
     virtual void beginEdit();
     virtual void endEdit();
 
+    unsigned getStoreCount() const override { return stores; }
+
 protected:
+    // Bracket every store that may come from another thread.
+    void beginStore() { ++stores; }
+    void endStore() { ++stores; }
+
     CControlListener* listener;
     long tag;
     float oldValue = 1.0f;
@@ -56,4 +67,7 @@ protected:
     std::atomic<float> value{0.0f};
     float vmin = 0.0f;
     float vmax = 1.0f;
+
+private:
+    std::atomic<unsigned> stores{0};
 };

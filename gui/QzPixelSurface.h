@@ -12,8 +12,10 @@
 struct QzPixelSurface
 {
     QzPixelSurface() = default;
+    // A negative size counts as 0.
     QzPixelSurface(int width, int height, uint32_t fill = 0xFFFFFFFFu)
-        : width(width), height(height), pixels(static_cast<size_t>(width) * height, fill)
+        : width(width > 0 && height > 0 ? width : 0), height(width > 0 && height > 0 ? height : 0),
+          pixels(static_cast<size_t>(this->width) * static_cast<size_t>(this->height), fill)
     {
     }
     uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }

@@ -75,6 +75,10 @@ TEST(QzRenderer, EmbeddedBitmapLoadsByResourceNumber)
         for (int x = 0; x < cTestImageWidth; ++x)
             ASSERT_EQ(bitmap.getSurface().at(x, y), testImagePixel(x, y)) << x << "," << y;
 
+    CBitmap negative(-4, 10);
+    EXPECT_EQ(negative.getWidth(), 0);
+    EXPECT_EQ(negative.getHeight(), 0);
+
     CBitmap missing(12345);
     EXPECT_FALSE(missing.isLoaded());
     QzPixelSurface surface(4, 4, cBlue);
