@@ -27,6 +27,15 @@ struct OwnedHistories
     uint32_t getSize() const { return size; }
     float getEnvelope(uint32_t age) const { return envelopes->getUnchecked(age); }
     int32_t getTrigger(uint32_t age) const { return triggers->getUnchecked(age); }
+    template <typename Visit> void forEachTrigger(uint32_t count, Visit&& visit) const
+    {
+        for (uint32_t age = 0; age < count && age < size; ++age)
+        {
+            const int32_t r = getTrigger(age);
+            if (r != 0)
+                visit(age, r);
+        }
+    }
 
     const QzRingBuffer<float>* envelopes;
     const QzRingBuffer<int32_t>* triggers;
@@ -42,19 +51,19 @@ int32_t widthOf(const CBitmap* bitmap)
 
 QzEnvelopeDisplay::QzEnvelopeDisplay(const CRect& size, CControlListener* listener,
                                      int32_t thresholdTag, int32_t hysteresisTag,
-                                     int32_t minimumIotTag, CColor curveColour,
-                                     CColor markerColour, const CRect& plotArea,
-                                     uint16_t lineWidth, float iotMin, float iotMax,
-                                     float thresholdMin, float thresholdMax, float hysteresisMax,
-                                     float axisTimeMin, float axisTimeMax, float axisDbMin,
-                                     float axisDbMax, const QzTriggerEngine* engine, int band,
-                                     CBitmap* background, CBitmap* onsetMark, CBitmap* releaseMark)
+                                     int32_t minimumIotTag, CColor curveColour, CColor markerColour,
+                                     const CRect& plotArea, uint16_t lineWidth, float iotMin,
+                                     float iotMax, float thresholdMin, float thresholdMax,
+                                     float hysteresisMax, float axisTimeMin, float axisTimeMax,
+                                     float axisDbMin, float axisDbMax,
+                                     const QzTriggerEngine* engine, int band, CBitmap* background,
+                                     CBitmap* onsetMark, CBitmap* releaseMark)
     : QzMultiControl(size, listener, 3, nullptr, background), curveColour(curveColour),
       markerColour(markerColour), plotArea(plotArea), lineWidth(lineWidth), iotMin(iotMin),
       iotMax(iotMax), thresholdMin(thresholdMin), thresholdMax(thresholdMax),
       hysteresisMax(hysteresisMax), axisTimeMin(axisTimeMin), axisTimeMax(axisTimeMax),
-      axisDbMin(axisDbMin), axisDbMax(axisDbMax), engine(engine), band(band),
-      onsetMark(onsetMark), releaseMark(releaseMark)
+      axisDbMin(axisDbMin), axisDbMax(axisDbMax), engine(engine), band(band), onsetMark(onsetMark),
+      releaseMark(releaseMark)
 {
     setTagAt(0, thresholdTag);
     setTagAt(1, hysteresisTag);
@@ -135,10 +144,9 @@ CCoord QzEnvelopeDisplay::envelopeToY(float envelope) const
 
 uint32_t QzEnvelopeDisplay::getStride() const
 {
-    const double stride = static_cast<double>(detector.sampleRate) *
-                          ((static_cast<double>(axisTimeMax) - axisTimeMin) /
-                           (plotArea.right - plotArea.left)) *
-                          0.5;
+    const double stride =
+        static_cast<double>(detector.sampleRate) *
+        ((static_cast<double>(axisTimeMax) - axisTimeMin) / (plotArea.right - plotArea.left)) * 0.5;
     // Below one sample (or without a meaning at all) every sample is drawn;
     // a stride beyond any history size draws the newest point alone.
     if (!(stride >= 1.0))
@@ -174,29 +182,28 @@ template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& 
     const CCoord thresholdY = qzTruncatePixel(levelToY(detector.threshold), p.bottom);
     offscreen->moveTo(CPoint(p.left, thresholdY));
     offscreen->lineTo(CPoint(p.right, thresholdY));
-    const CCoord rearmY =
-        qzTruncatePixel(levelToY(static_cast<double>(detector.threshold) - detector.hysteresis),
-                        p.bottom);
+    const CCoord rearmY = qzTruncatePixel(
+        levelToY(static_cast<double>(detector.threshold) - detector.hysteresis), p.bottom);
     offscreen->moveTo(CPoint(p.left, rearmY));
     offscreen->lineTo(CPoint(p.right, rearmY));
     const CCoord iotX = qzTruncatePixel(ageToX(detector.minimumTime), p.right);
     offscreen->moveTo(CPoint(iotX, p.bottom));
     offscreen->lineTo(CPoint(iotX, p.top));
 
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const int32_t r = histories.getTrigger(i);
-        if (r == 0)
-            continue;
-        CBitmap* const mark = r == 1 ? onsetMark : releaseMark;
-        if (mark == nullptr)
-            continue;
-        const int32_t w = r == 1 ? onsetMarkWidth : releaseMarkWidth;
-        const int32_t h = r == 1 ? onsetMarkHalf : releaseMarkHalf;
-        const CCoord y = envelopeToY(histories.getEnvelope(i));
-        const CCoord x = xPositions[i];
-        mark->drawTransparent(offscreen, CRect(x - h, y - h, x - h + w, y - h + w), CPoint(0, 0));
-    }
+    histories.forEachTrigger(n,
+                             [&](uint32_t i, int32_t r)
+                             {
+                                 CBitmap* const mark = r == 1 ? onsetMark : releaseMark;
+                                 if (mark == nullptr)
+                                     return;
+                                 const int32_t w = r == 1 ? onsetMarkWidth : releaseMarkWidth;
+                                 const int32_t h = r == 1 ? onsetMarkHalf : releaseMarkHalf;
+                                 const CCoord y = envelopeToY(histories.getEnvelope(i));
+                                 const CCoord x = xPositions[i];
+                                 mark->drawTransparent(offscreen,
+                                                       CRect(x - h, y - h, x - h + w, y - h + w),
+                                                       CPoint(0, 0));
+                             });
 
     if (n == 0)
         return;
@@ -204,8 +211,12 @@ template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& 
     offscreen->setFrameColor(curveColour);
     const uint32_t stride = getStride();
     offscreen->moveTo(CPoint(xPositions[0], envelopeToY(histories.getEnvelope(0))));
-    for (uint32_t i = 1; i < n; i = n - i > stride ? i + stride : n)
+    for (uint32_t i = 1; i < n;)
+    {
         offscreen->lineTo(CPoint(xPositions[i], envelopeToY(histories.getEnvelope(i))));
+        // i + stride without passing n, so that it cannot wrap.
+        i = n - i > stride ? i + stride : n;
+    }
 }
 
 void QzEnvelopeDisplay::draw(CDrawContext* context)
@@ -294,8 +305,8 @@ void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
         }
         else
         {
-            double t = axisTimeMin + static_cast<double>(where.x - p.right) /
-                                         (p.left - p.right) * (axisTimeMax - axisTimeMin);
+            double t = axisTimeMin + static_cast<double>(where.x - p.right) / (p.left - p.right) *
+                                         (axisTimeMax - axisTimeMin);
             if (t < iotMin)
                 t = iotMin;
             else if (!(t < iotMax))

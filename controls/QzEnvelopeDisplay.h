@@ -48,11 +48,11 @@ public:
     // null. Computes the layout (updateLayout).
     QzEnvelopeDisplay(const CRect& size, CControlListener* listener, int32_t thresholdTag,
                       int32_t hysteresisTag, int32_t minimumIotTag, CColor curveColour,
-                      CColor markerColour, const CRect& plotArea, uint16_t lineWidth,
-                      float iotMin, float iotMax, float thresholdMin, float thresholdMax,
-                      float hysteresisMax, float axisTimeMin, float axisTimeMax, float axisDbMin,
-                      float axisDbMax, const QzTriggerEngine* engine, int band,
-                      CBitmap* background, CBitmap* onsetMark, CBitmap* releaseMark);
+                      CColor markerColour, const CRect& plotArea, uint16_t lineWidth, float iotMin,
+                      float iotMax, float thresholdMin, float thresholdMax, float hysteresisMax,
+                      float axisTimeMin, float axisTimeMax, float axisDbMin, float axisDbMax,
+                      const QzTriggerEngine* engine, int band, CBitmap* background,
+                      CBitmap* onsetMark, CBitmap* releaseMark);
     ~QzEnvelopeDisplay() override;
 
     // Binds the display to band 0..23 of the engine; call updateLayout next.
@@ -65,7 +65,10 @@ public:
 
     // The edit gestures name parameterOfTag(tag); without a translation
     // they name the tag itself, as the stock controls do.
-    void setParameterOfTag(QzParameterOfTag translation) { parameterOfTag = std::move(translation); }
+    void setParameterOfTag(QzParameterOfTag translation)
+    {
+        parameterOfTag = std::move(translation);
+    }
 
     // Recomputes secondsPerSample and the x position of every history entry
     // from the bound band's sample rate and history size. After binding,
@@ -96,7 +99,7 @@ public:
 protected:
     void readDetector();
     // The drawing steps after the background, on any history reader with
-    // getSize, getEnvelope(age) and getTrigger(age).
+    // getSize, getEnvelope(age) and forEachTrigger(count, visit).
     template <typename Histories> void drawPlot(const Histories& histories);
 
     CColor curveColour;

@@ -8,13 +8,13 @@
 #include <complex>
 
 QzFilterDisplay::QzFilterDisplay(const CRect& size, CControlListener* listener, int32_t cutoffTag,
-                                 int32_t gainTag, int32_t qTag, int32_t typeTag,
-                                 CColor curveColour, CColor markerColour, const CRect& plotArea,
-                                 uint16_t lineWidth, float cutoffMin, float cutoffMax,
-                                 float gainMin, float gainMax, float axisFreqMin,
-                                 float axisFreqMax, float axisDbMin, float axisDbMax,
-                                 bool logFrequencyAxis, const QzTriggerEngine* engine, int band,
-                                 uint32_t numStages, CBitmap* background)
+                                 int32_t gainTag, int32_t qTag, int32_t typeTag, CColor curveColour,
+                                 CColor markerColour, const CRect& plotArea, uint16_t lineWidth,
+                                 float cutoffMin, float cutoffMax, float gainMin, float gainMax,
+                                 float axisFreqMin, float axisFreqMax, float axisDbMin,
+                                 float axisDbMax, bool logFrequencyAxis,
+                                 const QzTriggerEngine* engine, int band, uint32_t numStages,
+                                 CBitmap* background)
     : QzMultiControl(size, listener, 4, nullptr, background), curveColour(curveColour),
       markerColour(markerColour), plotArea(plotArea), lineWidth(lineWidth), cutoffMin(cutoffMin),
       cutoffMax(cutoffMax), gainMin(gainMin), gainMax(gainMax), axisFreqMin(axisFreqMin),
@@ -128,8 +128,8 @@ void QzFilterDisplay::draw(CDrawContext* context)
 
     // The grid, the magnitudes and the x positions all come from the last
     // layout; the bound is only a guard.
-    const uint32_t n = numPoints < filter.gridZ1.size() ? numPoints
-                                                         : static_cast<uint32_t>(filter.gridZ1.size());
+    const uint32_t n =
+        numPoints < filter.gridZ1.size() ? numPoints : static_cast<uint32_t>(filter.gridZ1.size());
     for (uint32_t i = 0; i < n; ++i)
     {
         const std::complex<double> z1 = filter.gridZ1[i];
@@ -202,7 +202,7 @@ void QzFilterDisplay::mouse(CDrawContext* context, CPoint& where)
         else
         {
             setValueAt(2, static_cast<float>(static_cast<double>(where.y - p.bottom) /
-                                              (p.top - p.bottom)));
+                                             (p.top - p.bottom)));
             bounceValueAt(2);
         }
         if (isDirty() && listener != nullptr)

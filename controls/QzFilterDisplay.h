@@ -35,11 +35,11 @@ public:
     // layout (updateLayout).
     QzFilterDisplay(const CRect& size, CControlListener* listener, int32_t cutoffTag,
                     int32_t gainTag, int32_t qTag, int32_t typeTag, CColor curveColour,
-                    CColor markerColour, const CRect& plotArea, uint16_t lineWidth,
-                    float cutoffMin, float cutoffMax, float gainMin, float gainMax,
-                    float axisFreqMin, float axisFreqMax, float axisDbMin, float axisDbMax,
-                    bool logFrequencyAxis, const QzTriggerEngine* engine, int band,
-                    uint32_t numStages, CBitmap* background);
+                    CColor markerColour, const CRect& plotArea, uint16_t lineWidth, float cutoffMin,
+                    float cutoffMax, float gainMin, float gainMax, float axisFreqMin,
+                    float axisFreqMax, float axisDbMin, float axisDbMax, bool logFrequencyAxis,
+                    const QzTriggerEngine* engine, int band, uint32_t numStages,
+                    CBitmap* background);
     ~QzFilterDisplay() override;
 
     // Binds the display to band 0..23 of the engine; call updateLayout next.
@@ -50,7 +50,10 @@ public:
 
     // The edit gestures name parameterOfTag(tag); without a translation
     // they name the tag itself, as the stock controls do.
-    void setParameterOfTag(QzParameterOfTag translation) { parameterOfTag = std::move(translation); }
+    void setParameterOfTag(QzParameterOfTag translation)
+    {
+        parameterOfTag = std::move(translation);
+    }
 
     // Rebuilds the frequency grid and the points' x positions for the bound
     // section's current sample rate. After binding, after a change of the

@@ -309,7 +309,55 @@ public:
         return age < size ? triggers->getAtSlot(slotOf(age)) : 0;
     }
 
+    // Calls visit(age, trigger) for every non-zero trigger entry younger
+    // than `count` (at most the size), newest first: one pass over the
+    // slots in storage order, for readers that look at every entry.
+    template <typename Visit> void forEachTrigger(std::uint32_t count, Visit&& visit) const
+    {
+        const std::uint32_t n = count < size ? count : size;
+        if (n == 0)
+            return;
+        const std::uint32_t last = newest;
+        const std::uint32_t newer = n < last + 1 ? n : last + 1;
+        // Ages 0..newer - 1 lie at slots last down to last - newer + 1, the
+        // older ones at slots size - 1 downwards.
+        visitRun(last, 0, newer, visit);
+        visitRun(last + size, newer, n, visit);
+    }
+
 private:
+    // Entries of ages first..end - 1 at slots top - age, four at a time:
+    // most entries are 0, so one test covers four.
+    template <typename Visit>
+    void visitRun(std::uint32_t top, std::uint32_t first, std::uint32_t end, Visit& visit) const
+    {
+        const QzRingBuffer<std::int32_t>& t = *triggers;
+        std::uint32_t age = first;
+        for (; age + 4 <= end; age += 4)
+        {
+            const std::int32_t r0 = t.getAtSlot(top - age);
+            const std::int32_t r1 = t.getAtSlot(top - age - 1);
+            const std::int32_t r2 = t.getAtSlot(top - age - 2);
+            const std::int32_t r3 = t.getAtSlot(top - age - 3);
+            if ((r0 | r1 | r2 | r3) == 0)
+                continue;
+            if (r0 != 0)
+                visit(age, r0);
+            if (r1 != 0)
+                visit(age + 1, r1);
+            if (r2 != 0)
+                visit(age + 2, r2);
+            if (r3 != 0)
+                visit(age + 3, r3);
+        }
+        for (; age < end; ++age)
+        {
+            const std::int32_t r = t.getAtSlot(top - age);
+            if (r != 0)
+                visit(age, r);
+        }
+    }
+
     std::uint32_t slotOf(std::uint32_t age) const
     {
         return age <= newest ? newest - age : newest - age + size;

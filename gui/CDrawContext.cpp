@@ -156,13 +156,29 @@ void CDrawContext::copyPixels(const QzPixelSurface& source, const CRect& rect, c
     const int dx = offset.x - rect.left, dy = offset.y - rect.top;
     CRect inSource(-dx, -dy, source.width - dx, source.height - dy);
     r.bound(inSource);
+    if (r.isEmpty())
+        return;
+    // Row by row through pointers, so that the copies vectorise: displays
+    // copy their whole rectangle several times per drawing.
+    const int width = r.width();
     for (int y = r.top; y < r.bottom; ++y)
     {
-        for (int x = r.left; x < r.right; ++x)
+        const uint32_t* from =
+            &source.pixels[static_cast<size_t>(y + dy) * source.width + r.left + dx];
+        uint32_t* to = &surface->pixels[static_cast<size_t>(y) * surface->width + r.left];
+        if (keyColour == nullptr)
         {
-            const uint32_t p = source.at(x + dx, y + dy) | 0xFF000000u;
-            if (keyColour == nullptr || p != *keyColour)
-                surface->at(x, y) = p;
+            for (int i = 0; i < width; ++i)
+                to[i] = from[i] | 0xFF000000u;
+        }
+        else
+        {
+            const uint32_t key = *keyColour;
+            for (int i = 0; i < width; ++i)
+            {
+                const uint32_t p = from[i] | 0xFF000000u;
+                to[i] = p != key ? p : to[i];
+            }
         }
     }
     drawnArea.unite(r);

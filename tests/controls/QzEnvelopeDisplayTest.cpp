@@ -1,9 +1,9 @@
 // The envelope and trigger display drawn headlessly from known histories,
 // checked pixel by pixel against its time and level mappings, and driven by
 // scripted mouse gestures.
+#include "QzEnvelopeDisplay.h"
 #include "QzDisplayTestSupport.h"
 #include "QzDrumSignal.h"
-#include "QzEnvelopeDisplay.h"
 #include "QzTriggerEngine.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +146,9 @@ TEST_F(EnvelopeDisplayTest, KnownHistoryDrawsLinesMarksAndCurveWhereTheMappingsS
 {
     Histories h(44101, 44101);
     h.fill([](uint32_t age) { return age >= 2205 && age <= 13230 ? 0.5f : 0.01f; },
-           [](uint32_t age) { return age == 8820 ? 1 : age == 4410 ? -1 : 0; });
+           [](uint32_t age) { return age == 8820   ? 1
+                                     : age == 4410 ? -1
+                                                   : 0; });
     QzEnvelopeDisplay* display = addDisplay(h);
     editor.idle();
 
@@ -268,8 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     Values, EnvelopeToY,
     testing::Values(
         EnvelopeCase{"Zero", 0.0f, B}, EnvelopeCase{"NegativeZero", -0.0f, B},
-        EnvelopeCase{"One", 1.0f, static_cast<int>(levelY(0.0))},
-        EnvelopeCase{"Half", 0.5f, 25},
+        EnvelopeCase{"One", 1.0f, static_cast<int>(levelY(0.0))}, EnvelopeCase{"Half", 0.5f, 25},
         EnvelopeCase{"Huge", 1e30f, static_cast<int>(levelY(600.0))},
         EnvelopeCase{"Largest", std::numeric_limits<float>::max(),
                      static_cast<int>(levelY(20.0 * std::log10(3.4028234663852886e38)))},
@@ -299,11 +300,11 @@ TEST_P(Stride, IsHalfTheSamplesPerColumnAndAtLeastOne)
     Histories h(static_cast<uint32_t>(GetParam().sampleRate) + 1,
                 static_cast<uint32_t>(GetParam().sampleRate) + 1);
     h.fill([](uint32_t age) { return age % 2 ? 0.5f : 0.01f; }, [](uint32_t) { return 0; });
-    auto* display = new QzEnvelopeDisplay(
-        cDisplayRect, &listener, cThresholdTag, cHysteresisTag, cIotTag, cCurveColour,
-        cMarkerColour, GetParam().plotArea, 1, cIotMin, cIotMax, cThresholdMin, cThresholdMax,
-        cHysteresisMax, cAxisTimeMin, cAxisTimeMax, cAxisDbMin, cAxisDbMax, nullptr, 0, axes,
-        onsetMark, releaseMark);
+    auto* display = new QzEnvelopeDisplay(cDisplayRect, &listener, cThresholdTag, cHysteresisTag,
+                                          cIotTag, cCurveColour, cMarkerColour, GetParam().plotArea,
+                                          1, cIotMin, cIotMax, cThresholdMin, cThresholdMax,
+                                          cHysteresisMax, cAxisTimeMin, cAxisTimeMax, cAxisDbMin,
+                                          cAxisDbMax, nullptr, 0, axes, onsetMark, releaseMark);
     frame->addView(display);
     display->setDetector(&detector);
     display->setEnvelopeHistory(&h.envelopes);
@@ -313,14 +314,15 @@ TEST_P(Stride, IsHalfTheSamplesPerColumnAndAtLeastOne)
     EXPECT_EQ(display->getStride(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, Stride,
-    testing::Values(StrideCase{"At44100Hz", 44100.0f, cPlotArea, 254},
-                    StrideCase{"At96000Hz", 96000.0f, cPlotArea, 553},
-                    StrideCase{"At175Hz", 175.0f, cPlotArea, 1},
-                    StrideCase{"At100Hz", 100.0f, cPlotArea, 1},
-                    StrideCase{"NoPlotWidth", 44100.0f, CRect(7, 7, 7, 68), 4294967295u}),
-    [](const testing::TestParamInfo<StrideCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, Stride,
+                         testing::Values(StrideCase{"At44100Hz", 44100.0f, cPlotArea, 254},
+                                         StrideCase{"At96000Hz", 96000.0f, cPlotArea, 553},
+                                         StrideCase{"At175Hz", 175.0f, cPlotArea, 1},
+                                         StrideCase{"At100Hz", 100.0f, cPlotArea, 1},
+                                         StrideCase{"NoPlotWidth", 44100.0f, CRect(7, 7, 7, 68),
+                                                    4294967295u}),
+                         [](const testing::TestParamInfo<StrideCase>& info)
+                         { return std::string(info.param.name); });
 
 // Histories that do not match the layout: only ages below the smaller of
 // the sizes are drawn, nothing is read outside either history or the
@@ -339,7 +341,9 @@ TEST_F(EnvelopeDisplayTest, HistoriesOfOtherSizesThanTheLayoutAreReadOnlyWithinA
     h.envelopes.resize(2001);
     h.triggers.resize(2001);
     h.fill([](uint32_t) { return 0.5f; },
-           [](uint32_t age) { return age == 500 ? 1 : age == 1500 ? -1 : 0; });
+           [](uint32_t age) { return age == 500    ? 1
+                                     : age == 1500 ? -1
+                                                   : 0; });
     display->setDirty(true);
     editor.idle();
     EXPECT_EQ(pixel(markAt(500) - 2, 23), cOnsetPixel);
@@ -485,9 +489,9 @@ protected:
     QzEnvelopeDisplay* display;
 };
 
-const std::vector<int> cFullGesture = {par_TriggerXThreshold,          par_TriggerXHysteresis,
-                                       par_TriggerXMinimumIOT,         -(par_TriggerXThreshold + 1),
-                                       -(par_TriggerXHysteresis + 1), -(par_TriggerXMinimumIOT + 1)};
+const std::vector<int> cFullGesture = {
+    par_TriggerXThreshold,        par_TriggerXHysteresis,        par_TriggerXMinimumIOT,
+    -(par_TriggerXThreshold + 1), -(par_TriggerXHysteresis + 1), -(par_TriggerXMinimumIOT + 1)};
 
 TEST_F(EnvelopeMouseTest, LeftButtonSetsTheThresholdAndWithShiftTheHysteresis)
 {
@@ -568,8 +572,10 @@ TEST_F(EnvelopeMouseTest, ClicksOutsideThePlotOrWithoutButtonsDoNothingAndEdgesC
     {
         CPoint where;
         long buttons;
-    } presses[] = {{CPoint(L - 1, 40), kLButton}, {CPoint(R + 1, 40), kRButton},
-                   {CPoint(60, T - 1), kLButton}, {CPoint(60, B + 1), kLButton | kControl},
+    } presses[] = {{CPoint(L - 1, 40), kLButton},
+                   {CPoint(R + 1, 40), kRButton},
+                   {CPoint(60, T - 1), kLButton},
+                   {CPoint(60, B + 1), kLButton | kControl},
                    {CPoint(60, 40), kMButton}};
     for (const auto& p : presses)
         window->press(p.where, p.buttons);
@@ -597,6 +603,38 @@ TEST_F(EnvelopeMouseTest, ShiftAndTheRightButtonChangeWithinOneDrag)
                    {third, kRButton}});
     expectEntries(thresholdEntry(first.y), hysteresisEntry(second.y), iotEntry(third.x));
     EXPECT_EQ(gestures(), cFullGesture);
+}
+
+} // namespace
+
+namespace
+{
+
+// An engine without a rate, a band it does not have, or no binding at all:
+// no history to draw, only the lines of the detector read.
+TEST_F(EnvelopeDisplayTest, IdleBindingsDrawOnlyTheLines)
+{
+    QzTriggerEngine rateless;
+    QzEnvelopeDisplay* display = addDisplay(&rateless);
+    editor.idle();
+    EXPECT_EQ(display->getLayoutSize(), 0u);
+    QzTriggerEngine engine;
+    ASSERT_TRUE(engine.setSampleRate(8000.0f));
+    for (const int band : {24, -1})
+    {
+        display->setBand(&engine, band);
+        display->updateLayout();
+        display->setDirty(true);
+        editor.idle();
+        EXPECT_EQ(display->getLayoutSize(), 0u);
+        // The idle detector's threshold line (-6 dB).
+        EXPECT_EQ(pixel(L + 1, static_cast<int>(levelY(-6.0))), cMarkerPixel);
+    }
+    display->setBand(nullptr, 0);
+    display->updateLayout();
+    display->setDirty(true);
+    editor.idle();
+    EXPECT_FALSE(display->isDirty());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The filter response display drawn headlessly for known filters, checked
 // pixel by pixel against its frequency and level mappings, and driven by
 // scripted mouse gestures.
-#include "QzDisplayTestSupport.h"
 #include "QzFilterDisplay.h"
+#include "QzDisplayTestSupport.h"
 #include "QzTriggerEngine.h"
 
 #include <gtest/gtest.h>
@@ -201,15 +201,16 @@ TEST_P(FilterResponse, CurveAndMarkersFollowTheMappings)
     EXPECT_FALSE(display->isDirty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KnownFilters, FilterResponse,
-    testing::Values(ResponseCase{"LowPassOneStage", 0, 1000, 0.7071f, 0, 1},
-                    ResponseCase{"LowPassTwoStages", 0, 1000, 0.7071f, 0, 2},
-                    ResponseCase{"LowPassAtMinus6dB", 0, 300, 0.7071f, -6, 2},
-                    ResponseCase{"BandPassAt0dB", 2, 2000, 4.0f, 0, 2},
-                    ResponseCase{"BandPassAtMinus12dB", 2, 2000, 4.0f, -12, 2},
-                    ResponseCase{"BandPassAtPlus6dBOneStage", 2, 500, 2.0f, 6, 1}),
-    [](const testing::TestParamInfo<ResponseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KnownFilters, FilterResponse,
+                         testing::Values(ResponseCase{"LowPassOneStage", 0, 1000, 0.7071f, 0, 1},
+                                         ResponseCase{"LowPassTwoStages", 0, 1000, 0.7071f, 0, 2},
+                                         ResponseCase{"LowPassAtMinus6dB", 0, 300, 0.7071f, -6, 2},
+                                         ResponseCase{"BandPassAt0dB", 2, 2000, 4.0f, 0, 2},
+                                         ResponseCase{"BandPassAtMinus12dB", 2, 2000, 4.0f, -12, 2},
+                                         ResponseCase{"BandPassAtPlus6dBOneStage", 2, 500, 2.0f, 6,
+                                                      1}),
+                         [](const testing::TestParamInfo<ResponseCase>& info)
+                         { return std::string(info.param.name); });
 
 // A notch at a quarter of the rate on a linear axis whose grid has a point
 // right there: the response at that point lies hundreds of dB down and the
@@ -287,11 +288,12 @@ TEST_P(LevelessSection, DrawsNoCurve)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sections, LevelessSection,
-    testing::Values(LevelessCase{"ZeroResponse", 0.0, 1.0},
-                    LevelessCase{"NotANumber", 0.0, 0.0}, LevelessCase{"Infinite", 1.0, 0.0}),
-    [](const testing::TestParamInfo<LevelessCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sections, LevelessSection,
+                         testing::Values(LevelessCase{"ZeroResponse", 0.0, 1.0},
+                                         LevelessCase{"NotANumber", 0.0, 0.0},
+                                         LevelessCase{"Infinite", 1.0, 0.0}),
+                         [](const testing::TestParamInfo<LevelessCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(FilterDisplayTest, FollowsTheEngineAndASampleRateChangeAfterUpdateLayout)
 {
@@ -359,9 +361,9 @@ protected:
     QzFilterDisplay* display;
 };
 
-const std::vector<int> cFullGesture = {par_FilterXCutoff, par_FilterXGain, par_FilterXQ,
-                                       -(par_FilterXCutoff + 1), -(par_FilterXGain + 1),
-                                       -(par_FilterXQ + 1)};
+const std::vector<int> cFullGesture = {par_FilterXCutoff,      par_FilterXGain,
+                                       par_FilterXQ,           -(par_FilterXCutoff + 1),
+                                       -(par_FilterXGain + 1), -(par_FilterXQ + 1)};
 
 TEST_F(FilterMouseTest, LeftButtonSetsCutoffAndGainWithTheirModifiers)
 {
@@ -381,8 +383,8 @@ TEST_F(FilterMouseTest, LeftButtonSetsCutoffAndGainWithTheirModifiers)
         listener.reports.clear();
         host.editGestures.clear();
         window->press(at, kLButton | c.modifiers);
-        expectEntries({c.cutoff ? cutoffEntry(at.x) : 0.5f, c.gain ? gainEntry(at.y) : 0.5f, 0.5f,
-                       0.5f});
+        expectEntries(
+            {c.cutoff ? cutoffEntry(at.x) : 0.5f, c.gain ? gainEntry(at.y) : 0.5f, 0.5f, 0.5f});
         EXPECT_EQ(listener.reports.size(), c.cutoff || c.gain ? 1u : 0u);
         EXPECT_EQ(gestures(), cFullGesture);
     }
@@ -499,6 +501,37 @@ TEST_F(FilterMouseTest, GesturesNameTheTagsWithoutATranslation)
     window->press(CPoint(60, 40), kLButton);
     EXPECT_EQ(gestures(), (std::vector<int>{cCutoffTag + 100, cQTag + 100, -(cCutoffTag + 101),
                                             -(cQTag + 101)}));
+}
+
+} // namespace
+
+namespace
+{
+
+// A display without a band, on an engine without a rate, or on a band the
+// engine does not have draws the idle section it read and nothing else.
+TEST_F(FilterDisplayTest, IdleBindingsDrawTheIdleSection)
+{
+    QzTriggerEngine rateless;
+    QzFilterDisplay* display = addDisplay(2);
+    for (const auto bind : {+[](QzFilterDisplay*d, QzTriggerEngine*) { d->setFilter(nullptr); },
+                            +[](QzFilterDisplay*d, QzTriggerEngine*e) { d->setFilter(e, 0); },
+                            +[](QzFilterDisplay*d, QzTriggerEngine*e) { d->setFilter(e, 24); }})
+    {
+        bind(display, &rateless);
+        display->updateLayout();
+        display->setDirty(true);
+        editor.idle();
+        EXPECT_EQ(display->getNumPoints(), 364u);
+        for (uint32_t i = 0; i < display->getNumPoints(); ++i)
+            ASSERT_GE(display->getXPositions()[i], L - 1);
+        EXPECT_FALSE(display->isDirty());
+    }
+    display->setFilter(&engine, -1);
+    display->updateLayout();
+    editor.idle();
+    EXPECT_EQ(display->getSection().type, QzBiquad::cLowPass);
+    EXPECT_EQ(display->getSection().frequency, 11025.0f);
 }
 
 } // namespace
