@@ -79,8 +79,8 @@ CCoord QzTymporaEditor::bitmapHeightOf(const CBitmap* bitmap)
 
 QzTymporaEditor::QzTymporaEditor(QzTympora* plugin)
     : AEffGUIEditor(plugin), plugin(plugin),
-      channelParameter(0.0f, static_cast<float>(cNumOfChannelSteps), 0.0f, "First shown channel", "",
-                       QzParameter::cMappingInteger)
+      channelParameter(0.0f, static_cast<float>(cNumOfChannelSteps), 0.0f, "First shown channel",
+                       "", QzParameter::cMappingInteger)
 {
     background = new CBitmap(cBitmapBackground);
     rect.top = 0;
@@ -135,9 +135,8 @@ CCoord QzTymporaEditor::columnLeft(int column) const
 
 CPoint QzTymporaEditor::cellOrigin(int cell) const
 {
-    const CCoord gridTop =
-        bitmapHeightOf(filterAxesBitmap) + bitmapHeightOf(envelopeAxesBitmap) + cFilterStripTop +
-        2 * cStripGap;
+    const CCoord gridTop = bitmapHeightOf(filterAxesBitmap) + bitmapHeightOf(envelopeAxesBitmap) +
+                           cFilterStripTop + 2 * cStripGap;
     const CCoord rowPitch = bitmapHeightOf(sliderTrackBitmap) + qzStandardFontSize(kNormalFont);
     return CPoint(columnLeft(cell % cNumOfShownChannels),
                   gridTop + rowPitch * (cell / cNumOfShownChannels));
@@ -155,9 +154,9 @@ void QzTymporaEditor::computeBindings()
     for (int j = 0; j < cNumOfGridCells; ++j)
     {
         const std::int32_t index =
-            j < perBandCells ? kindOfRow(j / cNumOfShownChannels) * cNumOfBands + c +
-                                   j % cNumOfShownChannels
-                             : cGlobalCells[j - perBandCells];
+            j < perBandCells
+                ? kindOfRow(j / cNumOfShownChannels) * cNumOfBands + c + j % cNumOfShownChannels
+                : cGlobalCells[j - perBandCells];
         gridMap[j].store(index);
         cellTextBindings[j].index.store(index);
     }
@@ -257,8 +256,8 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     loadBitmap(smallMarkerBitmap, cBitmapSmallMarker);
     loadBitmap(sliderHandleBitmap, cBitmapSliderHandle);
     loadBitmap(sliderTrackBitmap, cBitmapSliderTrack);
-    for (CBitmap* bitmap : {filterAxesBitmap, envelopeAxesBitmap, largeMarkerBitmap,
-                            smallMarkerBitmap})
+    for (CBitmap* bitmap :
+         {filterAxesBitmap, envelopeAxesBitmap, largeMarkerBitmap, smallMarkerBitmap})
         bitmap->setTransparentColor(kWhiteCColor);
 
     layoutStale.store(false);
@@ -279,8 +278,8 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
 
     helpPage = new QzPage(size, frame, helpBitmap, this);
     addHelpTexts();
-    hideHelpSpot = new QzHotSpot(CRect(0, cHelpTopStrip, size.right, size.bottom), this,
-                                 tag_HideHelp);
+    hideHelpSpot =
+        new QzHotSpot(CRect(0, cHelpTopStrip, size.right, size.bottom), this, tag_HideHelp);
     helpPage->addView(hideHelpSpot);
 
     if (!frame->isOpen())
@@ -322,8 +321,8 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     mainPage->addView(label);
 
     auto* slider = new CHorizontalSlider(
-        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)), mainPage,
-        tag_FirstGridCell + cell, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
+        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)),
+        mainPage, tag_FirstGridCell + cell, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
         sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
     slider->setTransparency(true);
     slider->setDrawTransparentHandle(true);
@@ -363,8 +362,8 @@ void QzTymporaEditor::addChannelCell(const CPoint& origin)
     mainPage->addView(channelDisplay);
 
     channelSlider = new CHorizontalSlider(
-        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)), mainPage,
-        tag_FirstShownChannel, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
+        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)),
+        mainPage, tag_FirstShownChannel, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
         sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
     channelSlider->setTransparency(true);
     channelSlider->setDrawTransparentHandle(true);

@@ -39,8 +39,8 @@ QzTextLink* makeTitle(const CPoint& origin, CCoord width, const char* format, in
 {
     char text[32];
     std::snprintf(text, sizeof(text), format, band);
-    return new QzTextLink(CRect(origin.x, origin.y, origin.x + width, origin.y), text,
-                          kNormalFont, kBlackCColor, kBoldFace, kLeftText, true);
+    return new QzTextLink(CRect(origin.x, origin.y, origin.x + width, origin.y), text, kNormalFont,
+                          kBlackCColor, kBoldFace, kLeftText, true);
 }
 
 void retitle(QzTextLink* title, const char* format, int band)

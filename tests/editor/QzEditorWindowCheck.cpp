@@ -73,22 +73,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qz_editor_window_check: no X server\n");
         return 2;
     }
-    const Window host = findWindow(display, DefaultRootWindow(display), [&](Window w) {
-        const std::string name = windowName(display, w);
-        return name.compare(0, title.size(), title) == 0 &&
-               name.find("[VST]") != std::string::npos;
-    });
+    const Window host = findWindow(display, DefaultRootWindow(display),
+                                   [&](Window w)
+                                   {
+                                       const std::string name = windowName(display, w);
+                                       return name.compare(0, title.size(), title) == 0 &&
+                                              name.find("[VST]") != std::string::npos;
+                                   });
     if (host == 0)
     {
         std::printf("no window named '%s...[VST]...'\n", title.c_str());
         XCloseDisplay(display);
         return 2;
     }
-    const Window editor = findWindow(display, host, [&](Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable &&
-               a.width == reference.width && a.height == reference.height;
-    });
+    const Window editor =
+        findWindow(display, host,
+                   [&](Window w)
+                   {
+                       XWindowAttributes a;
+                       return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable &&
+                              a.width == reference.width && a.height == reference.height;
+                   });
     if (editor == 0)
     {
         std::printf("window '%s' holds no viewable %d x %d window\n",

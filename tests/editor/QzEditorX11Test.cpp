@@ -89,8 +89,8 @@ protected:
         FakeHost::current() = &host;
         effect = entry(FakeHost::callback);
         ASSERT_NE(effect, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, cWidth, cHeight,
-                                     0, 0, 0xFFFFFF);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, cWidth, cHeight, 0,
+                                     0, 0xFFFFFF);
         XSelectInput(display, parent, StructureNotifyMask);
         XMapWindow(display, parent);
         XEvent event;

@@ -1,20 +1,20 @@
 // The editor of a real plug-in on a headless window: its bindings, open and
 // close, the channel cell, the help page, host automation and user edits.
+#include "QzTymporaEditor.h"
 #include "CBitmap.h"
 #include "CFrame.h"
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
 #include "FakeHost.h"
-#include "QzHeadlessWindow.h"
 #include "QzEnvelopeDisplay.h"
 #include "QzFilterDisplay.h"
+#include "QzHeadlessWindow.h"
 #include "QzHotSpot.h"
 #include "QzPage.h"
 #include "QzTestEditor.h"
 #include "QzTestScene.h"
 #include "QzTextLink.h"
 #include "QzTympora.h"
-#include "QzTymporaEditor.h"
 #include "QzVersion.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +65,8 @@ TEST_F(EditorTest, HostSeesAnEditorOfTheBackgroundsSize)
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(plugin->getAeffect()->flags & effFlagsHasEditor);
     ERect* r = nullptr;
-    ASSERT_EQ(plugin->getAeffect()->dispatcher(plugin->getAeffect(), effEditGetRect, 0, 0, &r,
-                                               0.0f),
-              1);
+    ASSERT_EQ(
+        plugin->getAeffect()->dispatcher(plugin->getAeffect(), effEditGetRect, 0, 0, &r, 0.0f), 1);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->top, 0);
     EXPECT_EQ(r->left, 0);
@@ -119,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{0, 61, 459}, GridCase{21, 0, 21}, GridCase{21, 2, 23},
                       GridCase{21, 3, 45}, GridCase{21, 48, 429}, GridCase{21, 51, 405},
                       GridCase{21, 56, 455}, GridCase{21, 57, 456}, GridCase{21, 61, 459}),
-    [](const ::testing::TestParamInfo<GridCase>& info) {
+    [](const ::testing::TestParamInfo<GridCase>& info)
+    {
         return "Channel" + std::to_string(info.param.firstShown) + "Cell" +
                std::to_string(info.param.cell);
     });
@@ -212,8 +212,7 @@ TEST_F(EditorTest, HelpTextsNameTheEffectVersionAndLinks)
     ASSERT_NE(window, nullptr);
     char version[48] = {};
     gVersion.format(version);
-    const std::string versionText =
-        std::string(version) + (isDebugBuild() ? " (debug)" : "");
+    const std::string versionText = std::string(version) + (isDebugBuild() ? " (debug)" : "");
     EXPECT_EQ(editor->getHelpText(0)->getText(), "QzTympora");
     EXPECT_EQ(editor->getHelpText(1)->getText(), versionText);
     EXPECT_EQ(editor->getHelpText(0)->getLink(), "");
@@ -285,9 +284,9 @@ TEST_F(EditorTest, ClosingWithTheHelpPageShownReopensOnTheMainPage)
 
 TEST_F(EditorTest, HelpPageWritesADumpOnlyInADebugBuild)
 {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("qz-editor-dump-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                ->random_seed()));
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("qz-editor-dump-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(folder);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);

@@ -111,9 +111,9 @@ TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
     c.lpszClassName = "QzTestHostWindow";
     c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassA(&c);
-    HWND parent = CreateWindowExA(0, "QzTestHostWindow", "QzTympora editor test",
-                                  WS_POPUP | WS_VISIBLE, 0, 0, cWidth, cHeight, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND parent =
+        CreateWindowExA(0, "QzTestHostWindow", "QzTympora editor test", WS_POPUP | WS_VISIBLE, 0, 0,
+                        cWidth, cHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent, nullptr);
     ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
     const DWORD end = GetTickCount() + 600;

@@ -35,9 +35,8 @@ constexpr CColor cWhite = {255, 255, 255, 255};
 
 CColor mix(CColor a, CColor b, float t)
 {
-    auto channel = [t](uint8_t x, uint8_t y) {
-        return static_cast<uint8_t>(std::lround(x + (y - x) * t));
-    };
+    auto channel = [t](uint8_t x, uint8_t y)
+    { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
     return {channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue), 255};
 }
 
@@ -122,10 +121,10 @@ QzPixelSurface drawFilterAxes()
     CDrawContext context(nullptr, &surface);
     const Plot plot{12, 6, 103, 68, -54.0f, 42.0f};
     const double fMin = 22.05, fMax = 22050.0;
-    auto xOf = [&](double f) {
-        return static_cast<CCoord>(plot.left +
-                                   std::log(f / fMin) / std::log(fMax / fMin) *
-                                       (plot.right - plot.left));
+    auto xOf = [&](double f)
+    {
+        return static_cast<CCoord>(plot.left + std::log(f / fMin) / std::log(fMax / fMin) *
+                                                   (plot.right - plot.left));
     };
     for (double decade = 10.0; decade < fMax; decade *= 10.0)
         for (int k = 1; k < 10; ++k)
@@ -161,9 +160,10 @@ QzPixelSurface drawEnvelopeAxes()
     CDrawContext context(nullptr, &surface);
     const Plot plot{7, 7, 98, 68, -77.0f, 5.0f};
     const double tMin = 0.0, tMax = 1.05;
-    auto xOf = [&](double age) {
-        return static_cast<CCoord>(plot.right + (age - tMin) / (tMax - tMin) *
-                                                    (plot.left - plot.right));
+    auto xOf = [&](double age)
+    {
+        return static_cast<CCoord>(plot.right +
+                                   (age - tMin) / (tMax - tMin) * (plot.left - plot.right));
     };
     for (int k = 1; k <= 10; ++k)
     {
@@ -181,8 +181,8 @@ QzPixelSurface drawEnvelopeAxes()
         const char* label;
     } labels[] = {{1.0, "1"}, {0.5, "0.5"}, {0.0, "0"}};
     for (const auto& l : labels)
-        text(context, xOf(l.age) - 10, plot.bottom + 1, l.label, kNormalFontVerySmall,
-             kNormalFace, cLabelInk, kCenterText, 21);
+        text(context, xOf(l.age) - 10, plot.bottom + 1, l.label, kNormalFontVerySmall, kNormalFace,
+             cLabelInk, kCenterText, 21);
     text(context, plot.left + 20, plot.bottom + 1, "s", kNormalFontVerySmall, kNormalFace,
          cLabelInk);
     text(context, plot.right - 14, plot.top, "dB", kNormalFontVerySmall, kNormalFace, cLabelInk,
@@ -377,8 +377,7 @@ QzPixelSurface drawHelpPage()
             if (effect.at(lx, ly) != 0xFFFFFFFFu)
                 surface.at(width - 46 + lx, logoTop + ly) = effect.at(lx, ly);
         }
-    text(context, width - 88, logoTop + 12, "Qz", kNormalFont, kBoldFace, cWhite, kCenterText,
-         36);
+    text(context, width - 88, logoTop + 12, "Qz", kNormalFont, kBoldFace, cWhite, kCenterText, 36);
     text(context, width - 46, logoTop + 12, "Tym", kNormalFontSmaller, kBoldFace, cHeadingInk,
          kCenterText, 36);
     return surface;
