@@ -40,7 +40,7 @@ void copyShortText(char* destination, const char* source)
 
 } // namespace
 
-QzTympora::QzTympora(audioMasterCallback audioMaster)
+QzTympora::QzTympora(audioMasterCallback audioMaster, QzEditorFactory createEditor)
     : AudioEffectX(audioMaster, cNumOfPrograms, par_NumOfParams)
 {
     setNumInputs(2);
@@ -78,11 +78,26 @@ QzTympora::QzTympora(audioMasterCallback audioMaster)
     for (int i = 0; i < cMaxNumOfEvents; ++i)
         eventBlock.events[i] = reinterpret_cast<VstEvent*>(&midiEvents[i]);
 
+    if (createEditor != nullptr)
+    {
+        editorLink = createEditor(this);
+        if (editorLink != nullptr)
+            setEditor(editorLink->getHostEditor());
+    }
+
     setProgram(0);
 }
 
 QzTympora::~QzTympora()
 {
+    // The editor's displays read the engine and its cells the plug-in's
+    // texts, so it goes before either (the base would delete it last).
+    if (editorLink != nullptr)
+    {
+        delete editor;
+        setEditor(nullptr);
+        editorLink = nullptr;
+    }
     settings.reset();
     suspend();
 }
@@ -95,6 +110,8 @@ void QzTympora::setSampleRate(float rate)
         return;
     sampleRate = rate;
     reportDelay(false);
+    if (editorLink != nullptr)
+        editorLink->refreshDisplays();
 }
 
 void QzTympora::reportDelay(bool tellHost)
@@ -116,6 +133,8 @@ void QzTympora::setParameter(VstInt32 index, float value)
         normalised, std::memory_order_relaxed);
     if (index == par_VelocityScanTime)
         reportDelay(true);
+    if (editorLink != nullptr)
+        editorLink->setParameter(index, normalised);
 }
 
 float QzTympora::getParameter(VstInt32 index)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioEffectX.h"
+#include "QzEditorLink.h"
 #include "QzParameterIndex.h"
 #include "QzTriggerEngine.h"
 
@@ -24,7 +25,10 @@ public:
     static constexpr VstInt32 cSamplesPerRun = QzBandBank::cBlockSize;
     static constexpr VstInt32 cUniqueId = vstFourCC('Q', 'Z', 'Y', 'M');
 
-    explicit QzTympora(audioMasterCallback audioMaster);
+    // With a factory, the plug-in has the editor it makes (and tells the host
+    // so); without one, or when it returns null, the plug-in has none.
+    explicit QzTympora(audioMasterCallback audioMaster, QzEditorFactory createEditor = nullptr);
+    // Deletes the editor first: it reads the engine and the settings.
     ~QzTympora() override;
 
     // Any thread; the host does not overlap it with processing. A rate the
@@ -87,6 +91,7 @@ public:
 
     const QzTriggerEngine& getEngine() const { return engine; }
     QzSettingsChunk* getSettings() { return settings.get(); }
+    QzEditorLink* getEditorLink() const { return editorLink; }
 
 private:
     template <bool Accumulate> void processBlock(float** inputs, float** outputs, VstInt32 frames);
@@ -112,6 +117,8 @@ private:
     // The delay last reported to the host, in samples; -1 before the first.
     std::atomic<VstInt32> reportedDelay{-1};
     std::unique_ptr<QzSettingsChunk> settings;
+    // The editor (also held by the base as `editor`), told of every change.
+    QzEditorLink* editorLink = nullptr;
     VstEventBlock<cMaxNumOfEvents> eventBlock;
     VstMidiEvent midiEvents[cMaxNumOfEvents];
 };

@@ -18,7 +18,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 scripts/install-packages.sh --no-recommends cmake make g++ g++-mingw-w64-i686-posix \
     g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 googletest \
-    libfreetype-dev libpng-dev fonts-dejavu-core xvfb xauth
+    libfreetype-dev libpng-dev libx11-dev fonts-dejavu-core xvfb xauth
 
 # Console tests need no display; a Wine server started with one would also
 # outlive this run's expectations. The window test starts an X server and a

@@ -2,6 +2,7 @@
 // "main" second; both name the same function. C++ does not allow a function
 // called main that returns a pointer, so "main" is an assembler alias.
 #include "QzModule.h"
+#include "QzTymporaEditor.h"
 #include "QzTymporaMain.h"
 
 void* gModuleInstance = nullptr;
@@ -9,7 +10,7 @@ void* gModuleInstance = nullptr;
 extern "C" __attribute__((visibility("default"))) AEffect*
 VSTPluginMain(audioMasterCallback audioMaster)
 {
-    return qzCreateEffect(audioMaster);
+    return qzCreateEffect(audioMaster, qzCreateTymporaEditor);
 }
 
 __asm__(".globl main\n\t.type main, @function\n\t.set main, VSTPluginMain");

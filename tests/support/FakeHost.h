@@ -4,6 +4,7 @@
 
 #include "VstTypes.h"
 
+#include <utility>
 #include <vector>
 
 struct FakeHost
@@ -16,6 +17,11 @@ struct FakeHost
     // Edit gestures as the host saw them: +index for a start, -(index + 1)
     // for an end.
     std::vector<int> editGestures;
+    // Automated changes (audioMasterAutomate) in order: index and value.
+    std::vector<std::pair<int, float>> automated;
+    // For each automated change, how many edit gestures had begun or ended
+    // before it: 1 for a change inside the first gesture.
+    std::vector<size_t> gesturesBeforeAutomated;
     std::vector<std::vector<VstMidiEvent>> sentBlocks;
 
     std::vector<VstMidiEvent> allEvents() const
@@ -33,7 +39,7 @@ struct FakeHost
     }
 
     static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index,
-                                          VstIntPtr value, void* ptr, float)
+                                          VstIntPtr value, void* ptr, float opt)
     {
         FakeHost* host = current();
         if (host == nullptr)
@@ -61,6 +67,10 @@ struct FakeHost
             host->sentBlocks.push_back(block);
             return 1;
         }
+        case audioMasterAutomate:
+            host->automated.emplace_back(index, opt);
+            host->gesturesBeforeAutomated.push_back(host->editGestures.size());
+            return 1;
         case audioMasterBeginEdit:
             host->editGestures.push_back(index);
             return 1;

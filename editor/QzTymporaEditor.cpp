@@ -1,0 +1,595 @@
+#include "QzTymporaEditor.h"
+
+#include "CBitmap.h"
+#include "CFrame.h"
+#include "CHorizontalSlider.h"
+#include "CParamDisplay.h"
+#include "QzHeadlessWindow.h"
+#include "QzHotSpot.h"
+#include "QzPage.h"
+#include "QzTextLink.h"
+#include "QzTympora.h"
+#include "QzVersion.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#ifndef QZ_WEB_ADDRESS
+#define QZ_WEB_ADDRESS "https://www.example.org/qztympora"
+#endif
+#ifndef QZ_EMAIL_ADDRESS
+#define QZ_EMAIL_ADDRESS "qztympora@example.org"
+#endif
+
+namespace
+{
+
+// Height of the title bar along the bottom of the background; the help page's
+// return spot leaves out the strip of this height at the top.
+constexpr CCoord cTitleBarHeight = 36;
+constexpr CCoord cHelpTopStrip = 35;
+// Gaps of the column layout: margins left and right, between columns.
+constexpr CCoord cColumnMargin = 8;
+constexpr CCoord cColumnGap = 10;
+constexpr CCoord cFilterStripTop = 5;
+// Space between the strips, and between the trigger strip and the grid.
+constexpr CCoord cStripGap = 4;
+// The value display of a cell: its width, right end flush with the slider.
+constexpr CCoord cValueDisplayWidth = 45;
+constexpr float cSliderZoomFactor = 10.0f;
+constexpr int cNumOfGlobalCells = 5;
+const std::int32_t cGlobalCells[cNumOfGlobalCells] = {par_AudioInputGain, par_AudioOutputGain,
+                                                      par_VelocityScanTime, par_AudioOutputMode,
+                                                      par_MIDIOutputGainFactor};
+// Display tag groups in tag order, with the parameter kind each shows.
+constexpr int cNumOfDisplayGroups = 7;
+const std::int32_t cDisplayGroupKinds[cNumOfDisplayGroups] = {
+    par_FilterXType,       par_FilterXCutoff,      par_FilterXQ,          par_FilterXGain,
+    par_TriggerXThreshold, par_TriggerXHysteresis, par_TriggerXMinimumIOT};
+
+const char* const cWebAddress = QZ_WEB_ADDRESS;
+const char* const cEmailAddress = QZ_EMAIL_ADDRESS;
+
+void loadBitmap(CBitmap*& bitmap, long id)
+{
+    if (bitmap == nullptr)
+        bitmap = new CBitmap(id);
+}
+
+void releaseBitmap(CBitmap*& bitmap)
+{
+    if (bitmap != nullptr)
+        bitmap->forget();
+    bitmap = nullptr;
+}
+
+} // namespace
+
+CCoord QzTymporaEditor::bitmapWidthOf(const CBitmap* bitmap)
+{
+    return bitmap != nullptr ? static_cast<CCoord>(bitmap->getWidth()) : 0;
+}
+
+CCoord QzTymporaEditor::bitmapHeightOf(const CBitmap* bitmap)
+{
+    return bitmap != nullptr ? static_cast<CCoord>(bitmap->getHeight()) : 0;
+}
+
+QzTymporaEditor::QzTymporaEditor(QzTympora* plugin)
+    : AEffGUIEditor(plugin), plugin(plugin),
+      channelParameter(0.0f, static_cast<float>(cNumOfChannelSteps), 0.0f, "First shown channel",
+                       "", QzParameter::cMappingInteger)
+{
+    background = new CBitmap(cBitmapBackground);
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<VstInt16>(background->getHeight());
+    rect.right = static_cast<VstInt16>(background->getWidth());
+    for (CellTextBinding& binding : cellTextBindings)
+        binding.plugin = plugin;
+    for (auto& entry : gridMap)
+        entry.store(0);
+    for (auto& entry : displayTagMap)
+        entry.store(-1);
+    firstShownChannel.store(1);
+    setFirstShownChannel(0);
+}
+
+QzTymporaEditor::~QzTymporaEditor()
+{
+    if (frame != nullptr)
+        close();
+    releaseBitmap(background);
+}
+
+QzEditorLink* qzCreateTymporaEditor(QzTympora* plugin)
+{
+    try
+    {
+        return new (std::nothrow) QzTymporaEditor(plugin);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+std::int32_t QzTymporaEditor::kindOfRow(int row)
+{
+    // The audio output gain comes before the audio state, as on the help page.
+    if (row == 16)
+        return par_AudioXOutputGain / cNumOfBands;
+    if (row == 17)
+        return par_AudioXState / cNumOfBands;
+    return row;
+}
+
+CCoord QzTymporaEditor::columnLeft(int column) const
+{
+    const CCoord width = rect.right - rect.left;
+    const CCoord columnWidth = (width - 2 * cColumnMargin - 2 * cColumnGap) / cNumOfShownChannels;
+    return cColumnMargin + column * (columnWidth + cColumnGap);
+}
+
+CPoint QzTymporaEditor::cellOrigin(int cell) const
+{
+    const CCoord gridTop = bitmapHeightOf(filterAxesBitmap) + bitmapHeightOf(envelopeAxesBitmap) +
+                           cFilterStripTop + 2 * cStripGap;
+    const CCoord rowPitch = bitmapHeightOf(sliderTrackBitmap) + qzStandardFontSize(kNormalFont);
+    return CPoint(columnLeft(cell % cNumOfShownChannels),
+                  gridTop + rowPitch * (cell / cNumOfShownChannels));
+}
+
+void QzTymporaEditor::computeBindings()
+{
+    const std::int32_t c = firstShownChannel.load();
+    for (int i = 0; i < cNumOfShownChannels; ++i)
+        for (int g = 0; g < cNumOfDisplayGroups; ++g)
+            displayTagMap[g * cNumOfShownChannels + i].store(cDisplayGroupKinds[g] + c + i);
+    for (int t = tag_FirstShownChannel; t < cNumOfDisplayTags; ++t)
+        displayTagMap[t].store(-1);
+    const int perBandCells = cNumOfBandParams * cNumOfShownChannels;
+    for (int j = 0; j < cNumOfGridCells; ++j)
+    {
+        const std::int32_t index =
+            j < perBandCells
+                ? kindOfRow(j / cNumOfShownChannels) * cNumOfBands + c + j % cNumOfShownChannels
+                : cGlobalCells[j - perBandCells];
+        gridMap[j].store(index);
+        cellTextBindings[j].index.store(index);
+    }
+}
+
+bool QzTymporaEditor::setFirstShownChannel(std::int32_t channel)
+{
+    if (channel == firstShownChannel.load())
+        return false;
+    firstShownChannel.store(channel);
+    computeBindings();
+    if (mainPage != nullptr && mainPage->isShown())
+        rebindControls();
+    return true;
+}
+
+std::int32_t QzTymporaEditor::findShownParameter(std::int32_t index) const
+{
+    for (int j = 0; j < cNumOfGridCells; ++j)
+        if (gridMap[j].load(std::memory_order_relaxed) == index)
+            return j;
+    return cNumOfGridCells;
+}
+
+std::int32_t QzTymporaEditor::parameterOfTag(std::int32_t tag) const
+{
+    if (tag >= 0 && tag < cNumOfDisplayTags)
+        return displayTagMap[tag].load();
+    if (tag >= tag_FirstGridCell && tag < tag_FirstGridCell + cNumOfGridCells)
+        return gridMap[tag - tag_FirstGridCell].load();
+    return -1;
+}
+
+float QzTymporaEditor::normalisedDefault(std::int32_t index) const
+{
+    const QzParameter& info = plugin->getEngine().getParameterInfo(index);
+    return info.normalize(info.defaultValue);
+}
+
+void QzTymporaEditor::cellLabelText(std::int32_t index, char* text, bool withSpaces) const
+{
+    const QzParameter& info = plugin->getEngine().getParameterInfo(index);
+    if (info.unit[0] != 0)
+        std::snprintf(text, 64, "%s (%s)%s", info.name, info.unit, withSpaces ? "  " : "");
+    else
+        std::snprintf(text, 64, "%s%s", info.name, withSpaces ? "  " : "");
+}
+
+void QzTymporaEditor::paramStringConvert(float /*value*/, char* text, void* binding)
+{
+    const auto* cell = static_cast<const CellTextBinding*>(binding);
+    cell->plugin->getParameterDisplay(cell->index.load(), text);
+}
+
+std::int32_t QzTymporaEditor::channelOfValue(float value) const
+{
+    if (!(value > 0.0f))
+        value = 0.0f;
+    else if (value >= 1.0f)
+        value = 1.0f;
+    return static_cast<std::int32_t>(channelParameter.denormalize(value));
+}
+
+void QzTymporaEditor::channelStringConvert(float value, char* text, void* editor)
+{
+    std::snprintf(text, 256, "%i",
+                  static_cast<const QzTymporaEditor*>(editor)->channelOfValue(value) + 1);
+}
+
+bool QzTymporaEditor::open(void* parentWindow)
+{
+    if (!AEffGUIEditor::open(parentWindow))
+        return false;
+    return openOn(QzNativeWindow::create(), parentWindow);
+}
+
+QzHeadlessWindow* QzTymporaEditor::openHeadless()
+{
+    auto window = std::make_unique<QzHeadlessWindow>();
+    QzHeadlessWindow* headless = window.get();
+    return openOn(std::move(window), nullptr) ? headless : nullptr;
+}
+
+bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* parentWindow)
+{
+    if (frame != nullptr)
+        return true;
+    AEffEditor::open(parentWindow);
+    const CRect size(0, 0, rect.right, rect.bottom);
+    frame = new CFrame(size, std::move(window), parentWindow, this);
+    frame->setBackground(background);
+
+    loadBitmap(helpBitmap, cBitmapHelp);
+    loadBitmap(filterAxesBitmap, cBitmapFilterAxes);
+    loadBitmap(envelopeAxesBitmap, cBitmapEnvelopeAxes);
+    loadBitmap(largeMarkerBitmap, cBitmapLargeMarker);
+    loadBitmap(smallMarkerBitmap, cBitmapSmallMarker);
+    loadBitmap(sliderHandleBitmap, cBitmapSliderHandle);
+    loadBitmap(sliderTrackBitmap, cBitmapSliderTrack);
+    for (CBitmap* bitmap :
+         {filterAxesBitmap, envelopeAxesBitmap, largeMarkerBitmap, smallMarkerBitmap})
+        bitmap->setTransparentColor(kWhiteCColor);
+
+    layoutStale.store(false);
+    mainPage = new QzPage(size, frame, background, this);
+    const CCoord trigger = bitmapHeightOf(filterAxesBitmap) + cFilterStripTop + cStripGap;
+    for (int i = 0; i < cNumOfShownChannels; ++i)
+    {
+        addFilterStrip(i, CPoint(columnLeft(i), cFilterStripTop));
+        addTriggerStrip(i, CPoint(columnLeft(i), trigger));
+    }
+    for (int j = 0; j < cNumOfGridCells; ++j)
+        addParameterCell(j, gridMap[j].load(), cellOrigin(j));
+    addChannelCell(cellOrigin(cNumOfGridCells));
+    showHelpSpot = new QzHotSpot(CRect(0, size.bottom - cTitleBarHeight, size.right, size.bottom),
+                                 this, tag_ShowHelp);
+    mainPage->addView(showHelpSpot);
+    mainPage->show();
+
+    helpPage = new QzPage(size, frame, helpBitmap, this);
+    addHelpTexts();
+    hideHelpSpot =
+        new QzHotSpot(CRect(0, cHelpTopStrip, size.right, size.bottom), this, tag_HideHelp);
+    helpPage->addView(hideHelpSpot);
+
+    if (!frame->isOpen())
+    {
+        close();
+        return false;
+    }
+    controlsReady.store(true);
+    for (std::int32_t index = 0; index < par_NumOfParams; ++index)
+        setParameter(index, plugin->getParameter(index));
+    return true;
+}
+
+void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoint& origin)
+{
+    const CCoord x = origin.x, y = origin.y;
+    const CCoord trackWidth = bitmapWidthOf(sliderTrackBitmap);
+    const CCoord sliderTop = y + qzStandardFontSize(kNormalFont);
+    const float defaultValue = normalisedDefault(index);
+    const float value = plugin->getParameter(index);
+
+    const CRect displayRect(x + trackWidth - cValueDisplayWidth, y + 1, x + trackWidth,
+                            y + qzStandardFontSize(kNormalFontSmaller) + 2);
+    auto* display = new CParamDisplay(displayRect, background, 0);
+    display->setFont(kNormalFontVerySmall);
+    display->setFontColor(kBlackCColor);
+    display->setBackColor(kWhiteCColor);
+    display->setHoriAlign(kRightText);
+    display->setBackOffset(CPoint(displayRect.left, displayRect.top));
+    display->setDefaultValue(defaultValue);
+    display->setValue(value);
+    display->setStringConvert(paramStringConvert, &cellTextBindings[cell]);
+    mainPage->addView(display);
+
+    char text[64];
+    cellLabelText(index, text, true);
+    auto* label = new QzTextLink(CRect(x - 1, y, x, sliderTop), text, kNormalFontSmaller,
+                                 kBlackCColor, kBoldFace, kLeftText, true);
+    mainPage->addView(label);
+
+    auto* slider = new CHorizontalSlider(
+        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)),
+        mainPage, tag_FirstGridCell + cell, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
+        sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
+    slider->setTransparency(true);
+    slider->setDrawTransparentHandle(true);
+    slider->setDefaultValue(defaultValue);
+    slider->setValue(value);
+    slider->setZoomFactor(cSliderZoomFactor);
+    mainPage->addView(slider);
+
+    cellDisplays[cell] = display;
+    cellLabels[cell] = label;
+    cellSliders[cell] = slider;
+}
+
+void QzTymporaEditor::addChannelCell(const CPoint& origin)
+{
+    const CCoord x = origin.x, y = origin.y;
+    const CCoord trackWidth = bitmapWidthOf(sliderTrackBitmap);
+    const CCoord sliderTop = y + qzStandardFontSize(kNormalFont);
+    const float defaultValue = channelParameter.normalize(channelParameter.defaultValue);
+    const float value = channelParameter.normalize(static_cast<float>(firstShownChannel.load()));
+
+    channelLabel = new QzTextLink(CRect(x - 1, y, x, sliderTop), channelParameter.name,
+                                  kNormalFontSmaller, kBlackCColor, kBoldFace, kLeftText, true);
+    mainPage->addView(channelLabel);
+
+    const CRect displayRect(x + trackWidth - cValueDisplayWidth, y + 1, x + trackWidth,
+                            y + qzStandardFontSize(kNormalFontSmaller) + 2);
+    channelDisplay = new CParamDisplay(displayRect, background, 0);
+    channelDisplay->setFont(kNormalFontVerySmall);
+    channelDisplay->setFontColor(kBlackCColor);
+    channelDisplay->setBackColor(kWhiteCColor);
+    channelDisplay->setHoriAlign(kRightText);
+    channelDisplay->setBackOffset(CPoint(displayRect.left, displayRect.top));
+    channelDisplay->setDefaultValue(defaultValue);
+    channelDisplay->setValue(value);
+    channelDisplay->setStringConvert(channelStringConvert, this);
+    mainPage->addView(channelDisplay);
+
+    channelSlider = new CHorizontalSlider(
+        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)),
+        mainPage, tag_FirstShownChannel, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
+        sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
+    channelSlider->setTransparency(true);
+    channelSlider->setDrawTransparentHandle(true);
+    channelSlider->setDefaultValue(defaultValue);
+    channelSlider->setValue(value);
+    channelSlider->setZoomFactor(cSliderZoomFactor);
+    mainPage->addView(channelSlider);
+}
+
+void QzTymporaEditor::addHelpTexts()
+{
+    char name[64] = {};
+    plugin->getEffectName(name);
+    char version[48] = {};
+    gVersion.format(version);
+    if (isDebugBuild())
+        std::strcat(version, " (debug)");
+    char mail[512];
+    std::snprintf(mail, sizeof(mail), "mailto:%s?subject=%s%%20%s", cEmailAddress, name, version);
+
+    struct HelpText
+    {
+        CCoord left, top;
+        const char* text;
+        const char* link;
+    };
+    const HelpText texts[4] = {{66, 2, name, nullptr},
+                               {66, 17, version, nullptr},
+                               {217, 2, cWebAddress, cWebAddress},
+                               {217, 17, cEmailAddress, mail}};
+    for (int i = 0; i < 4; ++i)
+    {
+        helpTexts[i] = new QzTextLink(CRect(texts[i].left, texts[i].top, 0, -2), texts[i].text,
+                                      kNormalFont, kBlackCColor, kNormalFace, kLeftText, true);
+        if (texts[i].link != nullptr)
+            helpTexts[i]->setLink(texts[i].link);
+        helpPage->addView(helpTexts[i]);
+    }
+}
+
+void QzTymporaEditor::close()
+{
+    controlsReady.store(false);
+    for (QzPage** page : {&mainPage, &helpPage})
+        if (*page != nullptr && !(*page)->isShown())
+        {
+            (*page)->removeAll(true);
+            (*page)->forget();
+            *page = nullptr;
+        }
+    delete frame;
+    frame = nullptr;
+    for (QzPage** page : {&mainPage, &helpPage})
+        if (*page != nullptr)
+        {
+            (*page)->removeAll(false);
+            (*page)->forget();
+            *page = nullptr;
+        }
+    showHelpSpot = hideHelpSpot = nullptr;
+    for (int i = 0; i < cNumOfShownChannels; ++i)
+    {
+        filterDisplays[i] = nullptr;
+        envelopeDisplays[i] = nullptr;
+        filterTitles[i] = nullptr;
+        triggerTitles[i] = nullptr;
+    }
+    for (int j = 0; j < cNumOfGridCells; ++j)
+    {
+        cellSliders[j] = nullptr;
+        cellDisplays[j] = nullptr;
+        cellLabels[j] = nullptr;
+    }
+    for (QzTextLink*& text : helpTexts)
+        text = nullptr;
+    channelSlider = nullptr;
+    channelDisplay = nullptr;
+    channelLabel = nullptr;
+    releaseBitmaps();
+    AEffGUIEditor::close();
+}
+
+void QzTymporaEditor::releaseBitmaps()
+{
+    releaseBitmap(helpBitmap);
+    releaseBitmap(filterAxesBitmap);
+    releaseBitmap(envelopeAxesBitmap);
+    releaseBitmap(largeMarkerBitmap);
+    releaseBitmap(smallMarkerBitmap);
+    releaseBitmap(sliderTrackBitmap);
+    releaseBitmap(sliderHandleBitmap);
+}
+
+void QzTymporaEditor::rebindControls()
+{
+    char text[64];
+    for (int j = 0; j < cNumOfGridCells; ++j)
+    {
+        const std::int32_t index = gridMap[j].load();
+        const float defaultValue = normalisedDefault(index);
+        const float value = plugin->getParameter(index);
+        cellLabelText(index, text, false);
+        cellLabels[j]->setText(text);
+        // setText leaves the label clean; values that happen to be equal
+        // would not redraw it otherwise.
+        cellLabels[j]->setDirty(true);
+        cellSliders[j]->setDefaultValue(defaultValue);
+        cellDisplays[j]->setDefaultValue(defaultValue);
+        cellSliders[j]->setValue(value);
+        cellDisplays[j]->setValue(value);
+        // The text comes from the new parameter even when the value is equal.
+        cellDisplays[j]->setDirty(true);
+    }
+    for (int i = 0; i < cNumOfShownChannels; ++i)
+        rebindStrip(i);
+}
+
+void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
+{
+    const float v = plugin->getParameter(index);
+    if (!controlsReady.load())
+        return;
+    const std::int32_t j = findShownParameter(index);
+    if (j == cNumOfGridCells)
+        return;
+    cellSliders[j]->setValue(v);
+    cellDisplays[j]->setValue(v);
+    const int strip = index % cNumOfBands - firstShownChannel.load();
+    if (strip >= 0 && strip < cNumOfShownChannels)
+    {
+        // Entries of the filter display: cutoff 0, gain 1, Q 2, type 3; of
+        // the envelope display: threshold 0, hysteresis 1, minimum time 2.
+        if (index >= par_FilterXType && index < par_FilterXCutoff)
+            setFilterDisplayEntry(strip, 3, v);
+        else if (index >= par_FilterXCutoff && index < par_FilterXQ)
+            setFilterDisplayEntry(strip, 0, v);
+        else if (index >= par_FilterXQ && index < par_FilterXGain)
+            setFilterDisplayEntry(strip, 2, v);
+        else if (index >= par_FilterXGain && index < par_EnvFollowerXAttack)
+            setFilterDisplayEntry(strip, 1, v);
+        else if (index >= par_TriggerXThreshold && index < par_TriggerXHysteresis)
+            setEnvelopeDisplayEntry(strip, 0, v);
+        else if (index >= par_TriggerXHysteresis && index < par_TriggerXMinimumIOT)
+            setEnvelopeDisplayEntry(strip, 1, v);
+        else if (index >= par_TriggerXMinimumIOT && index < par_DrumXMIDINoteNumber)
+            setEnvelopeDisplayEntry(strip, 2, v);
+    }
+    postUpdate();
+}
+
+void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
+{
+    const long t = control->getTag();
+    if (t < 0)
+        return;
+    if (t >= tag_FirstGridCell && t < tag_FirstGridCell + cNumOfGridCells)
+    {
+        plugin->setParameterAutomated(gridMap[t - tag_FirstGridCell].load(), control->getValue());
+        return;
+    }
+    if (t >= tag_FilterCutoff && t < tag_FilterCutoff + cNumOfShownChannels)
+    {
+        sendFilterDisplay(static_cast<int>(t - tag_FilterCutoff));
+        return;
+    }
+    if (t >= tag_TriggerThreshold && t < tag_TriggerThreshold + cNumOfShownChannels)
+    {
+        sendEnvelopeDisplay(static_cast<int>(t - tag_TriggerThreshold));
+        return;
+    }
+    switch (t)
+    {
+    case tag_FirstShownChannel:
+    {
+        const std::int32_t n = channelOfValue(control->getValue());
+        const float m = channelParameter.normalize(static_cast<float>(n));
+        channelDisplay->setValue(m);
+        channelSlider->setValue(m);
+        if (setFirstShownChannel(n))
+            mainPage->update(context);
+        break;
+    }
+    case tag_ShowHelp:
+        showHelpPage();
+        if (isDebugBuild())
+            plugin->dumpPrograms();
+        break;
+    case tag_HideHelp:
+        showMainPage();
+        break;
+    default:
+        break;
+    }
+}
+
+void QzTymporaEditor::showHelpPage()
+{
+    mainPage->hide();
+    helpPage->show();
+}
+
+void QzTymporaEditor::showMainPage()
+{
+    helpPage->hide();
+    mainPage->show();
+}
+
+void QzTymporaEditor::idle()
+{
+    // Not while a display tracks the mouse (a host may idle the editor from
+    // inside the tracking loop's own idle).
+    if (!inIdleStuff)
+        updateDisplayLayouts();
+    AEffGUIEditor::idle();
+    if (mainPage != nullptr && mainPage->isShown())
+        markEnvelopeDisplaysDirty();
+}
+
+bool QzTymporaEditor::beginEdit(VstInt32 tag)
+{
+    const std::int32_t index = parameterOfTag(tag);
+    return index >= 0 && AEffGUIEditor::beginEdit(index);
+}
+
+bool QzTymporaEditor::endEdit(VstInt32 tag)
+{
+    const std::int32_t index = parameterOfTag(tag);
+    return index >= 0 && AEffGUIEditor::endEdit(index);
+}

@@ -1,0 +1,226 @@
+// The plug-in's editor: a 580 x 720 window with two pages. The main page
+// shows three of the 24 bands side by side (a filter display and an envelope
+// display each, with their titles), a grid of 62 parameter cells (the 19
+// per-band parameters of the three bands shown and the 5 globals), the
+// "First shown channel" cell choosing the bands, and a hot spot over the
+// title bar that opens the help page. The help page documents every
+// parameter and carries the name, version, web and e-mail texts.
+//
+// The plug-in owns every parameter value; the editor keeps none except the
+// first shown channel. Changes reach the editor through setParameter; user
+// edits leave it through setParameterAutomated and the edit gestures.
+//
+// Threads: open, close, idle, valueChanged and drawing run on the host's
+// user-interface thread. setParameter may come from any thread, also the
+// host's audio thread while the editor draws: it only stores 32-bit values
+// into controls and sets the update flag. refreshDisplays runs on the thread
+// of the host's setSampleRate.
+#pragma once
+
+#include "AEffGUIEditor.h"
+#include "CControlListener.h"
+#include "QzEditorLink.h"
+#include "QzNativeWindow.h"
+#include "QzParameter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CBitmap;
+class CHorizontalSlider;
+class CParamDisplay;
+class QzEnvelopeDisplay;
+class QzFilterDisplay;
+class QzHeadlessWindow;
+class QzHotSpot;
+class QzPage;
+class QzTextLink;
+class QzTympora;
+
+class QzTymporaEditor : public AEffGUIEditor, public CControlListener, public QzEditorLink
+{
+public:
+    static constexpr int cNumOfShownChannels = 3;
+    static constexpr int cNumOfGridCells = 62;
+    static constexpr int cNumOfDisplayTags = 24;
+    static constexpr int cNumOfChannelSteps = 21;
+
+    // Resource numbers of the artwork.
+    enum
+    {
+        cBitmapHelp = 101,
+        cBitmapBackground = 102,
+        cBitmapFilterAxes = 103,
+        cBitmapEnvelopeAxes = 104,
+        cBitmapLargeMarker = 106,
+        cBitmapSliderHandle = 107,
+        cBitmapSliderTrack = 108,
+        cBitmapSmallMarker = 109
+    };
+
+    // The tag plan: display tags are group + strip.
+    enum
+    {
+        tag_FilterType = 0,
+        tag_FilterCutoff = 3,
+        tag_FilterQ = 6,
+        tag_FilterGain = 9,
+        tag_TriggerThreshold = 12,
+        tag_TriggerHysteresis = 15,
+        tag_TriggerMinimumIOT = 18,
+        tag_FirstShownChannel = 21,
+        tag_ShowHelp = 22,
+        tag_HideHelp = 23,
+        tag_FirstGridCell = 24
+    };
+
+    // The texts of a cell: the plug-in and the parameter shown. The index is
+    // rewritten on the user-interface thread and read by the value display.
+    struct CellTextBinding
+    {
+        QzTympora* plugin = nullptr;
+        std::atomic<std::int32_t> index{0};
+    };
+
+    explicit QzTymporaEditor(QzTympora* plugin);
+    ~QzTymporaEditor() override;
+
+    // Builds the window in the host's parent window; false when this machine
+    // cannot show one.
+    bool open(void* parentWindow) override;
+    // Builds the window on the given native window instead (tests and
+    // offscreen renders); parentWindow is handed to it.
+    bool openOn(std::unique_ptr<QzNativeWindow> window, void* parentWindow);
+    // openOn with a headless window; returns that window.
+    QzHeadlessWindow* openHeadless();
+    void close() override;
+    void idle() override;
+
+    // Any thread.
+    void setParameter(VstInt32 index, float value) override;
+    // Any thread: the displays recompute their layouts for the engine's new
+    // sample rate at the next idle, on the user-interface thread.
+    void refreshDisplays() override;
+    AEffEditor* getHostEditor() override { return this; }
+
+    void valueChanged(CDrawContext* context, CControl* control) override;
+
+    // Edit gestures arrive with control tags and reach the host for the
+    // parameter behind the tag; tags without a parameter send nothing.
+    bool beginEdit(VstInt32 tag) override;
+    bool endEdit(VstInt32 tag) override;
+
+    // User-interface thread. True when the value changed: every binding and,
+    // while the main page is shown, every control is re-bound.
+    bool setFirstShownChannel(std::int32_t channel);
+    std::int32_t getFirstShownChannel() const { return firstShownChannel.load(); }
+    // Any thread. The first grid cell showing the index, or 62.
+    std::int32_t findShownParameter(std::int32_t index) const;
+    // The parameter behind a tag, or -1.
+    std::int32_t parameterOfTag(std::int32_t tag) const;
+    std::int32_t getGridMapEntry(int cell) const { return gridMap[cell].load(); }
+    std::int32_t getDisplayTagMapEntry(int tag) const { return displayTagMap[tag].load(); }
+    const CellTextBinding& getCellTextBinding(int cell) const { return cellTextBindings[cell]; }
+
+    // The controls, for tests and tools; null while the editor is closed.
+    QzPage* getMainPage() const { return mainPage; }
+    QzPage* getHelpPage() const { return helpPage; }
+    QzHotSpot* getShowHelpSpot() const { return showHelpSpot; }
+    QzHotSpot* getHideHelpSpot() const { return hideHelpSpot; }
+    CHorizontalSlider* getCellSlider(int cell) const { return cellSliders[cell]; }
+    CParamDisplay* getCellDisplay(int cell) const { return cellDisplays[cell]; }
+    QzTextLink* getCellLabel(int cell) const { return cellLabels[cell]; }
+    CHorizontalSlider* getChannelSlider() const { return channelSlider; }
+    CParamDisplay* getChannelDisplay() const { return channelDisplay; }
+    QzTextLink* getChannelLabel() const { return channelLabel; }
+    QzFilterDisplay* getFilterDisplay(int strip) const { return filterDisplays[strip]; }
+    QzEnvelopeDisplay* getEnvelopeDisplay(int strip) const { return envelopeDisplays[strip]; }
+    QzTextLink* getFilterTitle(int strip) const { return filterTitles[strip]; }
+    QzTextLink* getTriggerTitle(int strip) const { return triggerTitles[strip]; }
+    QzTextLink* getHelpText(int i) const { return helpTexts[i]; }
+    CBitmap* getBackgroundBitmap() const { return background; }
+    bool isUpdatePending() const { return updateFlag.load(); }
+
+    // The grid cell's origin (column j mod 3, row j div 3); cell 62 is the
+    // "First shown channel" cell.
+    CPoint cellOrigin(int cell) const;
+    // The left edge of column c.
+    CCoord columnLeft(int column) const;
+
+    static void paramStringConvert(float value, char* text, void* binding);
+    static void channelStringConvert(float value, char* text, void* editor);
+
+    // The parameter kind shown by grid row r (0..18).
+    static std::int32_t kindOfRow(int row);
+
+private:
+    void computeBindings();
+    void addParameterCell(int cell, std::int32_t index, const CPoint& origin);
+    void addChannelCell(const CPoint& origin);
+    void addHelpTexts();
+    void rebindControls();
+    void releaseBitmaps();
+    void showMainPage();
+    void showHelpPage();
+    std::int32_t channelOfValue(float value) const;
+    float normalisedDefault(std::int32_t index) const;
+    void cellLabelText(std::int32_t index, char* text, bool withSpaces) const;
+
+    // The strips: the two displays of each column and their titles.
+    void addFilterStrip(int strip, const CPoint& origin);
+    void addTriggerStrip(int strip, const CPoint& origin);
+    void rebindStrip(int strip);
+    void setFilterDisplayEntry(int strip, int entry, float value);
+    void setEnvelopeDisplayEntry(int strip, int entry, float value);
+    void markEnvelopeDisplaysDirty();
+    // Recomputes the displays' layouts when the sample rate changed.
+    void updateDisplayLayouts();
+    static CCoord bitmapWidthOf(const CBitmap* bitmap);
+    static CCoord bitmapHeightOf(const CBitmap* bitmap);
+    void sendFilterDisplay(int strip);
+    void sendEnvelopeDisplay(int strip);
+
+    QzTympora* plugin;
+
+    CBitmap* background = nullptr;
+    CBitmap* helpBitmap = nullptr;
+    CBitmap* filterAxesBitmap = nullptr;
+    CBitmap* envelopeAxesBitmap = nullptr;
+    CBitmap* largeMarkerBitmap = nullptr;
+    CBitmap* smallMarkerBitmap = nullptr;
+    CBitmap* sliderHandleBitmap = nullptr;
+    CBitmap* sliderTrackBitmap = nullptr;
+    QzHotSpot* showHelpSpot = nullptr;
+    QzHotSpot* hideHelpSpot = nullptr;
+    QzFilterDisplay* filterDisplays[cNumOfShownChannels] = {};
+    QzEnvelopeDisplay* envelopeDisplays[cNumOfShownChannels] = {};
+    QzTextLink* filterTitles[cNumOfShownChannels] = {};
+    QzTextLink* triggerTitles[cNumOfShownChannels] = {};
+    CHorizontalSlider* cellSliders[cNumOfGridCells] = {};
+    CParamDisplay* cellDisplays[cNumOfGridCells] = {};
+    QzTextLink* cellLabels[cNumOfGridCells] = {};
+    CellTextBinding cellTextBindings[cNumOfGridCells];
+    CHorizontalSlider* channelSlider = nullptr;
+    CParamDisplay* channelDisplay = nullptr;
+    QzTextLink* channelLabel = nullptr;
+    QzParameter channelParameter;
+    QzPage* helpPage = nullptr;
+    QzPage* mainPage = nullptr;
+    // Read by setParameter from any thread; written on the user-interface
+    // thread.
+    std::atomic<std::int32_t> firstShownChannel{0};
+    std::atomic<std::int32_t> gridMap[cNumOfGridCells];
+    std::atomic<std::int32_t> displayTagMap[cNumOfDisplayTags];
+    // The four texts at the top of the help page.
+    QzTextLink* helpTexts[4] = {};
+    // Set once open has built every control, cleared when close begins:
+    // setParameter from another thread touches controls only while set.
+    std::atomic<bool> controlsReady{false};
+    // Set by refreshDisplays, taken by the next idle.
+    std::atomic<bool> layoutStale{false};
+};
+
+// The editor factory the plug-in's entry point hands the plug-in; null when
+// the editor cannot be made.
+QzEditorLink* qzCreateTymporaEditor(QzTympora* plugin);

@@ -1,0 +1,243 @@
+// The built plug-in module's editor on a real X server (run-with-xvfb.sh
+// starts one), reached as a host reaches it: the module is loaded, the
+// editor opened with effEditOpen inside a parent window, audio with hits
+// processed and idle sent; the window's pixels must equal the headless
+// render of an in-process plug-in given the same calls, and a mouse drag on
+// a cell slider must reach the host as an automated change between a begin
+// and an end of edit.
+#include "FakeHost.h"
+#include "QzHeadlessWindow.h"
+#include "QzTestScene.h"
+#include "QzTympora.h"
+#include "QzTymporaEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+// After everything else: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace
+{
+
+typedef AEffect* (*EntryPoint)(audioMasterCallback);
+
+constexpr int cWidth = 580;
+constexpr int cHeight = 720;
+constexpr int cBlock = 512;
+constexpr int cBlocks = 40;
+
+// Blocks of clicks every 4410 samples, the same for both plug-ins.
+void feedHits(AEffect* effect)
+{
+    std::vector<float> in(cBlock), out0(cBlock), out1(cBlock);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {out0.data(), out1.data()};
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, cBlock, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    for (int b = 0; b < cBlocks; ++b)
+    {
+        for (int i = 0; i < cBlock; ++i)
+            in[i] = (b * cBlock + i) % 4410 < 30 ? 0.9f : 0.0f;
+        effect->processReplacing(effect, inputs, outputs, cBlock);
+    }
+}
+
+// The in-process plug-in's editor after the same calls.
+QzPixelSurface headlessReference()
+{
+    FakeHost host;
+    ScopedHost scoped(host);
+    QzTympora plugin(FakeHost::callback, qzCreateTymporaEditor);
+    feedHits(plugin.getAeffect());
+    auto* editor = static_cast<QzTymporaEditor*>(plugin.getEditorLink());
+    QzHeadlessWindow* window = editor->openHeadless();
+    if (window == nullptr)
+        return QzPixelSurface();
+    for (int i = 0; i < 3; ++i)
+        editor->idle();
+    QzPixelSurface screen = window->getScreen();
+    editor->close();
+    return screen;
+}
+
+class LoadedEditorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X server";
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        int eventBase, errorBase, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
+        library = dlopen(QZ_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+        FakeHost::current() = &host;
+        effect = entry(FakeHost::callback);
+        ASSERT_NE(effect, nullptr);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, cWidth, cHeight, 0,
+                                     0, 0xFFFFFF);
+        XSelectInput(display, parent, StructureNotifyMask);
+        XMapWindow(display, parent);
+        XEvent event;
+        do
+            XNextEvent(display, &event);
+        while (event.type != MapNotify);
+    }
+    void TearDown() override
+    {
+        if (effect != nullptr)
+        {
+            dispatch(effEditClose);
+            dispatch(effMainsChanged, 0, 0);
+            dispatch(effClose);
+        }
+        FakeHost::current() = nullptr;
+        if (library != nullptr)
+            dlclose(library);
+        if (display != nullptr)
+        {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                       void* ptr = nullptr)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+    }
+
+    void idleFor(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // The editor's window: the parent's one child.
+    Window editorWindow()
+    {
+        Window root = 0, parentOfParent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, parent, &root, &parentOfParent, &children, &count);
+        const Window child = count > 0 ? children[0] : 0;
+        if (children != nullptr)
+            XFree(children);
+        return child;
+    }
+
+    QzPixelSurface readWindow(Window window)
+    {
+        XSync(display, False);
+        XImage* image = XGetImage(display, window, 0, 0, cWidth, cHeight, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return QzPixelSurface();
+        QzPixelSurface surface(cWidth, cHeight);
+        for (int y = 0; y < cHeight; ++y)
+            for (int x = 0; x < cWidth; ++x)
+                surface.at(x, y) = 0xFF000000u | (XGetPixel(image, x, y) & 0xFFFFFFu);
+        XDestroyImage(image);
+        return surface;
+    }
+
+    FakeHost host;
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+    Display* display = nullptr;
+    Window parent = 0;
+};
+
+TEST_F(LoadedEditorTest, OpensInTheHostsWindowShowsTheRenderAndSendsEdits)
+{
+    ASSERT_TRUE(effect->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, cWidth);
+    EXPECT_EQ(rect->bottom - rect->top, cHeight);
+
+    feedHits(effect);
+    ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))),
+              1);
+    idleFor(400);
+    const Window window = editorWindow();
+    ASSERT_NE(window, 0u);
+    const QzPixelSurface reference = headlessReference();
+    // The reference had a host of its own.
+    FakeHost::current() = &host;
+    ASSERT_EQ(reference.width, cWidth);
+    EXPECT_EQ(differingPixels(readWindow(window), reference), 0);
+
+    // Drag the slider of cell 3 (band 1's cutoff, row 1 column 0: slider at
+    // 8..188, 209..221) from its handle to x = 60.
+    int rootX = 0, rootY = 0;
+    Window unused;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &unused);
+    const float before = effect->getParameter(effect, 24);
+    const int handleX = 8 + static_cast<int>(before * 174.0f) + 3;
+    host.editGestures.clear();
+    host.automated.clear();
+    host.gesturesBeforeAutomated.clear();
+    std::atomic<bool> released{false};
+    std::thread user(
+        [rootX, rootY, handleX, &released]
+        {
+            Display* input = XOpenDisplay(nullptr);
+            auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+            XTestFakeMotionEvent(input, -1, rootX + handleX, rootY + 215, 0);
+            XFlush(input);
+            pause();
+            XTestFakeButtonEvent(input, 1, True, 0);
+            XFlush(input);
+            for (int x = handleX - 10; x >= 60; x -= 10)
+            {
+                pause();
+                XTestFakeMotionEvent(input, -1, rootX + x, rootY + 215, 0);
+                XFlush(input);
+            }
+            pause();
+            XTestFakeMotionEvent(input, -1, rootX + 60, rootY + 215, 0);
+            XFlush(input);
+            pause();
+            XTestFakeButtonEvent(input, 1, False, 0);
+            XFlush(input);
+            XCloseDisplay(input);
+            released = true;
+        });
+    while (!released)
+        idleFor(10);
+    user.join();
+    idleFor(200);
+
+    EXPECT_EQ(host.editGestures, (std::vector<int>{24, -25}));
+    ASSERT_FALSE(host.automated.empty());
+    for (const auto& change : host.automated)
+        EXPECT_EQ(change.first, 24);
+    // Every change came between the begin and the end of the edit.
+    for (size_t before : host.gesturesBeforeAutomated)
+        EXPECT_EQ(before, 1u);
+    EXPECT_FLOAT_EQ(host.automated.back().second, effect->getParameter(effect, 24));
+    EXPECT_LT(effect->getParameter(effect, 24), before);
+    EXPECT_NEAR(effect->getParameter(effect, 24), (60.0f - 3.0f - 8.0f) / 174.0f, 1e-4f);
+}
+
+} // namespace
