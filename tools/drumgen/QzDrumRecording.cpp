@@ -1,5 +1,6 @@
 #include "QzDrumRecording.h"
 
+#include "QzDrumFilter.h"
 #include "QzRandom.h"
 
 #include <algorithm>
@@ -15,46 +16,6 @@ constexpr double cTailSeconds = 1.0;
 constexpr int cBars = 4;
 constexpr double cJitterSeconds = 0.003;
 
-// A cookbook biquad section, for shaping the noise.
-struct QzSection
-{
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-    static QzSection make(bool highPass, double frequency, double q)
-    {
-        const double w = 2.0 * cPi * frequency / QzDrumRecording::cSampleRate;
-        const double cs = std::cos(w);
-        const double alpha = std::sin(w) / (2.0 * q);
-        const double a0 = 1.0 + alpha;
-        QzSection s;
-        const double edge = highPass ? (1.0 + cs) : (1.0 - cs);
-        s.b0 = edge / 2.0 / a0;
-        s.b1 = (highPass ? -edge : edge) / a0;
-        s.b2 = edge / 2.0 / a0;
-        s.a1 = -2.0 * cs / a0;
-        s.a2 = (1.0 - alpha) / a0;
-        return s;
-    }
-
-    double process(double x)
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
-// Rises from 0 to 1 over the first rampSeconds, as half a cosine, so that no
-// hit begins with a click that would reach every band.
-double ramp(double t, double rampSeconds)
-{
-    return t >= rampSeconds ? 1.0 : 0.5 - 0.5 * std::cos(cPi * t / rampSeconds);
-}
-
 void renderKick(const QzDrumHit& hit, std::vector<float>& out)
 {
     const double fs = QzDrumRecording::cSampleRate;
@@ -65,7 +26,7 @@ void renderKick(const QzDrumHit& hit, std::vector<float>& out)
     {
         const double t = n / fs;
         const double frequency = 48.0 + 20.0 * std::exp(-t / 0.02);
-        const double amplitude = 0.5 * hit.level * std::exp(-t / 0.07) * ramp(t, 0.003);
+        const double amplitude = 0.5 * hit.level * std::exp(-t / 0.07) * qzDrumRamp(t, 0.003);
         out[static_cast<std::size_t>(hit.sample + n)] +=
             static_cast<float>(amplitude * std::sin(phase));
         phase += 2.0 * cPi * frequency / fs;
@@ -76,20 +37,21 @@ void renderSnare(const QzDrumHit& hit, QzRandom& random, std::vector<float>& out
 {
     const double fs = QzDrumRecording::cSampleRate;
     const std::int64_t length = static_cast<std::int64_t>(0.25 * fs);
-    QzSection shape[4] = {
-        QzSection::make(true, 1500.0, 0.707), QzSection::make(true, 1500.0, 0.707),
-        QzSection::make(false, 4000.0, 0.707), QzSection::make(false, 4000.0, 0.707)};
+    QzDrumFilter shape[4] = {QzDrumFilter::make(QzDrumFilter::HighPass, 1500.0, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::HighPass, 1500.0, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::LowPass, 4000.0, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::LowPass, 4000.0, 0.707)};
     for (std::int64_t n = 0; n < length && hit.sample + n < static_cast<std::int64_t>(out.size());
          ++n)
     {
         const double t = n / fs;
         double noise = random.uniform(-1.0, 1.0);
-        for (QzSection& s : shape)
+        for (QzDrumFilter& s : shape)
             noise = s.process(noise);
         const double tone = std::sin(2.0 * cPi * 200.0 * t) * std::exp(-t / 0.06);
         const double body = 0.35 * tone + 0.25 * noise * std::exp(-t / 0.05);
         out[static_cast<std::size_t>(hit.sample + n)] +=
-            static_cast<float>(hit.level * body * ramp(t, 0.001));
+            static_cast<float>(hit.level * body * qzDrumRamp(t, 0.001));
     }
 }
 
@@ -97,17 +59,17 @@ void renderHiHat(const QzDrumHit& hit, QzRandom& random, std::vector<float>& out
 {
     const double fs = QzDrumRecording::cSampleRate;
     const std::int64_t length = static_cast<std::int64_t>(0.12 * fs);
-    QzSection shape[2] = {QzSection::make(true, 8000.0, 0.707),
-                          QzSection::make(true, 8000.0, 0.707)};
+    QzDrumFilter shape[2] = {QzDrumFilter::make(QzDrumFilter::HighPass, 8000.0, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::HighPass, 8000.0, 0.707)};
     for (std::int64_t n = 0; n < length && hit.sample + n < static_cast<std::int64_t>(out.size());
          ++n)
     {
         const double t = n / fs;
         double noise = random.uniform(-1.0, 1.0);
-        for (QzSection& s : shape)
+        for (QzDrumFilter& s : shape)
             noise = s.process(noise);
-        out[static_cast<std::size_t>(hit.sample + n)] +=
-            static_cast<float>(0.3 * hit.level * noise * std::exp(-t / 0.025) * ramp(t, 0.0005));
+        out[static_cast<std::size_t>(hit.sample + n)] += static_cast<float>(
+            0.3 * hit.level * noise * std::exp(-t / 0.025) * qzDrumRamp(t, 0.0005));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "QzDrumSong.h"
 
+#include "QzDrumFilter.h"
 #include "QzRandom.h"
 
 #include <algorithm>
@@ -19,66 +20,6 @@ constexpr int cBarsPerSection = 4;
 constexpr std::uint64_t cKitStream = 0x6B6974ull;
 constexpr std::uint64_t cNoiseStream = 0x6E6F697365ull;
 constexpr std::uint64_t cMixStream = 0x6D6978ull;
-
-// Cookbook biquad sections for shaping noise and bleed.
-struct QzFilter
-{
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-    enum Type
-    {
-        LowPass,
-        HighPass,
-        BandPass
-    };
-
-    static QzFilter make(Type type, double frequency, double q)
-    {
-        frequency = std::min(frequency, 0.45 * cFs);
-        const double w = 2.0 * cPi * frequency / cFs;
-        const double cs = std::cos(w);
-        const double alpha = std::sin(w) / (2.0 * q);
-        const double a0 = 1.0 + alpha;
-        QzFilter f;
-        switch (type)
-        {
-        case LowPass:
-            f.b0 = (1.0 - cs) / 2.0 / a0;
-            f.b1 = (1.0 - cs) / a0;
-            f.b2 = f.b0;
-            break;
-        case HighPass:
-            f.b0 = (1.0 + cs) / 2.0 / a0;
-            f.b1 = -(1.0 + cs) / a0;
-            f.b2 = f.b0;
-            break;
-        case BandPass:
-            f.b0 = alpha / a0;
-            f.b1 = 0.0;
-            f.b2 = -alpha / a0;
-            break;
-        }
-        f.a1 = -2.0 * cs / a0;
-        f.a2 = (1.0 - alpha) / a0;
-        return f;
-    }
-
-    double process(double x)
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-};
-
-double ramp(double t, double rampSeconds)
-{
-    return t >= rampSeconds ? 1.0 : 0.5 - 0.5 * std::cos(cPi * t / rampSeconds);
-}
 
 double amplitudeOf(int velocity)
 {
@@ -101,7 +42,7 @@ void renderKick(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
 {
     const double a = amplitudeOf(hit.velocity);
     const double click = kit.kickClick * (0.5 + 0.5 * hit.velocity / 127.0);
-    QzFilter clickShape = QzFilter::make(QzFilter::BandPass, kit.kickClickHz, 1.2);
+    QzDrumFilter clickShape = QzDrumFilter::make(QzDrumFilter::BandPass, kit.kickClickHz, 1.2);
     double phase = 0.0;
     addHit(out, hit.sample, 6.0 * kit.kickDecaySeconds + 0.05,
            [&](double t)
@@ -112,7 +53,7 @@ void renderKick(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
                phase += 2.0 * cPi * f / cFs;
                const double beater =
                    clickShape.process(random.uniform(-1.0, 1.0)) * std::exp(-t / 0.004);
-               return a * (0.5 * body + click * beater) * ramp(t, 0.002);
+               return a * (0.5 * body + click * beater) * qzDrumRamp(t, 0.002);
            });
 }
 
@@ -122,16 +63,17 @@ void renderSnare(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
     const double a = amplitudeOf(hit.velocity);
     // Harder hits sound brighter: more wire noise against the shell.
     const double noiseLevel = kit.snareNoise * (0.6 + 0.4 * hit.velocity / 127.0);
-    QzFilter shape[4] = {QzFilter::make(QzFilter::HighPass, kit.snareNoiseLowHz, 0.707),
-                         QzFilter::make(QzFilter::HighPass, kit.snareNoiseLowHz, 0.707),
-                         QzFilter::make(QzFilter::LowPass, kit.snareNoiseHighHz, 0.707),
-                         QzFilter::make(QzFilter::LowPass, kit.snareNoiseHighHz, 0.707)};
+    QzDrumFilter shape[4] = {
+        QzDrumFilter::make(QzDrumFilter::HighPass, kit.snareNoiseLowHz, 0.707),
+        QzDrumFilter::make(QzDrumFilter::HighPass, kit.snareNoiseLowHz, 0.707),
+        QzDrumFilter::make(QzDrumFilter::LowPass, kit.snareNoiseHighHz, 0.707),
+        QzDrumFilter::make(QzDrumFilter::LowPass, kit.snareNoiseHighHz, 0.707)};
     const double length = 5.0 * std::max(kit.snareToneDecaySeconds, kit.snareNoiseDecaySeconds);
     addHit(out, hit.sample, length,
            [&](double t)
            {
                double noise = random.uniform(-1.0, 1.0);
-               for (QzFilter& s : shape)
+               for (QzDrumFilter& s : shape)
                    noise = s.process(noise);
                const double tone = (std::sin(2.0 * cPi * kit.snareToneHz * t) +
                                     0.5 * std::sin(2.0 * cPi * kit.snareTone2Hz * t)) *
@@ -139,7 +81,7 @@ void renderSnare(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
                return a *
                       (kit.snareTone * tone +
                        noiseLevel * noise * std::exp(-t / kit.snareNoiseDecaySeconds)) *
-                      ramp(t, 0.001);
+                      qzDrumRamp(t, 0.001);
            });
 }
 
@@ -159,19 +101,19 @@ void renderHiHat(const QzDrumKit& kit, const QzSongHit& hit, std::int64_t chokeS
     const bool open = hit.voice == QzVoice::HiHatOpen;
     const double a = amplitudeOf(hit.velocity);
     const double decay = open ? kit.hatOpenDecaySeconds : kit.hatClosedDecaySeconds;
-    QzFilter shape[2] = {QzFilter::make(QzFilter::HighPass, kit.hatHighPassHz, 0.707),
-                         QzFilter::make(QzFilter::HighPass, kit.hatHighPassHz, 0.707)};
+    QzDrumFilter shape[2] = {QzDrumFilter::make(QzDrumFilter::HighPass, kit.hatHighPassHz, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::HighPass, kit.hatHighPassHz, 0.707)};
     const double chokeSeconds = (chokeSample - hit.sample) / cFs;
     addHit(out, hit.sample, 6.0 * decay,
            [&](double t)
            {
                double source =
                    random.uniform(-1.0, 1.0) + kit.hatMetal * metallic(kit.hatMetalBaseHz, t);
-               for (QzFilter& s : shape)
+               for (QzDrumFilter& s : shape)
                    source = s.process(source);
                // The next closed hi-hat stops an open one within 8 ms.
                const double choke = t < chokeSeconds ? 1.0 : std::exp(-(t - chokeSeconds) / 0.008);
-               return 0.3 * a * source * std::exp(-t / decay) * choke * ramp(t, 0.0005);
+               return 0.3 * a * source * std::exp(-t / decay) * choke * qzDrumRamp(t, 0.0005);
            });
 }
 
@@ -181,7 +123,7 @@ void renderTom(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
     const int which = hit.voice == QzVoice::TomHigh ? 0 : hit.voice == QzVoice::TomMid ? 1 : 2;
     const double a = amplitudeOf(hit.velocity);
     const double pitch = kit.tomHz[which];
-    QzFilter attack = QzFilter::make(QzFilter::BandPass, 4.0 * pitch, 1.0);
+    QzDrumFilter attack = QzDrumFilter::make(QzDrumFilter::BandPass, 4.0 * pitch, 1.0);
     double phase = 0.0;
     addHit(out, hit.sample, 5.0 * kit.tomDecaySeconds,
            [&](double t)
@@ -190,7 +132,7 @@ void renderTom(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
                const double body = std::sin(phase) * std::exp(-t / kit.tomDecaySeconds);
                phase += 2.0 * cPi * f / cFs;
                const double stick = attack.process(random.uniform(-1.0, 1.0)) * std::exp(-t / 0.01);
-               return a * (0.45 * body + 0.3 * stick) * ramp(t, 0.001);
+               return a * (0.45 * body + 0.3 * stick) * qzDrumRamp(t, 0.001);
            });
 }
 
@@ -198,17 +140,17 @@ void renderCrash(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
                  std::vector<float>& out)
 {
     const double a = amplitudeOf(hit.velocity);
-    QzFilter shape[2] = {QzFilter::make(QzFilter::HighPass, kit.crashLowHz, 0.707),
-                         QzFilter::make(QzFilter::LowPass, 14000.0, 0.707)};
-    addHit(out, hit.sample, 4.0 * kit.crashDecaySeconds,
-           [&](double t)
-           {
-               double source =
-                   random.uniform(-1.0, 1.0) + 0.5 * metallic(kit.hatMetalBaseHz * 0.7, t);
-               for (QzFilter& s : shape)
-                   source = s.process(source);
-               return 0.25 * a * source * std::exp(-t / kit.crashDecaySeconds) * ramp(t, 0.002);
-           });
+    QzDrumFilter shape[2] = {QzDrumFilter::make(QzDrumFilter::HighPass, kit.crashLowHz, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::LowPass, 14000.0, 0.707)};
+    addHit(
+        out, hit.sample, 4.0 * kit.crashDecaySeconds,
+        [&](double t)
+        {
+            double source = random.uniform(-1.0, 1.0) + 0.5 * metallic(kit.hatMetalBaseHz * 0.7, t);
+            for (QzDrumFilter& s : shape)
+                source = s.process(source);
+            return 0.25 * a * source * std::exp(-t / kit.crashDecaySeconds) * qzDrumRamp(t, 0.002);
+        });
 }
 
 // A plain mono room: four feedback combs with damping into two all-passes.
@@ -513,7 +455,7 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
     const double beat = 60.0 / tempoBpm;
     const double roots[4] = {41.2, 55.0, 49.0, 61.7};
     double bassPhase = 0.0;
-    QzFilter bassTone = QzFilter::make(QzFilter::LowPass, r.uniform(150.0, 400.0), 0.9);
+    QzDrumFilter bassTone = QzDrumFilter::make(QzDrumFilter::LowPass, r.uniform(150.0, 400.0), 0.9);
     const double chordRatios[3] = {1.0, 1.26, 1.5};
     for (std::size_t n = 0; n < frames; ++n)
     {
@@ -526,7 +468,7 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
         bassPhase += 2.0 * cPi * root / cFs;
         const double saw =
             2.0 * (bassPhase / (2.0 * cPi) - std::floor(bassPhase / (2.0 * cPi))) - 1.0;
-        const double bassEnv = ramp(inNote, 0.02) * std::exp(-inNote / 0.8);
+        const double bassEnv = qzDrumRamp(inNote, 0.02) * std::exp(-inNote / 0.8);
         double sample = bassLevel * bassEnv * bassTone.process(saw);
         const int half = static_cast<int>(t / (2.0 * beat));
         const double inChord = t - half * 2.0 * beat;
@@ -534,7 +476,7 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
         double chord = 0.0;
         for (double ratio : chordRatios)
             chord += std::sin(2.0 * cPi * chordRoot * ratio * t);
-        sample += keysLevel * ramp(inChord, 0.03) * std::exp(-inChord / 1.5) * chord / 3.0;
+        sample += keysLevel * qzDrumRamp(inChord, 0.03) * std::exp(-inChord / 1.5) * chord / 3.0;
         band[n] = static_cast<float>(sample);
     }
 
@@ -563,7 +505,8 @@ std::vector<float> QzDrumSong::renderStem(const Groups& groups, QzMicrophone mic
             continue;
         const double gain = std::pow(10.0, r.uniform(-26.0, -14.0) / 20.0);
         const std::size_t delay = static_cast<std::size_t>(r.uniform(0.001, 0.004) * cFs);
-        QzFilter dull = QzFilter::make(QzFilter::LowPass, r.uniform(2500.0, 6000.0), 0.707);
+        QzDrumFilter dull =
+            QzDrumFilter::make(QzDrumFilter::LowPass, r.uniform(2500.0, 6000.0), 0.707);
         for (std::size_t n = delay; n < frames; ++n)
             stem[n] += static_cast<float>(gain * dull.process(groups[g][n - delay]));
     }
