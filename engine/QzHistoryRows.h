@@ -7,14 +7,14 @@
 //
 // Threads: one writer (the audio thread). Rows and the position are written
 // as relaxed atomic words of the processor's width (Word) and read as such
-// by the readers,
-// so other threads (displays) may read while it writes and see every value
-// whole; a reader sees values of neighbouring writes mixed. The writer reads
-// its own rows plainly. allocate() and the destructor free storage and must
-// not overlap any reader.
+// by the readers, so other threads (displays) may read while it writes and
+// see every value whole; a reader sees values of neighbouring writes mixed.
+// The writer reads its own rows plainly. allocate() and the destructor free
+// storage and must not overlap any reader.
 #pragma once
 
 #include "QzException.h"
+#include "QzRelaxedWord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,18 +84,18 @@ public:
     }
 
     std::uint32_t getSize() const { return size; }
-    std::uint32_t getPosition() const { return loadWord(&position); }
+    std::uint32_t getPosition() const { return qzLoadRelaxed(&position); }
     const void* getEnvelopeData() const { return envelopes; }
     const void* getTriggerData() const { return triggers; }
 
     // Position 0 and every value 0, array by array.
     void clear()
     {
-        storeWord(&position, std::uint32_t{0});
+        qzStoreRelaxed(&position, std::uint32_t{0});
         for (std::size_t i = 0; i < std::size_t(size) * cEnvelopeWords; ++i)
-            storeWord(envelopes + i, Word{0});
+            qzStoreRelaxed(envelopes + i, Word{0});
         for (std::size_t i = 0; i < std::size_t(size) * cTriggerWords; ++i)
-            storeWord(triggers + i, Word{0});
+            qzStoreRelaxed(triggers + i, Word{0});
     }
 
     // Every value of band l (0..7) 0; the others and the position stay.
@@ -107,8 +107,8 @@ public:
         Word* t = triggers + l / cResultsPerWord;
         for (std::uint32_t i = 0; i < size; ++i, e += cEnvelopeWords, t += cTriggerWords)
         {
-            storeWord(e, *e & keepEnvelope);
-            storeWord(t, *t & keepTrigger);
+            qzStoreRelaxed(e, *e & keepEnvelope);
+            qzStoreRelaxed(t, *t & keepTrigger);
         }
     }
 
@@ -149,7 +149,7 @@ public:
                 {
 #pragma GCC unroll 8
                     for (int w = 0; w < cEnvelopeWords; ++w)
-                        storeWord(row + w, wordAt(e, w));
+                        qzStoreRelaxed(row + w, wordAt(e, w));
                 }
             }
             else
@@ -158,7 +158,7 @@ public:
                 {
 #pragma GCC unroll 8
                     for (int w = 0; w < cEnvelopeWords; ++w)
-                        storeWord(row + w, wordAt(e, w) & envelopeMask[w]);
+                        qzStoreRelaxed(row + w, wordAt(e, w) & envelopeMask[w]);
                 }
             }
             p = first + length - 1;
@@ -201,7 +201,7 @@ public:
             p = first + length - 1;
             j += length;
         }
-        storeWord(&position, p);
+        qzStoreRelaxed(&position, p);
     }
 
     // writeRun() for R histories of one size at once, sample by sample, so
@@ -260,9 +260,9 @@ public:
         std::memcpy(words, envelopeRow, sizeof(words));
         Word* const row = envelopes + std::size_t(p) * cEnvelopeWords;
         for (int w = 0; w < cEnvelopeWords; ++w)
-            storeWord(row + w, words[w] & envelopeMask[w]);
+            qzStoreRelaxed(row + w, words[w] & envelopeMask[w]);
         storeRow(triggers + std::size_t(p) * cTriggerWords, packResults(resultRow) & resultMask);
-        storeWord(&position, p);
+        qzStoreRelaxed(&position, p);
         std::uint64_t delayedRow;
         std::memcpy(&delayedRow,
                     triggers + std::size_t(age <= p ? p - age : p - age + n) * cTriggerWords,
@@ -302,7 +302,7 @@ public:
     float getEnvelopeAtSlot(int l, std::uint32_t slot) const
     {
         const Word word =
-            loadWord(envelopes + std::size_t(slot) * cEnvelopeWords + l / cFloatsPerWord);
+            qzLoadRelaxed(envelopes + std::size_t(slot) * cEnvelopeWords + l / cFloatsPerWord);
         const std::uint32_t bits = static_cast<std::uint32_t>(word >> (32 * (l % cFloatsPerWord)));
         float value;
         std::memcpy(&value, &bits, sizeof(value));
@@ -311,7 +311,7 @@ public:
     std::int32_t getTriggerAtSlot(int l, std::uint32_t slot) const
     {
         const Word word =
-            loadWord(triggers + std::size_t(slot) * cTriggerWords + l / cResultsPerWord);
+            qzLoadRelaxed(triggers + std::size_t(slot) * cTriggerWords + l / cResultsPerWord);
         return static_cast<std::int8_t>(word >> (8 * (l % cResultsPerWord)));
     }
     // The slot of an age (< size) counted from a newest slot.
@@ -395,8 +395,9 @@ private:
                         Word* const row = envelopeTo[r] + std::size_t(i) * cEnvelopeWords;
 #pragma GCC unroll 8
                         for (int w = 0; w < cEnvelopeWords; ++w)
-                            storeWord(row + w, AllOn ? wordAt(from, w)
-                                                     : wordAt(from, w) & rows[r]->envelopeMask[w]);
+                            qzStoreRelaxed(row + w,
+                                           AllOn ? wordAt(from, w)
+                                                 : wordAt(from, w) & rows[r]->envelopeMask[w]);
                     }
                 }
             }
@@ -460,7 +461,7 @@ private:
             j += length;
         }
         for (int r = 0; r < R; ++r)
-            storeWord(&rows[r]->position, p[r]);
+            qzStoreRelaxed(&rows[r]->position, p[r]);
     }
 
     // The masks of writeRun() for the bands that are on.
@@ -505,11 +506,11 @@ private:
     static void storeRow(Word* at, __m128i row)
     {
 #if defined(__x86_64__)
-        storeWord(at, static_cast<Word>(_mm_cvtsi128_si64(row)));
+        qzStoreRelaxed(at, static_cast<Word>(_mm_cvtsi128_si64(row)));
 #else
-        storeWord(at, static_cast<Word>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(row))));
-        storeWord(at + 1, static_cast<Word>(static_cast<std::uint32_t>(
-                              _mm_cvtsi128_si32(_mm_srli_epi64(row, 32)))));
+        qzStoreRelaxed(at, static_cast<Word>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(row))));
+        qzStoreRelaxed(at + 1, static_cast<Word>(static_cast<std::uint32_t>(
+                                   _mm_cvtsi128_si32(_mm_srli_epi64(row, 32)))));
 #endif
     }
 #endif
@@ -541,18 +542,7 @@ private:
     static void storeRow(Word* at, std::uint64_t row)
     {
         for (int w = 0; w < cTriggerWords; ++w)
-            storeWord(at + w, static_cast<Word>(row >> (8 * cWordBytes * w)));
-    }
-
-    template <typename W> static void storeWord(W* at, W value)
-    {
-        __atomic_store(at, &value, __ATOMIC_RELAXED);
-    }
-    template <typename W> static W loadWord(const W* at)
-    {
-        W value;
-        __atomic_load(at, &value, __ATOMIC_RELAXED);
-        return value;
+            qzStoreRelaxed(at + w, static_cast<Word>(row >> (8 * cWordBytes * w)));
     }
 
     Word* envelopeBlock = nullptr; // the allocations

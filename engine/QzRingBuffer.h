@@ -5,12 +5,14 @@
 // as relaxed atomic words and read as such by get(), getUnchecked() and
 // getAtSlot(), so other threads (displays) may read while it writes and see
 // every value whole; a reader sees values of neighbouring writes mixed. The
-// write operations read plainly what only their own thread writes. resize() and the destructor free
-// storage and must not overlap any reader: the trigger engine keeps replaced histories alive for
-// readers that may still hold them.
+// write operations read plainly what only their own thread writes. resize()
+// and the destructor free storage and must not overlap any reader: the
+// trigger engine keeps replaced histories alive for readers that may still
+// hold them.
 #pragma once
 
 #include "QzException.h"
+#include "QzRelaxedWord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,8 +90,8 @@ public:
     {
         std::uint32_t next = position + 1;
         next = next >= size ? next - size : next;
-        storeWord(data + next, value);
-        storeWord(&position, next);
+        qzStoreRelaxed(data + next, value);
+        qzStoreRelaxed(&position, next);
     }
     // writeUnchecked(value), then getUnchecked(age), without reloading the
     // position from memory.
@@ -97,8 +99,8 @@ public:
     {
         std::uint32_t next = position + 1;
         next = next >= size ? next - size : next;
-        storeWord(data + next, value);
-        storeWord(&position, next);
+        qzStoreRelaxed(data + next, value);
+        qzStoreRelaxed(&position, next);
         return data[age <= next ? next - age : next - age + size];
     }
     // count writes of values[0], values[stride], values[2 * stride], ...;
@@ -142,18 +144,18 @@ public:
                 {
                     // Each read after its write: with an age below 4 the
                     // read slot is one this step writes.
-                    storeWord(to + i, in[0]);
+                    qzStoreRelaxed(to + i, in[0]);
                     out[0] = back[i];
-                    storeWord(to + i + 1, in[stride]);
+                    qzStoreRelaxed(to + i + 1, in[stride]);
                     out[stride] = back[i + 1];
-                    storeWord(to + i + 2, in[2 * stride]);
+                    qzStoreRelaxed(to + i + 2, in[2 * stride]);
                     out[2 * stride] = back[i + 2];
-                    storeWord(to + i + 3, in[3 * stride]);
+                    qzStoreRelaxed(to + i + 3, in[3 * stride]);
                     out[3 * stride] = back[i + 3];
                 }
                 for (; i < length; ++i, in += stride, out += stride)
                 {
-                    storeWord(to + i, *in);
+                    qzStoreRelaxed(to + i, *in);
                     *out = back[i];
                 }
             }
@@ -163,40 +165,40 @@ public:
                 std::uint32_t i = 0;
                 for (; i + 4 <= length; i += 4, in += 4 * stride)
                 {
-                    storeWord(to + i, in[0]);
-                    storeWord(to + i + 1, in[stride]);
-                    storeWord(to + i + 2, in[2 * stride]);
-                    storeWord(to + i + 3, in[3 * stride]);
+                    qzStoreRelaxed(to + i, in[0]);
+                    qzStoreRelaxed(to + i + 1, in[stride]);
+                    qzStoreRelaxed(to + i + 2, in[2 * stride]);
+                    qzStoreRelaxed(to + i + 3, in[3 * stride]);
                 }
                 for (; i < length; ++i, in += stride)
-                    storeWord(to + i, *in);
+                    qzStoreRelaxed(to + i, *in);
             }
             p = first + length - 1;
             k += length;
         }
-        storeWord(&position, p);
+        qzStoreRelaxed(&position, p);
     }
     T getUnchecked(std::uint32_t age) const
     {
-        const std::uint32_t p = loadWord(&position);
-        return loadWord(data + (age <= p ? p - age : p - age + size));
+        const std::uint32_t p = qzLoadRelaxed(&position);
+        return qzLoadRelaxed(data + (age <= p ? p - age : p - age + size));
     }
     // The element at a position (0..size - 1) rather than an age: readers on
     // other threads take the position once and read against it.
-    T getAtSlot(std::uint32_t slot) const { return loadWord(data + slot); }
+    T getAtSlot(std::uint32_t slot) const { return qzLoadRelaxed(data + slot); }
 
     // Position 0 and every slot set to the clear value.
     void clear()
     {
-        storeWord(&position, std::uint32_t{0});
+        qzStoreRelaxed(&position, std::uint32_t{0});
         for (std::uint32_t i = 0; i < size; ++i)
-            storeWord(data + i, clearValue);
+            qzStoreRelaxed(data + i, clearValue);
     }
 
     void setClearValue(T value) { clearValue = value; }
     T getClearValue() const { return clearValue; }
     std::uint32_t getSize() const { return size; }
-    std::uint32_t getPosition() const { return loadWord(&position); }
+    std::uint32_t getPosition() const { return qzLoadRelaxed(&position); }
     const T* getData() const { return data; }
 
 private:
@@ -222,19 +224,6 @@ private:
         block = fresh;
         data = fresh + (page - address) / sizeof(T) + staggerLines * cLineSize / sizeof(T);
         stagger = staggerLines;
-    }
-
-    // Relaxed atomic access of one word: a plain move on the processors this
-    // runs on, and no data race for a concurrent reader.
-    template <typename W> static void storeWord(W* at, W value)
-    {
-        __atomic_store(at, &value, __ATOMIC_RELAXED);
-    }
-    template <typename W> static W loadWord(const W* at)
-    {
-        W value;
-        __atomic_load(at, &value, __ATOMIC_RELAXED);
-        return value;
     }
 
     void checkAge(std::uint32_t age) const

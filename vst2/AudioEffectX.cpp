@@ -84,43 +84,43 @@ void AudioEffectX::masterIdle()
     callHost(audioMasterIdle);
 }
 
+namespace
+{
+
+// Runs `action` with `program` selected, then selects the current one again.
+template <typename Action> auto withProgram(AudioEffectX& effect, VstInt32 program, Action action)
+{
+    const VstInt32 current = effect.getProgram();
+    if (program == current)
+        return action();
+    effect.setProgram(program);
+    struct Reselect
+    {
+        AudioEffectX& effect;
+        VstInt32 program;
+        ~Reselect() { effect.setProgram(program); }
+    } reselect{effect, current};
+    return action();
+}
+
+} // namespace
+
 float AudioEffectX::getStoredParameter(VstInt32 program, VstInt32 index)
 {
-    const VstInt32 current = getProgram();
-    if (program == current)
-        return getParameter(index);
-    setProgram(program);
-    const float value = getParameter(index);
-    setProgram(current);
-    return value;
+    return withProgram(*this, program, [&] { return getParameter(index); });
 }
 
 void AudioEffectX::setStoredParameter(VstInt32 program, VstInt32 index, float value)
 {
-    const VstInt32 current = getProgram();
-    if (program != current)
-        setProgram(program);
-    setParameter(index, value);
-    if (program != current)
-        setProgram(current);
+    withProgram(*this, program, [&] { setParameter(index, value); });
 }
 
 void AudioEffectX::getStoredProgramName(VstInt32 program, char* name)
 {
-    const VstInt32 current = getProgram();
-    if (program != current)
-        setProgram(program);
-    getProgramName(name);
-    if (program != current)
-        setProgram(current);
+    withProgram(*this, program, [&] { getProgramName(name); });
 }
 
 void AudioEffectX::setStoredProgramName(VstInt32 program, char* name)
 {
-    const VstInt32 current = getProgram();
-    if (program != current)
-        setProgram(program);
-    setProgramName(name);
-    if (program != current)
-        setProgram(current);
+    withProgram(*this, program, [&] { setProgramName(name); });
 }
