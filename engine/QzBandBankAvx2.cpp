@@ -17,6 +17,7 @@
 // external linkage that other files also compile inline (from a header):
 // the linker could pick its AVX2 copy for them. Everything it defines beyond
 // its entry point has internal linkage.
+#include "QzAvxDoubles.h"
 #include "QzBandKernel.h"
 
 #include <immintrin.h>
@@ -27,29 +28,10 @@
 namespace
 {
 
-struct Avx2Doubles
+// AVX's policy with the blend instruction for select.
+struct Avx2Doubles : AvxDoubles
 {
-    using V = __m256d;
-
-    static V load(const double* p) { return _mm256_loadu_pd(p); }
-    static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
-    static V maskLoad(const std::int64_t* p)
-    {
-        return _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-    }
-    static V set1(double d) { return _mm256_set1_pd(d); }
-    static V add(V a, V b) { return _mm256_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
-    static V andNot(V mask, V v) { return _mm256_andnot_pd(mask, v); }
-    static V lessThan(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-    static V absolute(V v)
-    {
-        return _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)));
-    }
     static V select(V mask, V ifSet, V ifClear) { return _mm256_blendv_pd(ifClear, ifSet, mask); }
-    static V fromFloats(__m128 f) { return _mm256_cvtps_pd(f); }
-    static __m128 toFloats(V v) { return _mm256_cvtpd_ps(v); }
 };
 
 // Runs shorter than this take the four-lane way of the AVX kernel.
@@ -409,20 +391,21 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
-                    [&](auto n) {
-                        firstStage<decltype(n)::value>(firstSections + first, columns + first, x,
-                                                       samples, count);
-                    });
+                                  [&](auto n) {
+                                      firstStage<decltype(n)::value>(firstSections + first,
+                                                                     columns + first, x, samples,
+                                                                     count);
+                                  });
         first += k;
     }
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
-                    [&](auto n) {
-                        secondStage<decltype(n)::value>(secondSections + first, columns + first,
-                                                        samples, count);
-                    });
+                                  [&](auto n) {
+                                      secondStage<decltype(n)::value>(
+                                          secondSections + first, columns + first, samples, count);
+                                  });
         first += k;
     }
     for (int first = 0; first < octetCount; first += cOctetsTogether)
