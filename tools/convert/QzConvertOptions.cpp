@@ -1,4 +1,5 @@
 #include "QzConvertOptions.h"
+#include "QzNumberText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -12,32 +13,6 @@ constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit t
 constexpr double cMaxTempo = 1000.0;
 constexpr double cMaxShiftSeconds = 1.0;
 
-bool parseInteger(const std::string& text, long low, long high, long& value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
-bool parseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
 } // namespace
 
 bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error)
@@ -47,7 +22,7 @@ bool parseNoteShift(const std::string& text, int& note, double& seconds, std::st
     error = "--shift needs NOTE=OFFSET with a note 0 to 127 and an offset in ms or s, for "
             "example 36=-8ms, got '" +
             text + "'";
-    if (at == std::string::npos || !parseInteger(text.substr(0, at), 0, 127, n))
+    if (at == std::string::npos || !qzParseInteger(text.substr(0, at), 0, 127, n))
         return false;
     std::string value = text.substr(at + 1);
     double scale = 1.0;
@@ -59,7 +34,7 @@ bool parseNoteShift(const std::string& text, int& note, double& seconds, std::st
     else if (value.size() > 1 && value.back() == 's')
         value.resize(value.size() - 1);
     double v = 0.0;
-    if (!parseNumber(value, v))
+    if (!qzParseNumber(value, v))
         return false;
     if (std::fabs(v * scale) > cMaxShiftSeconds)
     {
@@ -279,7 +254,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             long program = 0;
             if (!takeValue(text))
                 return false;
-            if (!parseInteger(text, 0, 1000000, program))
+            if (!qzParseInteger(text, 0, 1000000, program))
             {
                 error = "--program needs a program number 0 or above, got '" + text + "'";
                 return false;
@@ -291,7 +266,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             long frames = 0;
             if (!takeValue(text))
                 return false;
-            if (!parseInteger(text, 1, cMaxBlockSize, frames))
+            if (!qzParseInteger(text, 1, cMaxBlockSize, frames))
             {
                 error = "--block-size needs a whole number from 1 to " +
                         std::to_string(cMaxBlockSize) + ", got '" + text + "'";
@@ -304,7 +279,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             double bpm = 0.0;
             if (!takeValue(text))
                 return false;
-            if (!parseNumber(text, bpm) || bpm < cMinTempo || bpm > cMaxTempo)
+            if (!qzParseNumber(text, bpm) || bpm < cMinTempo || bpm > cMaxTempo)
             {
                 error = "--tempo needs beats per minute from 4 to 1000, got '" + text + "'";
                 return false;

@@ -22,7 +22,7 @@ struct QzConvertOptions
     // NAME=VALUE texts in command-line order.
     std::vector<std::string> settings;
     std::string programName; // empty: the current program keeps its name
-    int program = -1; // -1: keep the plug-in's current program
+    int program = -1;        // -1: keep the plug-in's current program
     // Set when bankPath is the shipped drum bank, loaded because no option
     // chose settings (--bank, --preset, --program, --set, --no-bank).
     bool defaultBank = false;

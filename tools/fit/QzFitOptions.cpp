@@ -1,6 +1,7 @@
 #include "QzFitOptions.h"
 
 #include "QzConvertOptions.h"
+#include "QzNumberText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,24 +15,11 @@ namespace
 constexpr int cMaxRounds = 10000;
 constexpr int cMaxThreads = 64;
 
-bool parseInteger(const std::string& text, long low, long high, long& value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || v < low || v > high)
-        return false;
-    value = v;
-    return true;
-}
-
 bool parseNotePair(const std::string& text, long& from, long& to)
 {
     const std::string::size_type at = text.find('=');
-    return at != std::string::npos && parseInteger(text.substr(0, at), 0, 127, from) &&
-           parseInteger(text.substr(at + 1), 0, 127, to);
+    return at != std::string::npos && qzParseInteger(text.substr(0, at), 0, 127, from) &&
+           qzParseInteger(text.substr(at + 1), 0, 127, to);
 }
 
 } // namespace
@@ -132,7 +120,7 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             std::string text;
             if (!value(text))
                 return false;
-            if (!parseInteger(text, low, high, target))
+            if (!qzParseInteger(text, low, high, target))
             {
                 error = arg + " needs a whole number from " + std::to_string(low) + " to " +
                         std::to_string(high) + ", got '" + text + "'";

@@ -1,5 +1,7 @@
 #include "QzGroundTruth.h"
 
+#include "QzNumberText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -52,16 +54,6 @@ std::vector<std::string> splitLine(const std::string& line)
                                                     : field.substr(first, last - first + 1));
     }
     return fields;
-}
-
-bool toNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
 int column(const std::vector<std::string>& header, std::initializer_list<const char*> names)
@@ -312,17 +304,17 @@ bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
         if (eventColumn >= 0 && field(eventColumn) != "on")
             continue;
         double seconds = 0.0, note = 0.0, velocity = 0.0;
-        const bool good = toNumber(field(timeColumn), seconds) && seconds >= 0.0 &&
-                          toNumber(field(noteColumn), note) && note >= 0.0 && note <= 127.0 &&
+        const bool good = qzParseNumber(field(timeColumn), seconds) && seconds >= 0.0 &&
+                          qzParseNumber(field(noteColumn), note) && note >= 0.0 && note <= 127.0 &&
                           note == std::floor(note);
         bool goodVelocity = true;
         if (velocityColumn >= 0)
-            goodVelocity =
-                toNumber(field(velocityColumn), velocity) && velocity >= 0.0 && velocity <= 127.0;
+            goodVelocity = qzParseNumber(field(velocityColumn), velocity) && velocity >= 0.0 &&
+                           velocity <= 127.0;
         else if (levelColumn >= 0)
         {
             goodVelocity =
-                toNumber(field(levelColumn), velocity) && velocity >= 0.0 && velocity <= 1.0;
+                qzParseNumber(field(levelColumn), velocity) && velocity >= 0.0 && velocity <= 1.0;
             velocity *= 127.0;
         }
         if (!good || !goodVelocity)
