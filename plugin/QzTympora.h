@@ -74,6 +74,9 @@ public:
     void suspend() override;
     void resume() override;
 
+    // Any thread, also while the audio thread processes, but one save or
+    // restore at a time: a save reads the program store and changes nothing
+    // of the sound; a restore's values reach the audio thread at its next run.
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
     // Normally the audio thread, before the block it belongs to.
