@@ -357,6 +357,77 @@ TEST(QzConvertTool, ShiftMovesEachNotesEventsByItsOwnOffset)
     }
 }
 
+// Settings for all 24 bands: band b and band b + 12 hear the same but play
+// other notes, so that every note of one has a twin in the same sample.
+std::vector<std::string> twinBandSettings()
+{
+    std::vector<std::string> args = {"--no-bank", "-q"};
+    const auto set = [&](const std::string& setting) { args.insert(args.end(), {"--set", setting}); };
+    for (int b = 1; b <= 24; ++b)
+    {
+        const int shape = (b - 1) % 12;
+        const std::string n = std::to_string(b);
+        set("Band" + n + "State=1");
+        // Band 7 filters audio but sends no notes.
+        set("MIDI" + n + "State=" + (b == 7 ? "0" : "1"));
+        set("Drum" + n + "MIDINoteNumber=#" + std::to_string(35 + b));
+        set("Filter" + n + "Type=Band pass");
+        set("Filter" + n + "Cutoff=" + std::to_string(static_cast<int>(50 * std::pow(1.5, shape))) +
+            "Hz");
+        set("Trigger" + n + "Threshold=" + std::to_string(-48 + shape) + "dB");
+    }
+    return args;
+}
+
+TEST(QzConvertTool, InstancesConvertingAtOnceGiveTheNotesOfOne)
+{
+    QzTempDir dir;
+    const std::vector<std::string> settings = twinBandSettings();
+    // Shifts and raw times change the order of the events that are written.
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--no-latency-compensation", "--shift", "50=-3ms"}})
+    {
+        std::vector<std::uint8_t> expectedMidi, expectedCsv;
+        for (const char* threads : {"1", "2", "3", "5", "24"})
+        {
+            std::vector<std::string> args = {cRecording, "-o", dir.file("t.mid"), "--csv",
+                                             dir.file("t.csv"), "--threads", threads};
+            args.insert(args.end(), settings.begin(), settings.end());
+            args.insert(args.end(), extra.begin(), extra.end());
+            const QzRunResult run = convert(args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const std::vector<std::uint8_t> midi = readBytes(dir.file("t.mid"));
+            const std::vector<std::uint8_t> csv = readBytes(dir.file("t.csv"));
+            if (expectedMidi.empty())
+            {
+                expectedMidi = midi;
+                expectedCsv = csv;
+                if (!extra.empty())
+                    continue;
+                // Twins: the same samples, note for note (band 7's twin,
+                // band 19 on note 54, has none).
+                std::map<long, int> onsPerSample;
+                std::set<std::string> notes;
+                for (const auto& row : readCsvRows(dir.file("t.csv")))
+                    if (row.at(2) == "on")
+                    {
+                        notes.insert(row.at(4));
+                        if (row.at(4) != "54")
+                            ++onsPerSample[std::atol(row.at(1).c_str())];
+                    }
+                EXPECT_EQ(notes.count("42"), 0u) << "band 7 sends no notes";
+                EXPECT_EQ(notes.size(), 23u) << "every other band plays the demo's hits";
+                for (const auto& entry : onsPerSample)
+                    EXPECT_EQ(entry.second % 2, 0) << "sample " << entry.first;
+                continue;
+            }
+            EXPECT_EQ(midi, expectedMidi) << threads << " instances";
+            EXPECT_EQ(csv, expectedCsv) << threads << " instances";
+        }
+    }
+}
+
 TEST(QzConvertTool, AudioOutputIsCompensatedLikeTheNotes)
 {
     QzTempDir dir;
@@ -615,6 +686,7 @@ TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
         {{in}, 2, "give -o OUTPUT.mid"},
         {{in, "-o", out, "--tempo", "0"}, 2, "--tempo needs beats per minute"},
         {{in, "-o", out, "--block-size", "0"}, 2, "--block-size needs a whole number"},
+        {{in, "-o", out, "--threads", "0"}, 2, "--threads needs a whole number from 1 to 64"},
         {{in, "-o", out, "--set", "Filter1Cutoff"}, 2, "--set needs NAME=VALUE"},
         {{in, "-o", out, "--no-bank", "--bank", cDrumBank}, 2, "--bank and --no-bank exclude"},
         {{}, 2, "nothing to do"},
@@ -645,7 +717,7 @@ TEST(QzConvertTool, HelpListsEveryOption)
     const QzRunResult run = convert({"--help"});
     ASSERT_EQ(run.exitCode, 0);
     for (const char* option : {"-o, --output", "--plugin", "--csv", "--audio-out", "--tempo",
-                               "--no-latency-compensation", "--block-size", "--bank", "--program",
+                               "--no-latency-compensation", "--block-size", "--threads", "--bank", "--program",
                                "--preset", "--set", "--save-bank", "--save-preset",
                                "--list-parameters", "--quiet", "--help", "--no-bank", "Examples:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;

@@ -9,6 +9,7 @@ namespace
 {
 
 constexpr int cMaxBlockSize = 65536;
+constexpr int cMaxThreads = 64;
 constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
 constexpr double cMaxTempo = 1000.0;
 constexpr double cMaxShiftSeconds = 1.0;
@@ -75,6 +76,11 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           hits: 36=-8ms; qztympora-fit reports the offsets;\n"
            "                           may be repeated, one per note\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
+           "  --threads N              plug-in instances converting at once, 1 to 64, each\n"
+           "                           with a share of the bands that send notes (default:\n"
+           "                           one per 8 such bands, at most one per core); the\n"
+           "                           notes are the same as with 1; with --audio-out one\n"
+           "                           instance runs\n"
            "\n"
            "Plug-in and settings (applied in this order):\n"
            "  --plugin PATH            VST 2 plug-in binary (default:\n"
@@ -273,6 +279,19 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             }
             parsed.blockSize = static_cast<int>(frames);
+        }
+        else if (arg == "--threads")
+        {
+            long threads = 0;
+            if (!takeValue(text))
+                return false;
+            if (!qzParseInteger(text, 1, cMaxThreads, threads))
+            {
+                error = "--threads needs a whole number from 1 to " + std::to_string(cMaxThreads) +
+                        ", got '" + text + "'";
+                return false;
+            }
+            parsed.threads = static_cast<int>(threads);
         }
         else if (arg == "--tempo")
         {

@@ -27,6 +27,9 @@ struct QzConvertOptions
     // chose settings (--bank, --preset, --program, --set, --no-bank).
     bool defaultBank = false;
     int blockSize = 512;
+    // Plug-in instances converting at once, each with a share of the bands
+    // that send notes; 0 lets the converter choose from the bands and cores.
+    int threads = 0;
     double tempoBpm = 120.0;
     bool latencyCompensation = true;
     // Seconds added to the times of a note's events, by note number.

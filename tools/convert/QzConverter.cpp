@@ -7,6 +7,7 @@
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
 #include "QzVstFile.h"
+#include "QzWorkerGroup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +37,10 @@ constexpr int cMidiNotes = 128;
 // characters; a longer name given in full still finds them.
 constexpr std::size_t cCutNameLength = 23;
 constexpr float cDefaultSampleRate = 44100.0f;
+// Bands that pay for an instance of their own when converting in parallel.
+constexpr int cBandsPerLane = 8;
+// Frames read from the input at a time (rounded down to whole blocks).
+constexpr long cStretchFrames = 32768;
 
 std::string lower(const std::string& s)
 {
@@ -177,6 +183,7 @@ public:
             savePreset();
         if (!options.input.empty())
             convert(reader, sampleRate);
+        extraHosts.clear();
         host.unload();
 
         for (QzOutputFile* output :
@@ -429,6 +436,81 @@ private:
         writeBytes(presetOutput, QzVstFile::encodeProgram(program));
     }
 
+    // The instances that convert at once. Without audio output the bands
+    // that send notes are shared out among several instances of the plug-in,
+    // each running its share on a core of its own: a band's notes depend on
+    // nothing but the input and its own and the global settings, and events
+    // of one sample come in band order, so that taking the instances' events
+    // in the order of their bands gives the events of one instance with all
+    // bands. Bands that send no notes are switched off, as only the audio
+    // output would show them.
+    void planLanes(float sampleRate)
+    {
+        lanes.assign(1, &host);
+        if (!options.audioOutPath.empty() || options.threads == 1 || !host.programsAreChunks())
+            return;
+        std::vector<VstInt32> bandStates;
+        std::vector<int> noteBands;
+        for (int band = 1;; ++band)
+        {
+            const VstInt32 bandState = findParameter("Band" + std::to_string(band) + "State");
+            const VstInt32 midiState = findParameter("MIDI" + std::to_string(band) + "State");
+            if (bandState < 0 || midiState < 0)
+                break;
+            bandStates.push_back(bandState);
+            if (host.getParameter(bandState) >= 0.5f && host.getParameter(midiState) >= 0.5f)
+                noteBands.push_back(band - 1);
+        }
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        int count = options.threads > 0
+                        ? options.threads
+                        : std::min(cores, static_cast<int>(noteBands.size()) / cBandsPerLane);
+        count = std::min(count, static_cast<int>(noteBands.size()));
+        if (count <= 1)
+            return;
+
+        const std::uint8_t* data = nullptr;
+        const VstInt32 size = host.getChunk(true, &data);
+        if (size <= 0 || data == nullptr)
+            return;
+        const std::vector<std::uint8_t> chunk(data, data + size);
+        std::vector<float> values(static_cast<std::size_t>(host.getNumParams()));
+        for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+            values[static_cast<std::size_t>(i)] = host.getParameter(i);
+        std::string error;
+        for (int lane = 1; lane < count; ++lane)
+        {
+            auto instance = std::make_unique<QzPluginHost>();
+            if (!instance->load(options.pluginPath, error))
+                throw QzToolError(error);
+            instance->setSampleRate(sampleRate);
+            instance->setBlockSize(options.blockSize);
+            // A copy that differs in anything would give other notes: then
+            // one instance converts alone.
+            bool same = instance->setChunk(true, chunk) &&
+                        instance->getNumParams() == host.getNumParams() &&
+                        instance->getLatency() == host.getLatency();
+            for (VstInt32 i = 0; same && i < host.getNumParams(); ++i)
+                same = instance->getParameter(i) == values[static_cast<std::size_t>(i)];
+            if (!same)
+            {
+                extraHosts.clear();
+                return;
+            }
+            extraHosts.push_back(std::move(instance));
+            lanes.push_back(extraHosts.back().get());
+        }
+        // Contiguous shares in band order, as even as they can be.
+        std::vector<int> laneOfBand(bandStates.size(), -1);
+        for (std::size_t i = 0; i < noteBands.size(); ++i)
+            laneOfBand[static_cast<std::size_t>(noteBands[i])] =
+                static_cast<int>(i * static_cast<std::size_t>(count) / noteBands.size());
+        for (int lane = 0; lane < count; ++lane)
+            for (std::size_t band = 0; band < bandStates.size(); ++band)
+                if (laneOfBand[band] != lane)
+                    lanes[static_cast<std::size_t>(lane)]->setParameter(bandStates[band], 0.0f);
+    }
+
     void convert(QzAudioReader& reader, float sampleRate)
     {
         std::string error;
@@ -464,73 +546,131 @@ private:
                 throw QzToolError("'" + options.audioOutPath + "': " + error);
         }
 
+        planLanes(sampleRate);
+        const int laneCount = static_cast<int>(lanes.size());
+        // One more part reads the next stretch of input while the instances
+        // run the current one.
+        QzWorkerGroup workers(laneCount + 1);
+
+        // The input is read a stretch of whole blocks at a time, which every
+        // instance then runs block by block.
         const int channels = reader.getChannels();
         const long block = options.blockSize;
-        std::vector<float> interleaved(static_cast<std::size_t>(block) * channels);
-        std::vector<float> in0(block), in1(block), out0(block), out1(block);
-        std::vector<float> audioFrames(static_cast<std::size_t>(block) * QzPluginHost::cChannels);
-        float* inputs[QzPluginHost::cChannels] = {in0.data(), in1.data()};
-        float* outputs[QzPluginHost::cChannels] = {out0.data(), out1.data()};
+        const long stretch = block * std::max(1L, cStretchFrames / block);
+        std::vector<float> interleaved(static_cast<std::size_t>(stretch) * channels);
+        QzInputStretch stretches[2];
+        for (QzInputStretch& input : stretches)
+            for (std::vector<float>& channel : input.channels)
+                channel.resize(static_cast<std::size_t>(stretch));
+        std::vector<float> out0(stretch), out1(stretch);
+        // Instances after the first make notes only: their audio is dropped.
+        std::vector<std::vector<float>> dropped(lanes.size() * QzPluginHost::cChannels,
+                                                std::vector<float>(block));
+        std::vector<float> audioFrames(static_cast<std::size_t>(stretch) * QzPluginHost::cChannels);
+        std::vector<std::vector<QzHostMidiEvent>> laneEvents(lanes.size());
+        for (std::vector<QzHostMidiEvent>& events : laneEvents)
+            events.reserve(1024);
         std::vector<QzHostMidiEvent> events;
         events.reserve(1024);
 
         QzProgress progress(!options.quiet && isatty(fileno(err)) != 0, err, reader.getFrames(),
                             sampleRate);
-        host.resume();
+        for (QzPluginHost* lane : lanes)
+            lane->resume();
         // The output is late by the latency: its first frames precede the
         // first input frame and are dropped, and the input is followed by as
         // many frames of silence so that the last hits come out.
         const std::int64_t audioSkip = options.latencyCompensation ? host.getLatency() : 0;
+        const std::int64_t latency = std::max<VstInt32>(host.getLatency(), 0);
         std::int64_t inputFrames = 0;
         std::int64_t tailFrames = -1;
         std::int64_t audioWritten = 0;
-        for (;;)
+        // Fills a stretch with the next frames of input, or of the silence
+        // after it; 0 frames at the end, -1 with the reason on failure.
+        const auto fetch = [&](QzInputStretch& input)
         {
-            long frames = 0;
+            input.frames = 0;
             if (tailFrames < 0)
             {
-                frames = reader.read(interleaved.data(), block, error);
-                if (frames < 0)
-                    throw QzToolError("'" + options.input + "': " + error);
-                if (frames == 0)
+                const long frames = reader.read(interleaved.data(), stretch, input.error);
+                if (frames < 0 || (frames == 0 && inputFrames == 0))
                 {
-                    if (inputFrames == 0)
-                        throw QzToolError("audio file '" + options.input +
-                                          "' is empty: it holds no samples");
-                    tailFrames = std::max<VstInt32>(host.getLatency(), 0);
+                    input.frames = -1;
+                    if (frames == 0)
+                        input.error = "audio file '" + options.input +
+                                      "' is empty: it holds no samples";
+                    else
+                        input.error = "'" + options.input + "': " + input.error;
+                    return;
                 }
-            }
-            if (tailFrames >= 0)
-            {
-                if (tailFrames == 0)
-                    break;
-                frames = static_cast<long>(std::min<std::int64_t>(tailFrames, block));
-                tailFrames -= frames;
-                std::fill(in0.begin(), in0.begin() + frames, 0.0f);
-                std::fill(in1.begin(), in1.begin() + frames, 0.0f);
-            }
-            else
-            {
+                if (frames == 0)
+                    tailFrames = latency;
                 for (long f = 0; f < frames; ++f)
                 {
                     const float* frame = &interleaved[static_cast<std::size_t>(f) * channels];
-                    in0[f] = frame[0];
-                    in1[f] = channels > 1 ? frame[1] : frame[0];
+                    input.channels[0][static_cast<std::size_t>(f)] = frame[0];
+                    input.channels[1][static_cast<std::size_t>(f)] =
+                        channels > 1 ? frame[1] : frame[0];
                 }
                 inputFrames += frames;
+                input.frames = frames;
             }
+            if (tailFrames >= 0 && input.frames == 0)
+            {
+                input.frames = static_cast<long>(std::min<std::int64_t>(tailFrames, stretch));
+                tailFrames -= input.frames;
+                for (std::vector<float>& channel : input.channels)
+                    std::fill(channel.begin(), channel.begin() + input.frames, 0.0f);
+            }
+        };
 
-            const std::int64_t blockStart = host.getPosition();
-            host.processBlock(inputs, outputs, static_cast<VstInt32>(frames));
-            collectEvents(host, events, sampleRate);
+        fetch(stretches[0]);
+        for (int current = 0;; current ^= 1)
+        {
+            QzInputStretch& input = stretches[current];
+            if (input.frames < 0)
+                throw QzToolError(input.error);
+            if (input.frames == 0)
+                break;
+            const std::int64_t inputBefore = inputFrames;
+            const std::int64_t stretchStart = host.getPosition();
+            const long frames = input.frames;
+            workers.run(
+                [&](int part)
+                {
+                    if (part == laneCount)
+                    {
+                        fetch(stretches[current ^ 1]);
+                        return;
+                    }
+                    QzPluginHost& instance = *lanes[static_cast<std::size_t>(part)];
+                    for (long done = 0; done < frames; done += block)
+                    {
+                        const long n = std::min(block, frames - done);
+                        float* inputs[QzPluginHost::cChannels] = {&input.channels[0][done],
+                                                                  &input.channels[1][done]};
+                        float* outputs[QzPluginHost::cChannels] = {&out0[done], &out1[done]};
+                        if (part > 0)
+                            for (int c = 0; c < QzPluginHost::cChannels; ++c)
+                                outputs[c] = dropped[static_cast<std::size_t>(
+                                                         part * QzPluginHost::cChannels + c)]
+                                                 .data();
+                        instance.processBlock(inputs, outputs, static_cast<VstInt32>(n));
+                    }
+                    laneEvents[static_cast<std::size_t>(part)].clear();
+                    instance.takeEvents(laneEvents[static_cast<std::size_t>(part)]);
+                });
+            mergeLaneEvents(laneEvents, events);
+            collectEvents(events, sampleRate);
 
             if (!options.audioOutPath.empty())
             {
-                // Frames of this block that fall inside [audioSkip,
-                // audioSkip + inputFrames) of the output stream.
-                const std::int64_t first = std::max<std::int64_t>(audioSkip - blockStart, 0);
+                // Frames of this stretch that fall inside [audioSkip,
+                // audioSkip + inputFrames) of the output stream, counting
+                // the input before the next stretch was read.
+                const std::int64_t first = std::max<std::int64_t>(audioSkip - stretchStart, 0);
                 const std::int64_t wanted =
-                    std::min<std::int64_t>(frames - first, inputFrames - audioWritten);
+                    std::min<std::int64_t>(frames - first, inputBefore - audioWritten);
                 for (std::int64_t f = 0; f < wanted; ++f)
                 {
                     audioFrames[static_cast<std::size_t>(f) * 2] = out0[first + f];
@@ -543,13 +683,20 @@ private:
                     audioWritten += wanted;
                 }
             }
-            progress.update(inputFrames);
+            progress.update(inputBefore);
         }
-        host.suspend();
-        collectEvents(host, events, sampleRate);
+        for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+        {
+            lanes[lane]->suspend();
+            laneEvents[lane].clear();
+            lanes[lane]->takeEvents(laneEvents[lane]);
+        }
+        mergeLaneEvents(laneEvents, events);
+        collectEvents(events, sampleRate);
         writeEvents(midi, csvStream, sampleRate);
-        if (!host.eventsComplete())
-            throw QzToolError("out of memory while collecting the plug-in's MIDI events");
+        for (QzPluginHost* lane : lanes)
+            if (!lane->eventsComplete())
+                throw QzToolError("out of memory while collecting the plug-in's MIDI events");
         progress.update(inputFrames, true);
         elapsedSeconds = progress.elapsedSeconds();
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
@@ -569,13 +716,25 @@ private:
             throw QzToolError("'" + options.audioOutPath + "': " + error);
     }
 
+    // The events of all instances in stream order; events of one sample in
+    // the order of the instances' bands.
+    static void mergeLaneEvents(const std::vector<std::vector<QzHostMidiEvent>>& laneEvents,
+                                std::vector<QzHostMidiEvent>& merged)
+    {
+        merged.clear();
+        for (const std::vector<QzHostMidiEvent>& events : laneEvents)
+            merged.insert(merged.end(), events.begin(), events.end());
+        if (laneEvents.size() > 1)
+            std::stable_sort(merged.begin(), merged.end(),
+                             [](const QzHostMidiEvent& a, const QzHostMidiEvent& b)
+                             { return a.blockStart + a.deltaFrames < b.blockStart + b.deltaFrames; });
+    }
+
     // Takes the plug-in's note events, compensated and shifted. A note's
     // shift can move it before events already taken, so they are kept and
     // written in time order at the end.
-    void collectEvents(QzPluginHost& plugin, std::vector<QzHostMidiEvent>& events, float sampleRate)
+    void collectEvents(const std::vector<QzHostMidiEvent>& events, float sampleRate)
     {
-        events.clear();
-        plugin.takeEvents(events);
         for (const QzHostMidiEvent& event : events)
         {
             const int status = event.data[0] & 0xF0;
@@ -647,8 +806,18 @@ private:
     std::FILE* out;
     std::FILE* err;
     QzPluginHost host;
+    // The instances converting at once: host first, then extraHosts.
+    std::vector<QzPluginHost*> lanes;
+    std::vector<std::unique_ptr<QzPluginHost>> extraHosts;
     std::vector<std::string> names;
     QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
+    // A stretch of input for both plug-in inputs.
+    struct QzInputStretch
+    {
+        std::vector<float> channels[QzPluginHost::cChannels];
+        long frames = 0;
+        std::string error;
+    };
     struct QzTimedEvent
     {
         std::int64_t sample = 0;
