@@ -16,6 +16,10 @@
 # Each fit prints its table for the fitted and the held-out songs. The
 # search takes about 4 minutes on 6 processors (it uses at most 6).
 #
+# Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
+# note offsets from the hits of the fitted songs (qztympora-fit writes them),
+# which qztympora-convert --align takes off the notes' times.
+#
 # Usage: presets/make-drum-bank.sh [BUILD-DIR] [OUTPUT.fxb]
 #   BUILD-DIR defaults to build/ of this repository.
 set -euo pipefail
@@ -91,4 +95,5 @@ for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat
     program=$((program + 1))
 done
 cp "$previous" "$output"
-echo "wrote $output"
+cp "$previous.offsets" "$output.offsets"
+echo "wrote $output and $output.offsets"

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +103,74 @@ TEST(QzFitTool, FindsSettingsThatGiveAKnownBanksNotesBack)
     EXPECT_EQ(tableRow(fromMidi.out, 36, "fit")[1], 1.0) << fromMidi.out;
 }
 
+// The offset column (ms) of a table line of note and set.
+double tableOffset(const std::string& out, int note, const std::string& set)
+{
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        int n = -1;
+        std::string s;
+        if (!(fields >> n >> s) || n != note || s != set)
+            continue;
+        double value = 0.0;
+        for (int i = 0; i < 8; ++i)
+            fields >> value;
+        return value;
+    }
+    ADD_FAILURE() << "no table line for note " << note << " " << set << " in\n" << out;
+    return 1e9;
+}
+
+std::string readText(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
+{
+    QzTempDir dir;
+    // Hits 6 ms before the known bank's notes: its notes are 6 ms late.
+    std::ofstream truth(dir.file("early.csv"));
+    truth << "time_s,note,velocity\n";
+    for (const auto& row : readCsvRows(knownNotes(dir)))
+        if (row.at(2) == "on")
+            truth << std::atof(row.at(0).c_str()) - 0.006 << "," << row.at(4) << "," << row.at(5)
+                  << "\n";
+    truth.close();
+    const std::string fitted = dir.file("fitted.fxb");
+    const QzRunResult fit = runProgram(
+        cFit, with({cRecording, dir.file("early.csv"), "--note", "36", "--save-bank", fitted},
+                   cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    const double offset = tableOffset(fit.out, 36, "fit");
+    EXPECT_GT(offset, 1.0) << fit.out;
+    char line[32];
+    std::snprintf(line, sizeof(line), "program 0\n36 %+.1fms\n", offset);
+    EXPECT_NE(readText(fitted + ".offsets").find(line), std::string::npos)
+        << readText(fitted + ".offsets");
+
+    // Judged with the offsets, the notes sit on the hits.
+    const QzRunResult aligned = runProgram(cFit, {cRecording, dir.file("early.csv"), "--evaluate",
+                                                  "--bank", fitted, "--align", "--quiet"});
+    ASSERT_EQ(aligned.exitCode, 0) << aligned.err;
+    EXPECT_LE(std::abs(tableOffset(aligned.out, 36, "fit")), 0.1) << aligned.out;
+
+    // A fit of another program from that bank keeps program 0's offsets.
+    const std::string second = dir.file("second.fxb");
+    const QzRunResult again =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--bank", fitted,
+                               "--program", "1", "--save-bank", second},
+                              cSmallSearch));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::string text = readText(second + ".offsets");
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_NE(text.find("program 1\n42 "), std::string::npos) << text;
+}
+
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
 {
     QzTempDir dir;
@@ -131,6 +202,8 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
 {
     QzTempDir dir;
     std::ofstream(dir.file("header.csv")) << "time_s,sample,instrument,note,velocity\n";
+    writeBytes(dir.file("p3.fxb"), readBytes(cDrumBank));
+    std::ofstream(dir.file("p3.fxb.offsets")) << "program 3\n36 +1.0ms\n";
     const std::string out = dir.file("out.fxb");
     const struct
     {
@@ -153,6 +226,13 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, "--note", "36", "--save-bank", out}, 2, "has no ground truth"},
         {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
         {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align"}, 2, "--align uses the note offsets"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align", "--bank", dir.file("p3.fxb")},
+         1,
+         "p3.fxb.offsets has no offsets for program 0"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align", "--bank", cDrumBank + ".copy"},
+         1,
+         "cannot read bank"},
         {{dir.file("none.wav"), cGroundTruth, "--note", "36", "--save-bank", out}, 1, "none.wav"},
     };
     for (const auto& c : cases)

@@ -74,6 +74,9 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           latency compensation, so that notes land on the\n"
            "                           hits: 36=-8ms; qztympora-fit reports the offsets;\n"
            "                           may be repeated, one per note\n"
+           "  --align                  shift each note by the offset qztympora-fit stored\n"
+           "                           beside the bank (BANK.fxb.offsets) for the current\n"
+           "                           program; --shift wins for its own note\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
            "\n"
            "Plug-in and settings (applied in this order):\n"
@@ -296,6 +299,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             parsed.shifts[note] = seconds;
         }
+        else if (arg == "--align")
+        {
+            if (!noValue())
+                return false;
+            parsed.align = true;
+        }
         else if (arg == "--no-latency-compensation")
         {
             if (!noValue())
@@ -337,6 +346,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
+    }
+    if (parsed.align && parsed.bankPath.empty())
+    {
+        error = "--align uses the note offsets beside a bank: give --bank FILE.fxb, or no "
+                "settings options for the shipped drum bank";
+        return false;
     }
 
     if (!parsed.help)

@@ -74,12 +74,18 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --bank FILE.fxb          start from this bank's programs\n"
            "  --program N              the program to fit or evaluate (default 0)\n"
            "  --name TEXT              name the fitted program\n"
-           "  --save-bank FILE.fxb     write the bank with the fitted program\n"
+           "  --save-bank FILE.fxb     write the bank with the fitted program, and beside\n"
+           "                           it FILE.fxb.offsets: each program's median note\n"
+           "                           offsets (those beside --bank, with the fitted\n"
+           "                           program's replaced), for the converter's --align\n"
            "  --save-preset FILE.fxp   write the fitted program alone\n"
            "  --evaluate               fit nothing: judge the program as it is, with\n"
            "                           its own bands and notes\n"
            "  --shift NOTE=OFFSET      with --evaluate: move the note's times, as the\n"
            "                           converter's --shift does (36=-5ms)\n"
+           "  --align                  with --evaluate: move each note by minus the offset\n"
+           "                           stored beside the bank, as the converter's --align\n"
+           "                           does (--shift wins for its own note)\n"
            "  -q, --quiet              no progress bar\n"
            "  -h, --help               show this text\n"
            "\n"
@@ -265,6 +271,8 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         }
         else if (arg == "--evaluate")
             parsed.evaluate = true;
+        else if (arg == "--align")
+            parsed.align = true;
         else if (arg == "-q" || arg == "--quiet")
             parsed.quiet = true;
         else if (arg == "-h" || arg == "--help")
@@ -305,9 +313,10 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             error = "at most 24 notes: the plug-in has 24 bands";
             return false;
         }
-        if (!parsed.shifts.empty())
+        if (!parsed.shifts.empty() || parsed.align)
         {
-            error = "--shift only works with --evaluate; the fit reports the offsets to use";
+            error = std::string(parsed.align ? "--align" : "--shift") +
+                    " only works with --evaluate; the fit reports the offsets to use";
             return false;
         }
         if (parsed.saveBankPath.empty() && parsed.savePresetPath.empty())
@@ -320,6 +329,11 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
              !parsed.programName.empty())
     {
         error = "--evaluate changes nothing, so it writes no bank or preset";
+        return false;
+    }
+    else if (parsed.align && parsed.bankPath.empty())
+    {
+        error = "--align uses the note offsets beside a bank: give --bank FILE.fxb";
         return false;
     }
     options = parsed;

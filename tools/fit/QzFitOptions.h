@@ -23,6 +23,7 @@ struct QzFitOptions
     std::vector<int> notes;
     std::map<int, int> aliases;   // a truth note counted as another
     std::map<int, double> shifts; // seconds added to a note's times (--evaluate)
+    bool align = false;           // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
     std::string bankPath; // programs to start from
     int program = 0;      // the program fitted or evaluated

@@ -3,6 +3,7 @@
 #include "QzAudioReader.h"
 #include "QzGroundTruth.h"
 #include "QzNoteMatch.h"
+#include "QzNoteOffsets.h"
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -417,6 +419,9 @@ public:
             }
         }
 
+        shifts = options.shifts;
+        if (options.evaluate && options.align)
+            alignNotes();
         if (options.evaluate)
             evaluate();
         else
@@ -532,7 +537,7 @@ private:
                     const std::size_t p = j / recordings.size();
                     const std::size_t r = j % recordings.size();
                     instances[t]->run(plans != nullptr ? &(*plans)[p] : nullptr, layout,
-                                      recordings[r], options.shifts, results[p][r]);
+                                      recordings[r], shifts, results[p][r]);
                 }
             }
             catch (const std::exception& failure)
@@ -788,6 +793,45 @@ private:
         printSettings(best, notes);
         printSpeed();
         writeProgram(best, notes);
+        writeOffsets(notes);
+    }
+
+    // The offsets file beside the written bank: those beside the bank the
+    // fit started from, with the fitted program's own in place of its old.
+    void writeOffsets(const std::vector<int>& notes)
+    {
+        if (options.saveBankPath.empty())
+            return;
+        QzNoteOffsets all;
+        std::string error;
+        struct stat status;
+        if (!options.bankPath.empty() &&
+            stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
+            !readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
+            throw QzFitError(error);
+        std::map<int, double>& program = all[options.program];
+        program.clear();
+        for (int note : notes)
+            program[note] = offsets[note] / 1000.0;
+        const std::string text = formatNoteOffsets(all);
+        writeFile(noteOffsetsPathOf(options.saveBankPath),
+                  std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+
+    // --evaluate --align: the program's stored offsets, as shifts for the
+    // notes --shift leaves alone.
+    void alignNotes()
+    {
+        QzNoteOffsets all;
+        std::string error;
+        if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
+            throw QzFitError("--align: " + error);
+        const auto program = all.find(options.program);
+        if (program == all.end())
+            throw QzFitError("--align: " + noteOffsetsPathOf(options.bankPath) +
+                             " has no offsets for program " + std::to_string(options.program));
+        for (const auto& note : program->second)
+            shifts.emplace(note.first, -note.second);
     }
 
     // Velocities: a straight line from the measured to the true ones, which
@@ -1020,7 +1064,8 @@ private:
     std::array<float, cMidiNotes> noteValue = {};
     float channelValue = 0, neutralRatio = 0, neutralCompanderThreshold = 0,
           neutralCompanderGain = 0;
-    std::map<int, double> offsets;
+    std::map<int, double> offsets; // ms, by note, of the fitted notes
+    std::map<int, double> shifts;  // seconds added to the notes' times
     int sweepCount = 0;
     std::size_t passesRun = 0;
     double audioSecondsRun = 0.0;
