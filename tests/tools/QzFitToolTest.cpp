@@ -171,6 +171,54 @@ TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
     EXPECT_NE(text.find("program 1\n42 "), std::string::npos) << text;
 }
 
+TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
+{
+    // Kicks and hi-hats of the demo as one note: no one band catches both
+    // (the best of the small search finds 76 % of them), two bands do.
+    QzTempDir dir;
+    std::ofstream truth(dir.file("both.csv"));
+    truth << "time_s,note,velocity\n";
+    int hits = 0;
+    for (const auto& row : readCsvRows(cGroundTruth))
+        if (row.at(3) == "36" || row.at(3) == "42")
+        {
+            truth << row.at(0) << ",36,100\n";
+            ++hits;
+        }
+    truth.close();
+    const std::string one = dir.file("one.fxb");
+    const QzRunResult single = runProgram(
+        cFit,
+        with({cRecording, dir.file("both.csv"), "--note", "36", "--save-bank", one}, cSmallSearch));
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_LT(tableRow(single.out, 36, "fit")[4], 0.9) << single.out;
+
+    const std::string two = dir.file("two.fxb");
+    const QzRunResult fit = runProgram(cFit, with({cRecording, dir.file("both.csv"), "--note", "36",
+                                                   "--note", "36", "--save-bank", two},
+                                                  cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    EXPECT_EQ(tableRow(fit.out, 36, "fit")[4], 1.0) << fit.out;
+    EXPECT_NE(fit.out.find("band 1 note 36:"), std::string::npos) << fit.out;
+    EXPECT_NE(fit.out.find("band 2 note 36:"), std::string::npos) << fit.out;
+    // One offset for the note, and one shift.
+    const std::string offsets = readText(two + ".offsets");
+    EXPECT_EQ(offsets.find("36 "), offsets.rfind("36 ")) << offsets;
+
+    // The bank sends the union: every hit once, in the converter as judged.
+    const QzRunResult run =
+        runProgram(cConvert, {cRecording, "-o", dir.file("two.mid"), "--bank", two, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::to_string(hits) +
+                           " notes in 9.500 s of audio (note 36: " + std::to_string(hits) + ")"),
+              std::string::npos)
+        << run.out;
+    const QzRunResult judged =
+        runProgram(cFit, {cRecording, dir.file("both.csv"), "--evaluate", "--bank", two, "-q"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    EXPECT_EQ(tableRow(judged.out, 36, "fit")[4], 1.0) << judged.out;
+}
+
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
 {
     QzTempDir dir;

@@ -50,7 +50,9 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           a note on one counts neither way\n"
            "\n"
            "Fitting:\n"
-           "  --note N                 fit a band for note N (repeatable, at most 24)\n"
+           "  --note N                 fit a band for note N (repeatable, at most 24\n"
+           "                           bands); a note given again gets one more band, and\n"
+           "                           its bands' notes count together\n"
            "  --channel N              MIDI channel of the notes, 1 to 16 (default 10)\n"
            "  --explore N              rounds of random candidates (default 3)\n"
            "  --rounds N               rounds refining the best ones (default 16)\n"
@@ -150,11 +152,6 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         {
             if (!integer(0, 127, number))
                 return false;
-            if (std::find(parsed.notes.begin(), parsed.notes.end(), number) != parsed.notes.end())
-            {
-                error = "--note " + std::to_string(number) + " is given twice";
-                return false;
-            }
             parsed.notes.push_back(static_cast<int>(number));
         }
         else if (arg == "--alias")
