@@ -219,6 +219,50 @@ TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
     EXPECT_EQ(tableRow(judged.out, 36, "fit")[4], 1.0) << judged.out;
 }
 
+TEST(QzFitTool, KeepsTheScanTimeWhoseVelocitiesMatchBest)
+{
+    QzTempDir dir;
+    const std::string bank = dir.file("scan.fxb");
+    const QzRunResult fit =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--scan-times",
+                               "2ms,20ms,0.08s", "--save-bank", bank},
+                              cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    // "velocity scan time: 2 ms r R, 20 ms r R, 80 ms r R; kept S s"
+    const std::string::size_type at = fit.out.find("velocity scan time: ");
+    ASSERT_NE(at, std::string::npos) << fit.out;
+    std::istringstream line(fit.out.substr(at + 20, fit.out.find('\n', at) - at - 20));
+    double bestR = -2.0, bestMs = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        double ms = 0.0, r = 0.0;
+        std::string unit, name;
+        char separator = 0;
+        ASSERT_TRUE(line >> ms >> unit >> name >> r) << fit.out;
+        if (i < 2)
+            line >> separator;
+        EXPECT_EQ(ms, (std::vector<double>{2, 20, 80})[static_cast<std::size_t>(i)]);
+        if (r > bestR)
+        {
+            bestR = r;
+            bestMs = ms;
+        }
+    }
+    std::string rest;
+    std::getline(line, rest);
+    char kept[32];
+    std::snprintf(kept, sizeof(kept), "; kept %.3f s", bestMs / 1000.0);
+    EXPECT_EQ(rest, kept) << fit.out;
+    // The program keeps it.
+    const QzRunResult listed = runProgram(cConvert, {"--bank", bank, "--list-parameters", "-q"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::snprintf(kept, sizeof(kept), "%.3f", bestMs / 1000.0);
+    const std::string::size_type row = listed.out.find("VelocityScanTime");
+    ASSERT_NE(row, std::string::npos) << listed.out;
+    const std::string text = listed.out.substr(row, listed.out.find('\n', row) - row);
+    EXPECT_EQ(text.substr(text.size() - 5), kept) << text;
+}
+
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
 {
     QzTempDir dir;
@@ -275,6 +319,13 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
         {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
         {{cRecording, cGroundTruth, "--evaluate", "--align"}, 2, "--align uses the note offsets"},
+        {{cRecording, cGroundTruth, "--evaluate", "--scan-times", "20ms"},
+         2,
+         "--scan-times chooses among scan times when fitting"},
+        {{cRecording, cGroundTruth, "--note", "36", "--scan-times", "20ms,90ms", "--save-bank",
+          out},
+         2,
+         "--scan-times needs times from 1 to 80 ms"},
         {{cRecording, cGroundTruth, "--evaluate", "--align", "--bank", dir.file("p3.fxb")},
          1,
          "p3.fxb.offsets has no offsets for program 0"},

@@ -60,6 +60,10 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --sweep-every N          make every Nth refining round a sweep of single\n"
            "                           settings of the best over their range (default 0:\n"
            "                           none)\n"
+           "  --scan-times T,T,...     after the search, keep the velocity scan time (a\n"
+           "                           setting of the whole program, 1 to 80 ms: 10ms,\n"
+           "                           20ms) whose velocities match the true ones best\n"
+           "                           (default: the program's own)\n"
            "  --velocity-weight W      share of the velocity correlation in the score,\n"
            "                           beside F at +-20 ms and at +-50 ms (default 0.25)\n"
            "  --seed N                 seed of the search (default 1); the same seed and\n"
@@ -198,6 +202,41 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
                 return false;
             parsed.sweepEvery = static_cast<int>(number);
         }
+        else if (arg == "--scan-times")
+        {
+            std::string text;
+            if (!value(text))
+                return false;
+            parsed.scanTimes.clear();
+            std::string::size_type from = 0;
+            for (;;)
+            {
+                const std::string::size_type comma = text.find(',', from);
+                std::string item =
+                    text.substr(from, comma == std::string::npos ? comma : comma - from);
+                double scale = 1.0;
+                if (item.size() > 2 && item.compare(item.size() - 2, 2, "ms") == 0)
+                {
+                    scale = 0.001;
+                    item.resize(item.size() - 2);
+                }
+                else if (item.size() > 1 && item.back() == 's')
+                    item.resize(item.size() - 1);
+                double seconds = 0.0;
+                if (!qzParseNumber(item, seconds) || seconds * scale < 0.001 - 1e-9 ||
+                    seconds * scale > 0.08 + 1e-9)
+                {
+                    error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
+                            "20ms), got '" +
+                            text + "'";
+                    return false;
+                }
+                parsed.scanTimes.push_back(seconds * scale);
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
+        }
         else if (arg == "--min-velocity")
         {
             if (!integer(0, 127, number))
@@ -326,6 +365,11 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
              !parsed.programName.empty())
     {
         error = "--evaluate changes nothing, so it writes no bank or preset";
+        return false;
+    }
+    else if (!parsed.scanTimes.empty())
+    {
+        error = "--scan-times chooses among scan times when fitting, not with --evaluate";
         return false;
     }
     else if (parsed.align && parsed.bankPath.empty())

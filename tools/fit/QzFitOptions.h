@@ -35,6 +35,9 @@ struct QzFitOptions
     int refineRounds = 16;
     int passesPerRound = 4;
     int sweepEvery = 0; // 0: no sweeps
+    // Velocity scan times (seconds) to choose among after the search; empty:
+    // the program's own.
+    std::vector<double> scanTimes;
     double velocityWeight = 0.25;
     // Hits quieter than this need not be found (0: all must).
     int minimumVelocity = 0;

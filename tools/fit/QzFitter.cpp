@@ -112,6 +112,7 @@ struct QzLayout
 {
     VstInt32 band[cKinds][cBands];
     VstInt32 outputMode = -1;
+    VstInt32 scanTime = -1;
 };
 
 // Notes of each note number in one pass of one recording, in time order.
@@ -455,6 +456,7 @@ private:
                 layout.band[k][b] = find(name);
             }
         layout.outputMode = find("AudioOutputMode");
+        layout.scanTime = find("VelocityScanTime");
     }
 
     void loadBank(QzPluginHost& host)
@@ -685,6 +687,8 @@ private:
         const int rounds = options.exploreRounds + options.refineRounds;
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err,
                                rounds * static_cast<int>(stages.size()));
+        // The search measures velocities as the program will.
+        setScanTime(setup.getHost().getParameter(layout.scanTime));
         const auto start = std::chrono::steady_clock::now();
         // The bands fitted so far, on their own notes, neutral companders.
         QzPassPlan fixed;
@@ -726,6 +730,9 @@ private:
         searchPasses = passesRun;
         searchAudioSeconds = audioSecondsRun;
 
+        if (!options.scanTimes.empty())
+            chooseScanTime(fixed, notes);
+
         // Each band's compander is fitted to its own notes: one pass with
         // every band on a note of its own.
         QzPassPlan apart = fixed;
@@ -742,6 +749,56 @@ private:
         printSpeed();
         writeProgram(fixed, bandNotes);
         writeOffsets(notes);
+    }
+
+    void setScanTime(float normalised)
+    {
+        for (auto& instance : instances)
+            instance->getHost().setParameter(layout.scanTime, normalised);
+        setup.getHost().setParameter(layout.scanTime, normalised);
+    }
+
+    // The scan time changes only the velocities: of those listed, the one
+    // whose velocities correlate best with the true ones, summed over the
+    // notes, is kept (the first of equals).
+    void chooseScanTime(const QzPassPlan& plan, const std::vector<int>& notes)
+    {
+        std::vector<QzPassPlan> plans(1, plan);
+        double bestScore = 0.0;
+        float best = 0.0f;
+        std::string line = "velocity scan time:";
+        for (std::size_t t = 0; t < options.scanTimes.size(); ++t)
+        {
+            const float value = normalisedFor(layout.scanTime, options.scanTimes[t]);
+            setScanTime(value);
+            std::vector<std::vector<QzPassNotes>> results;
+            runJobs(&plans, train, results);
+            double sum = 0.0;
+            for (int note : notes)
+            {
+                std::vector<std::pair<double, double>> velocities;
+                for (std::size_t r = 0; r < train.size(); ++r)
+                {
+                    const QzMatchResult m =
+                        matchNotes(results[0][r][static_cast<std::size_t>(note)],
+                                   hitsOf(train[r], note), cLooseTolerance);
+                    velocities.insert(velocities.end(), m.velocities.begin(), m.velocities.end());
+                }
+                sum += correlation(velocities);
+            }
+            char text[64];
+            std::snprintf(text, sizeof(text), "%s%.0f ms r %.3f", t == 0 ? " " : ", ",
+                          1000.0 * options.scanTimes[t], sum / notes.size());
+            line += text;
+            if (t == 0 || sum > bestScore)
+            {
+                bestScore = sum;
+                best = value;
+            }
+        }
+        setScanTime(best);
+        std::fprintf(out, "%s; kept %s s\n", line.c_str(),
+                     setup.getHost().getParameterDisplay(layout.scanTime).c_str());
     }
 
     // Searches one band for each of notes at once, slots of the 24 each, and
