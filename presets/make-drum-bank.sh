@@ -11,7 +11,10 @@
 #   4 "Hi-hat close mic" one band, note 42, for a hi-hat's own microphone
 # Programs 1 to 4 are fitted with qztympora-fit on the songs
 # qztympora-drumgen --set writes (synthesised kits 0 to 11 to fit on; kits
-# 12 to 19, with other seeds, held out to judge). The search has fixed seeds and counts, so the bank comes out byte
+# 12 to 19, with other seeds, held out to judge). After the search each
+# program keeps the velocity scan time of 10, 20 or 40 ms whose velocities
+# match the fitted songs' best (the scan time changes no note, only the
+# velocities and the latency). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
 # search takes about 4 minutes on 6 processors (it uses at most 6).
@@ -53,7 +56,7 @@ recordings() {
 run_fit() {
     echo "== $1"
     shift
-    "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 "$@"
+    "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 --scan-times 10ms,20ms,40ms "$@"
 }
 
 # Program 0, by hand. Each threshold sits in the middle of the range that
