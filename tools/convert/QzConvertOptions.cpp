@@ -349,8 +349,8 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     }
     if (parsed.align && parsed.bankPath.empty())
     {
-        error = "--align uses the note offsets beside a bank: give --bank FILE.fxb, or no "
-                "settings options for the shipped drum bank";
+        error = "--align uses the note offsets beside a bank: give --bank FILE.fxb (with "
+                "--program, --preset or --set the shipped drum bank loads only when named)";
         return false;
     }
 
