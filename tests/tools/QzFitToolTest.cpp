@@ -296,6 +296,8 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
     std::ofstream(dir.file("header.csv")) << "time_s,sample,instrument,note,velocity\n";
     writeBytes(dir.file("p3.fxb"), readBytes(cDrumBank));
     std::ofstream(dir.file("p3.fxb.offsets")) << "program 3\n36 +1.0ms\n";
+    writeBytes(dir.file("bad.fxb"), readBytes(cDrumBank));
+    std::ofstream(dir.file("bad.fxb.offsets")) << "program 3\n36 +1.0\n";
     const std::string out = dir.file("out.fxb");
     const struct
     {
@@ -319,6 +321,10 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
         {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
         {{cRecording, cGroundTruth, "--evaluate", "--align"}, 2, "--align uses the note offsets"},
+        {{cRecording, cGroundTruth, "--note", "36", "--bank", dir.file("bad.fxb"), "--save-bank",
+          out},
+         1,
+         "bad.fxb.offsets' line 2: expected 'program N' or a note"},
         {{cRecording, cGroundTruth, "--evaluate", "--scan-times", "20ms"},
          2,
          "--scan-times chooses among scan times when fitting"},

@@ -665,6 +665,14 @@ private:
                                  std::to_string(note));
         }
         prepareFixedValues();
+        // The offsets beside the bank the fit starts from, read before the
+        // search so that a file that cannot be used stops it early.
+        struct stat status;
+        std::string error;
+        if (!options.saveBankPath.empty() && !options.bankPath.empty() &&
+            stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
+            !readNoteOffsets(noteOffsetsPathOf(options.bankPath), startOffsets, error))
+            throw QzFitError(error);
 
         // The program's own band for a note, if it has one, is where the
         // search of the note's first band starts.
@@ -937,13 +945,7 @@ private:
     {
         if (options.saveBankPath.empty())
             return;
-        QzNoteOffsets all;
-        std::string error;
-        struct stat status;
-        if (!options.bankPath.empty() &&
-            stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
-            !readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
-            throw QzFitError(error);
+        QzNoteOffsets all = startOffsets;
         std::map<int, double>& program = all[options.program];
         program.clear();
         for (int note : notes)
@@ -1203,6 +1205,7 @@ private:
           neutralCompanderGain = 0;
     std::map<int, double> offsets; // ms, by note, of the fitted notes
     std::map<int, double> shifts;  // seconds added to the notes' times
+    QzNoteOffsets startOffsets;    // beside --bank, kept for the other programs
     double velocityWeight = 0.0;   // of the fit's score
     int sweepCount = 0;
     std::size_t passesRun = 0;
