@@ -26,10 +26,10 @@ file(RELATIVE_PATH QZ_BINDIR_TO_VSTDIR "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefi
 file(RELATIVE_PATH QZ_BINDIR_TO_PRESETDIR "/prefix/${CMAKE_INSTALL_BINDIR}"
      "/prefix/${QZ_INSTALL_PRESETDIR}")
 
-# The shipped banks, also copied into BUILD/presets so that the tools in the
+# The shipped banks with their note offsets, also copied into BUILD/presets so that the tools in the
 # build tree find them as the installed ones do.
 file(GLOB QZ_PRESET_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/presets/*.fxb
-     ${PROJECT_SOURCE_DIR}/presets/*.fxp)
+     ${PROJECT_SOURCE_DIR}/presets/*.fxp ${PROJECT_SOURCE_DIR}/presets/*.offsets)
 set(QZ_BUILD_PRESET_FILES "")
 foreach(preset IN LISTS QZ_PRESET_FILES)
     get_filename_component(name "${preset}" NAME)

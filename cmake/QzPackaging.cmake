@@ -1,10 +1,11 @@
 # Install rules and packages.
 #
 #   cmake --install BUILD --prefix P     P/lib/vst/QzTympora.so, P/bin/qztympora-convert,
-#                                        P/share/qztympora/presets/*.fxb,
+#                                        P/share/qztympora/presets/*.fxb and *.offsets,
 #                                        P/share/doc/qztympora/{README.md,LICENSE}
 #                                        (Windows: P/32-bit or P/64-bit/QzTympora.dll,
-#                                        P/presets/*.fxb, P/README-Windows.txt, P/LICENSE.txt)
+#                                        P/presets/*.fxb and *.offsets, P/README-Windows.txt,
+#                                        P/LICENSE.txt)
 #   cpack --config BUILD/CPackConfig.cmake
 #       Linux: a Debian package (prefix /usr; dependencies from dpkg-shlibdeps)
 #       Windows: a zip of the DLL with the banks and README-Windows.txt; given

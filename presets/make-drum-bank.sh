@@ -11,10 +11,17 @@
 #   4 "Hi-hat close mic" one band, note 42, for a hi-hat's own microphone
 # Programs 1 to 4 are fitted with qztympora-fit on the songs
 # qztympora-drumgen --set writes (synthesised kits 0 to 11 to fit on; kits
-# 12 to 19, with other seeds, held out to judge). The search has fixed seeds and counts, so the bank comes out byte
+# 12 to 19, with other seeds, held out to judge). After the search each
+# program keeps the velocity scan time of 10, 20 or 40 ms whose velocities
+# match the fitted songs' best (the scan time changes no note, only the
+# velocities and the latency). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
 # search takes about 4 minutes on 6 processors (it uses at most 6).
+#
+# Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
+# note offsets from the hits of the fitted songs (qztympora-fit writes them),
+# which qztympora-convert --align takes off the notes' times.
 #
 # Usage: presets/make-drum-bank.sh [BUILD-DIR] [OUTPUT.fxb]
 #   BUILD-DIR defaults to build/ of this repository.
@@ -49,7 +56,7 @@ recordings() {
 run_fit() {
     echo "== $1"
     shift
-    "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 "$@"
+    "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 --scan-times 10ms,20ms,40ms "$@"
 }
 
 # Program 0, by hand. Each threshold sits in the middle of the range that
@@ -91,4 +98,5 @@ for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat
     program=$((program + 1))
 done
 cp "$previous" "$output"
-echo "wrote $output"
+cp "$previous.offsets" "$output.offsets"
+echo "wrote $output and $output.offsets"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the shipped drum bank with presets/make-drum-bank.sh (generated
-# songs, qztympora-fit with fixed seeds and counts) and checks that it comes
-# out byte for byte as committed. The search takes about 4 minutes on 6
+# Remakes the shipped drum bank and its note offsets with
+# presets/make-drum-bank.sh (generated songs, qztympora-fit with fixed seeds
+# and counts) and checks that both come out byte for byte as committed. The search takes about 4 minutes on 6
 # processors, proportionally longer on fewer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +13,14 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs" --target qztympora-fit qztympora-drumgen qztympora-convert QzTympora
 
 remade=$(mktemp --suffix=.fxb)
-trap 'rm -f "$remade"' EXIT
+trap 'rm -f "$remade" "$remade.offsets"' EXIT
 presets/make-drum-bank.sh build "$remade"
 if ! cmp presets/QzTympora-drums.fxb "$remade"; then
     echo "the remade drum bank differs from presets/QzTympora-drums.fxb" >&2
     exit 1
 fi
-echo "the drum bank remakes byte for byte"
+if ! diff -u presets/QzTympora-drums.fxb.offsets "$remade.offsets"; then
+    echo "the remade note offsets differ from presets/QzTympora-drums.fxb.offsets" >&2
+    exit 1
+fi
+echo "the drum bank and its note offsets remake byte for byte"

@@ -52,7 +52,7 @@ done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files"
 expected_files=(./usr/bin/qztympora-convert ./usr/lib/vst/QzTympora.so ./usr/share/doc/qztympora/LICENSE
     ./usr/share/doc/qztympora/README.md)
-for bank in presets/*.fxb; do
+for bank in presets/*.fxb presets/*.offsets; do
     expected_files+=("./usr/share/qztympora/presets/${bank##*/}")
 done
 printf '%s\n' "${expected_files[@]}" | sort | diff -u - "$work/files" >&2 ||
@@ -127,7 +127,7 @@ top=$work/zip/$(basename "$zip" .zip)
 [ -d "$top" ] || fail "the zip has no folder $(basename "$zip" .zip)"
 (cd "$top" && find . -type f | sort) >"$work/zip-files"
 expected_files=(./32-bit/QzTympora.dll ./64-bit/QzTympora.dll ./LICENSE.txt ./README-Windows.txt)
-for bank in presets/*.fxb; do
+for bank in presets/*.fxb presets/*.offsets; do
     expected_files+=("./presets/${bank##*/}")
 done
 printf '%s\n' "${expected_files[@]}" | sort | diff -u - "$work/zip-files" >&2 ||
@@ -138,7 +138,7 @@ file -b "$top/32-bit/QzTympora.dll" | grep -q '^PE32 .*DLL.*Intel 80386' ||
     fail "32-bit/QzTympora.dll is $(file -b "$top/32-bit/QzTympora.dll")"
 file -b "$top/64-bit/QzTympora.dll" | grep -q '^PE32+ .*DLL.*x86-64' ||
     fail "64-bit/QzTympora.dll is $(file -b "$top/64-bit/QzTympora.dll")"
-for bank in presets/*.fxb; do
+for bank in presets/*.fxb presets/*.offsets; do
     cmp -s "$bank" "$top/presets/${bank##*/}" || fail "presets/${bank##*/} differs from the repository's"
 done
 grep -q 'VSTPlugins' "$top/README-Windows.txt" || fail "README-Windows.txt does not say where the DLLs go"

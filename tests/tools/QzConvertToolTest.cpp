@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -428,6 +429,85 @@ TEST(QzConvertTool, InstancesConvertingAtOnceGiveTheNotesOfOne)
     }
 }
 
+// The events of a conversion as "sample on/off note velocity", each moved
+// by its note's move in samples.
+std::multiset<std::string> movedEvents(const std::string& csv, const std::map<int, long>& moves)
+{
+    std::multiset<std::string> events;
+    for (const auto& row : readCsvRows(csv))
+    {
+        const int note = std::atoi(row.at(4).c_str());
+        const long move = moves.count(note) != 0 ? moves.at(note) : 0;
+        events.insert(std::to_string(std::atol(row.at(1).c_str()) + move) + " " + row[2] + " " +
+                      row[4] + " " + row[5]);
+    }
+    return events;
+}
+
+TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
+{
+    QzTempDir dir;
+    const std::string bank = dir.file("drums.fxb");
+    writeBytes(bank, readBytes(cDrumBank));
+    // Program 0 is the bank's current one; program 1's offsets must not count.
+    std::ofstream(bank + ".offsets") << "# test\nprogram 1\n38 +20ms\nprogram 0\n36 +10ms\n"
+                                        "42 -3ms\n";
+    const QzRunResult plain = convert(
+        {cRecording, "-o", dir.file("a.mid"), "--csv", dir.file("a.csv"), "--bank", bank, "-q"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const QzRunResult aligned = convert({cRecording, "-o", dir.file("b.mid"), "--csv",
+                                         dir.file("b.csv"), "--bank", bank, "-q", "--align"});
+    ASSERT_EQ(aligned.exitCode, 0) << aligned.err;
+    EXPECT_EQ(movedEvents(dir.file("b.csv"), {}),
+              movedEvents(dir.file("a.csv"), {{36, -441}, {42, 132}}));
+    // --shift wins for its own note; the others keep their offsets.
+    const QzRunResult both =
+        convert({cRecording, "-o", dir.file("c.mid"), "--csv", dir.file("c.csv"), "--bank", bank,
+                 "-q", "--align", "--shift", "36=+1ms"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(movedEvents(dir.file("c.csv"), {}),
+              movedEvents(dir.file("a.csv"), {{36, 44}, {42, 132}}));
+    // A program without offsets keeps its notes where they are, and says so.
+    const QzRunResult other =
+        convert({cRecording, "-o", dir.file("d.mid"), "--csv", dir.file("d.csv"), "--bank", bank,
+                 "--program", "2", "--align"});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(other.err.find("has no offsets for program 2: its notes stay"), std::string::npos)
+        << other.err;
+
+    // Files it cannot use stop it before any output appears.
+    const std::string damaged = dir.file("damaged.fxb");
+    writeBytes(damaged, readBytes(cDrumBank));
+    std::ofstream(damaged + ".offsets") << "program 0\n36 -4.1\n";
+    const struct
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"--bank", damaged}, 1, "damaged.fxb.offsets' line 2: expected 'program N' or a note"},
+        {{"--no-bank"}, 2, "--align uses the note offsets beside a bank"},
+    };
+    writeBytes(dir.file("nooffsets.fxb"), readBytes(cDrumBank));
+    const QzRunResult missing = convert({cRecording, "-o", dir.file("e.mid"), "--bank",
+                                         dir.file("nooffsets.fxb"), "--align", "-q"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("--align: cannot read note offsets '" + dir.file("nooffsets.fxb") +
+                               ".offsets'"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(fileExists(dir.file("e.mid")));
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> args = {cRecording, "-o", dir.file("f.mid"), "--align", "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const QzRunResult run = convert(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fileExists(dir.file("f.mid"))) << run.err;
+    }
+}
+
 TEST(QzConvertTool, AudioOutputIsCompensatedLikeTheNotes)
 {
     QzTempDir dir;
@@ -514,11 +594,10 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     QzTempDir dir;
     const std::string bank = dir.file("mine.fxb");
     const std::string preset = dir.file("mine.fxp");
-    const QzRunResult save =
-        convert({"--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
-                 "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
-                 "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset",
-                 preset});
+    const QzRunResult save = convert({"--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
+                                      "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40",
+                                      "--set", "Filter2Type=Band pass", "--name", "Mine",
+                                      "--save-bank", bank, "--save-preset", preset});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -100,6 +103,166 @@ TEST(QzFitTool, FindsSettingsThatGiveAKnownBanksNotesBack)
     EXPECT_EQ(tableRow(fromMidi.out, 36, "fit")[1], 1.0) << fromMidi.out;
 }
 
+// The offset column (ms) of a table line of note and set.
+double tableOffset(const std::string& out, int note, const std::string& set)
+{
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        int n = -1;
+        std::string s;
+        if (!(fields >> n >> s) || n != note || s != set)
+            continue;
+        double value = 0.0;
+        for (int i = 0; i < 8; ++i)
+            fields >> value;
+        return value;
+    }
+    ADD_FAILURE() << "no table line for note " << note << " " << set << " in\n" << out;
+    return 1e9;
+}
+
+std::string readText(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
+{
+    QzTempDir dir;
+    // Hits 6 ms before the known bank's notes: its notes are 6 ms late.
+    std::ofstream truth(dir.file("early.csv"));
+    truth << "time_s,note,velocity\n";
+    for (const auto& row : readCsvRows(knownNotes(dir)))
+        if (row.at(2) == "on")
+            truth << std::atof(row.at(0).c_str()) - 0.006 << "," << row.at(4) << "," << row.at(5)
+                  << "\n";
+    truth.close();
+    const std::string fitted = dir.file("fitted.fxb");
+    const QzRunResult fit = runProgram(
+        cFit, with({cRecording, dir.file("early.csv"), "--note", "36", "--save-bank", fitted},
+                   cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    const double offset = tableOffset(fit.out, 36, "fit");
+    EXPECT_GT(offset, 1.0) << fit.out;
+    char line[32];
+    std::snprintf(line, sizeof(line), "program 0\n36 %+.1fms\n", offset);
+    EXPECT_NE(readText(fitted + ".offsets").find(line), std::string::npos)
+        << readText(fitted + ".offsets");
+
+    // Judged with the offsets, the notes sit on the hits.
+    const QzRunResult aligned = runProgram(cFit, {cRecording, dir.file("early.csv"), "--evaluate",
+                                                  "--bank", fitted, "--align", "--quiet"});
+    ASSERT_EQ(aligned.exitCode, 0) << aligned.err;
+    EXPECT_LE(std::abs(tableOffset(aligned.out, 36, "fit")), 0.1) << aligned.out;
+
+    // A fit of another program from that bank keeps program 0's offsets.
+    const std::string second = dir.file("second.fxb");
+    const QzRunResult again =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--bank", fitted,
+                               "--program", "1", "--save-bank", second},
+                              cSmallSearch));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::string text = readText(second + ".offsets");
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_NE(text.find("program 1\n42 "), std::string::npos) << text;
+}
+
+TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
+{
+    // Kicks and hi-hats of the demo as one note: no one band catches both
+    // (the best of the small search finds 76 % of them), two bands do.
+    QzTempDir dir;
+    std::ofstream truth(dir.file("both.csv"));
+    truth << "time_s,note,velocity\n";
+    int hits = 0;
+    for (const auto& row : readCsvRows(cGroundTruth))
+        if (row.at(3) == "36" || row.at(3) == "42")
+        {
+            truth << row.at(0) << ",36,100\n";
+            ++hits;
+        }
+    truth.close();
+    const std::string one = dir.file("one.fxb");
+    const QzRunResult single = runProgram(
+        cFit,
+        with({cRecording, dir.file("both.csv"), "--note", "36", "--save-bank", one}, cSmallSearch));
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_LT(tableRow(single.out, 36, "fit")[4], 0.9) << single.out;
+
+    const std::string two = dir.file("two.fxb");
+    const QzRunResult fit = runProgram(cFit, with({cRecording, dir.file("both.csv"), "--note", "36",
+                                                   "--note", "36", "--save-bank", two},
+                                                  cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    EXPECT_EQ(tableRow(fit.out, 36, "fit")[4], 1.0) << fit.out;
+    EXPECT_NE(fit.out.find("band 1 note 36:"), std::string::npos) << fit.out;
+    EXPECT_NE(fit.out.find("band 2 note 36:"), std::string::npos) << fit.out;
+    // One offset for the note, and one shift.
+    const std::string offsets = readText(two + ".offsets");
+    EXPECT_EQ(offsets.find("36 "), offsets.rfind("36 ")) << offsets;
+
+    // The bank sends the union: every hit once, in the converter as judged.
+    const QzRunResult run =
+        runProgram(cConvert, {cRecording, "-o", dir.file("two.mid"), "--bank", two, "-q"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::to_string(hits) +
+                           " notes in 9.500 s of audio (note 36: " + std::to_string(hits) + ")"),
+              std::string::npos)
+        << run.out;
+    const QzRunResult judged =
+        runProgram(cFit, {cRecording, dir.file("both.csv"), "--evaluate", "--bank", two, "-q"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    EXPECT_EQ(tableRow(judged.out, 36, "fit")[4], 1.0) << judged.out;
+}
+
+TEST(QzFitTool, KeepsTheScanTimeWhoseVelocitiesMatchBest)
+{
+    QzTempDir dir;
+    const std::string bank = dir.file("scan.fxb");
+    const QzRunResult fit =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--scan-times",
+                               "2ms,20ms,0.08s", "--save-bank", bank},
+                              cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    // "velocity scan time: 2 ms r R, 20 ms r R, 80 ms r R; kept S s"
+    const std::string::size_type at = fit.out.find("velocity scan time: ");
+    ASSERT_NE(at, std::string::npos) << fit.out;
+    std::istringstream line(fit.out.substr(at + 20, fit.out.find('\n', at) - at - 20));
+    double bestR = -2.0, bestMs = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        double ms = 0.0, r = 0.0;
+        std::string unit, name;
+        char separator = 0;
+        ASSERT_TRUE(line >> ms >> unit >> name >> r) << fit.out;
+        if (i < 2)
+            line >> separator;
+        EXPECT_EQ(ms, (std::vector<double>{2, 20, 80})[static_cast<std::size_t>(i)]);
+        if (r > bestR)
+        {
+            bestR = r;
+            bestMs = ms;
+        }
+    }
+    std::string rest;
+    std::getline(line, rest);
+    char kept[32];
+    std::snprintf(kept, sizeof(kept), "; kept %.3f s", bestMs / 1000.0);
+    EXPECT_EQ(rest, kept) << fit.out;
+    // The program keeps it.
+    const QzRunResult listed = runProgram(cConvert, {"--bank", bank, "--list-parameters", "-q"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::snprintf(kept, sizeof(kept), "%.3f", bestMs / 1000.0);
+    const std::string::size_type row = listed.out.find("VelocityScanTime");
+    ASSERT_NE(row, std::string::npos) << listed.out;
+    const std::string text = listed.out.substr(row, listed.out.find('\n', row) - row);
+    EXPECT_EQ(text.substr(text.size() - 5), kept) << text;
+}
+
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
 {
     QzTempDir dir;
@@ -131,6 +294,10 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
 {
     QzTempDir dir;
     std::ofstream(dir.file("header.csv")) << "time_s,sample,instrument,note,velocity\n";
+    writeBytes(dir.file("p3.fxb"), readBytes(cDrumBank));
+    std::ofstream(dir.file("p3.fxb.offsets")) << "program 3\n36 +1.0ms\n";
+    writeBytes(dir.file("bad.fxb"), readBytes(cDrumBank));
+    std::ofstream(dir.file("bad.fxb.offsets")) << "program 3\n36 +1.0\n";
     const std::string out = dir.file("out.fxb");
     const struct
     {
@@ -153,6 +320,24 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, "--note", "36", "--save-bank", out}, 2, "has no ground truth"},
         {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
         {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align"}, 2, "--align uses the note offsets"},
+        {{cRecording, cGroundTruth, "--note", "36", "--bank", dir.file("bad.fxb"), "--save-bank",
+          out},
+         1,
+         "bad.fxb.offsets' line 2: expected 'program N' or a note"},
+        {{cRecording, cGroundTruth, "--evaluate", "--scan-times", "20ms"},
+         2,
+         "--scan-times chooses among scan times when fitting"},
+        {{cRecording, cGroundTruth, "--note", "36", "--scan-times", "20ms,90ms", "--save-bank",
+          out},
+         2,
+         "--scan-times needs times from 1 to 80 ms"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align", "--bank", dir.file("p3.fxb")},
+         1,
+         "p3.fxb.offsets has no offsets for program 0"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align", "--bank", cDrumBank + ".copy"},
+         1,
+         "cannot read bank"},
         {{dir.file("none.wav"), cGroundTruth, "--note", "36", "--save-bank", out}, 1, "none.wav"},
     };
     for (const auto& c : cases)

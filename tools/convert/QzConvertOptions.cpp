@@ -75,6 +75,9 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           latency compensation, so that notes land on the\n"
            "                           hits: 36=-8ms; qztympora-fit reports the offsets;\n"
            "                           may be repeated, one per note\n"
+           "  --align                  shift each note by the offset qztympora-fit stored\n"
+           "                           beside the bank (BANK.fxb.offsets) for the current\n"
+           "                           program; --shift wins for its own note\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
            "  --threads N              plug-in instances converting at once, 1 to 64, each\n"
            "                           with a share of the bands that send notes (default:\n"
@@ -315,6 +318,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             parsed.shifts[note] = seconds;
         }
+        else if (arg == "--align")
+        {
+            if (!noValue())
+                return false;
+            parsed.align = true;
+        }
         else if (arg == "--no-latency-compensation")
         {
             if (!noValue())
@@ -356,6 +365,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
+    }
+    if (parsed.align && parsed.bankPath.empty())
+    {
+        error = "--align uses the note offsets beside a bank: give --bank FILE.fxb (with "
+                "--program, --preset or --set the shipped drum bank loads only when named)";
+        return false;
     }
 
     if (!parsed.help)

@@ -34,6 +34,9 @@ struct QzConvertOptions
     bool latencyCompensation = true;
     // Seconds added to the times of a note's events, by note number.
     std::map<int, double> shifts;
+    // Shift every note by minus its offset in the file beside the bank
+    // (QzNoteOffsets.h); --shift wins for its own note.
+    bool align = false;
     bool listParameters = false;
     bool quiet = false;
     bool help = false;

@@ -3,6 +3,7 @@
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
 #include "QzMidiFileWriter.h"
+#include "QzNoteOffsets.h"
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
@@ -153,7 +154,7 @@ class QzConverter
 {
 public:
     QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
-        : options(options), out(out), err(err)
+        : options(options), out(out), err(err), shifts(options.shifts)
     {
     }
 
@@ -225,6 +226,24 @@ private:
             applySetting(setting);
         if (!options.programName.empty())
             host.setProgramName(options.programName);
+        if (options.align)
+            alignNotes();
+    }
+
+    // The current program's offsets from beside the bank, as shifts.
+    void alignNotes()
+    {
+        QzNoteOffsets offsets;
+        std::string error;
+        if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), offsets, error))
+            throw QzToolError("--align: " + error);
+        const auto program = offsets.find(host.getProgram());
+        if (program == offsets.end() && !options.quiet)
+            std::fprintf(err, "--align: %s has no offsets for program %d: its notes stay\n",
+                         noteOffsetsPathOf(options.bankPath).c_str(), host.getProgram());
+        if (program != offsets.end())
+            for (const auto& note : program->second)
+                shifts.emplace(note.first, -note.second);
     }
 
     void requireChunks(const char* what)
@@ -744,8 +763,8 @@ private:
             timed.sample = event.blockStart + event.deltaFrames;
             if (options.latencyCompensation)
                 timed.sample -= event.latency;
-            const auto shift = options.shifts.find(event.data[1] & 0x7F);
-            if (shift != options.shifts.end())
+            const auto shift = shifts.find(event.data[1] & 0x7F);
+            if (shift != shifts.end())
                 timed.sample += std::llround(shift->second * sampleRate);
             std::memcpy(timed.data, event.data, sizeof(timed.data));
             timed.order = collected.size();
@@ -805,6 +824,7 @@ private:
     const QzConvertOptions& options;
     std::FILE* out;
     std::FILE* err;
+    std::map<int, double> shifts; // --shift's, then --align's for other notes
     QzPluginHost host;
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;

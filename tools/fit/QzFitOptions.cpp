@@ -50,7 +50,9 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           a note on one counts neither way\n"
            "\n"
            "Fitting:\n"
-           "  --note N                 fit a band for note N (repeatable, at most 24)\n"
+           "  --note N                 fit a band for note N (repeatable, at most 24\n"
+           "                           bands); a note given again gets one more band, and\n"
+           "                           its bands' notes count together\n"
            "  --channel N              MIDI channel of the notes, 1 to 16 (default 10)\n"
            "  --explore N              rounds of random candidates (default 3)\n"
            "  --rounds N               rounds refining the best ones (default 16)\n"
@@ -58,6 +60,10 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --sweep-every N          make every Nth refining round a sweep of single\n"
            "                           settings of the best over their range (default 0:\n"
            "                           none)\n"
+           "  --scan-times T,T,...     after the search, keep the velocity scan time (a\n"
+           "                           setting of the whole program, 1 to 80 ms: 10ms,\n"
+           "                           20ms) whose velocities match the true ones best\n"
+           "                           (default: the program's own)\n"
            "  --velocity-weight W      share of the velocity correlation in the score,\n"
            "                           beside F at +-20 ms and at +-50 ms (default 0.25)\n"
            "  --seed N                 seed of the search (default 1); the same seed and\n"
@@ -74,12 +80,18 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --bank FILE.fxb          start from this bank's programs\n"
            "  --program N              the program to fit or evaluate (default 0)\n"
            "  --name TEXT              name the fitted program\n"
-           "  --save-bank FILE.fxb     write the bank with the fitted program\n"
+           "  --save-bank FILE.fxb     write the bank with the fitted program, and beside\n"
+           "                           it FILE.fxb.offsets: each program's median note\n"
+           "                           offsets (those beside --bank, with the fitted\n"
+           "                           program's replaced), for the converter's --align\n"
            "  --save-preset FILE.fxp   write the fitted program alone\n"
            "  --evaluate               fit nothing: judge the program as it is, with\n"
            "                           its own bands and notes\n"
            "  --shift NOTE=OFFSET      with --evaluate: move the note's times, as the\n"
            "                           converter's --shift does (36=-5ms)\n"
+           "  --align                  with --evaluate: move each note by minus the offset\n"
+           "                           stored beside the bank, as the converter's --align\n"
+           "                           does (--shift wins for its own note)\n"
            "  -q, --quiet              no progress bar\n"
            "  -h, --help               show this text\n"
            "\n"
@@ -144,11 +156,6 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         {
             if (!integer(0, 127, number))
                 return false;
-            if (std::find(parsed.notes.begin(), parsed.notes.end(), number) != parsed.notes.end())
-            {
-                error = "--note " + std::to_string(number) + " is given twice";
-                return false;
-            }
             parsed.notes.push_back(static_cast<int>(number));
         }
         else if (arg == "--alias")
@@ -194,6 +201,41 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             if (!integer(0, cMaxRounds, number))
                 return false;
             parsed.sweepEvery = static_cast<int>(number);
+        }
+        else if (arg == "--scan-times")
+        {
+            std::string text;
+            if (!value(text))
+                return false;
+            parsed.scanTimes.clear();
+            std::string::size_type from = 0;
+            for (;;)
+            {
+                const std::string::size_type comma = text.find(',', from);
+                std::string item =
+                    text.substr(from, comma == std::string::npos ? comma : comma - from);
+                double scale = 1.0;
+                if (item.size() > 2 && item.compare(item.size() - 2, 2, "ms") == 0)
+                {
+                    scale = 0.001;
+                    item.resize(item.size() - 2);
+                }
+                else if (item.size() > 1 && item.back() == 's')
+                    item.resize(item.size() - 1);
+                double seconds = 0.0;
+                if (!qzParseNumber(item, seconds) || seconds * scale < 0.001 - 1e-9 ||
+                    seconds * scale > 0.08 + 1e-9)
+                {
+                    error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
+                            "20ms), got '" +
+                            text + "'";
+                    return false;
+                }
+                parsed.scanTimes.push_back(seconds * scale);
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
+            }
         }
         else if (arg == "--min-velocity")
         {
@@ -265,6 +307,8 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         }
         else if (arg == "--evaluate")
             parsed.evaluate = true;
+        else if (arg == "--align")
+            parsed.align = true;
         else if (arg == "-q" || arg == "--quiet")
             parsed.quiet = true;
         else if (arg == "-h" || arg == "--help")
@@ -305,9 +349,10 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             error = "at most 24 notes: the plug-in has 24 bands";
             return false;
         }
-        if (!parsed.shifts.empty())
+        if (!parsed.shifts.empty() || parsed.align)
         {
-            error = "--shift only works with --evaluate; the fit reports the offsets to use";
+            error = std::string(parsed.align ? "--align" : "--shift") +
+                    " only works with --evaluate; the fit reports the offsets to use";
             return false;
         }
         if (parsed.saveBankPath.empty() && parsed.savePresetPath.empty())
@@ -320,6 +365,16 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
              !parsed.programName.empty())
     {
         error = "--evaluate changes nothing, so it writes no bank or preset";
+        return false;
+    }
+    else if (!parsed.scanTimes.empty())
+    {
+        error = "--scan-times chooses among scan times when fitting, not with --evaluate";
+        return false;
+    }
+    else if (parsed.align && parsed.bankPath.empty())
+    {
+        error = "--align uses the note offsets beside a bank: give --bank FILE.fxb";
         return false;
     }
     options = parsed;

@@ -23,6 +23,7 @@ struct QzFitOptions
     std::vector<int> notes;
     std::map<int, int> aliases;   // a truth note counted as another
     std::map<int, double> shifts; // seconds added to a note's times (--evaluate)
+    bool align = false;           // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
     std::string bankPath; // programs to start from
     int program = 0;      // the program fitted or evaluated
@@ -34,6 +35,9 @@ struct QzFitOptions
     int refineRounds = 16;
     int passesPerRound = 4;
     int sweepEvery = 0; // 0: no sweeps
+    // Velocity scan times (seconds) to choose among after the search; empty:
+    // the program's own.
+    std::vector<double> scanTimes;
     double velocityWeight = 0.25;
     // Hits quieter than this need not be found (0: all must).
     int minimumVelocity = 0;

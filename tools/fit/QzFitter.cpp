@@ -3,6 +3,7 @@
 #include "QzAudioReader.h"
 #include "QzGroundTruth.h"
 #include "QzNoteMatch.h"
+#include "QzNoteOffsets.h"
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +112,7 @@ struct QzLayout
 {
     VstInt32 band[cKinds][cBands];
     VstInt32 outputMode = -1;
+    VstInt32 scanTime = -1;
 };
 
 // Notes of each note number in one pass of one recording, in time order.
@@ -417,6 +420,9 @@ public:
             }
         }
 
+        shifts = options.shifts;
+        if (options.evaluate && options.align)
+            alignNotes();
         if (options.evaluate)
             evaluate();
         else
@@ -450,6 +456,7 @@ private:
                 layout.band[k][b] = find(name);
             }
         layout.outputMode = find("AudioOutputMode");
+        layout.scanTime = find("VelocityScanTime");
     }
 
     void loadBank(QzPluginHost& host)
@@ -532,7 +539,7 @@ private:
                     const std::size_t p = j / recordings.size();
                     const std::size_t r = j % recordings.size();
                     instances[t]->run(plans != nullptr ? &(*plans)[p] : nullptr, layout,
-                                      recordings[r], options.shifts, results[p][r]);
+                                      recordings[r], shifts, results[p][r]);
                 }
             }
             catch (const std::exception& failure)
@@ -634,9 +641,18 @@ private:
         neutralCompanderGain = normalisedFor(layout.band[kCompanderGain][0], 0.0);
     }
 
+    // Each note's bands are fitted in stages: stage k fits the k-th band of
+    // every note that has more than k, with the bands of the earlier stages
+    // fixed; a candidate is scored by the union of its notes and those of
+    // its note's fixed bands, as the plug-in sends them (a hit that two bands
+    // catch gives two notes, the second of them false).
     void fit()
     {
-        const std::vector<int>& notes = options.notes;
+        const std::vector<int>& bandNotes = options.notes;
+        std::vector<int> notes; // each note once, in the order first given
+        for (int note : bandNotes)
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(note);
         for (int note : notes)
         {
             bool any = false;
@@ -649,24 +665,166 @@ private:
                                  std::to_string(note));
         }
         prepareFixedValues();
-        const int classes = static_cast<int>(notes.size());
-        const int slots = cBands / classes;
+        // The offsets beside the bank the fit starts from, read before the
+        // search so that a file that cannot be used stops it early.
+        struct stat status;
+        std::string error;
+        if (!options.saveBankPath.empty() && !options.bankPath.empty() &&
+            stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
+            !readNoteOffsets(noteOffsetsPathOf(options.bankPath), startOffsets, error))
+            throw QzFitError(error);
 
         // The program's own band for a note, if it has one, is where the
-        // search starts.
+        // search of the note's first band starts.
         const std::map<int, int> existing = programBands();
-        std::vector<std::vector<QzTried>> tried(static_cast<std::size_t>(classes));
         QzRandom random(options.seed * 0x2545F4914F6CDD1Dull + 1);
-        const int rounds = options.exploreRounds + options.refineRounds;
-        QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err, rounds);
         // Velocities count only when every recording's truth has them.
-        double velocityWeight = options.velocityWeight;
+        velocityWeight = options.velocityWeight;
         for (const QzRecording& r : train)
             if (!r.truth.hasVelocity)
                 velocityWeight = 0.0;
+        std::vector<std::vector<int>> stages; // band indices of each stage
+        for (std::size_t b = 0; b < bandNotes.size(); ++b)
+        {
+            const std::size_t stage = static_cast<std::size_t>(
+                std::count(bandNotes.begin(), bandNotes.begin() + b, bandNotes[b]));
+            if (stages.size() <= stage)
+                stages.resize(stage + 1);
+            stages[stage].push_back(static_cast<int>(b));
+        }
+        const int rounds = options.exploreRounds + options.refineRounds;
+        QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err,
+                               rounds * static_cast<int>(stages.size()));
+        // The search measures velocities as the program will.
+        setScanTime(setup.getHost().getParameter(layout.scanTime));
+        const auto start = std::chrono::steady_clock::now();
+        // The bands fitted so far, on their own notes, neutral companders.
+        QzPassPlan fixed;
+        for (std::size_t stage = 0; stage < stages.size(); ++stage)
+        {
+            std::vector<std::vector<QzPassNotes>> base;
+            if (stage > 0)
+            {
+                std::vector<QzPassPlan> plans(1, fixed);
+                runJobs(&plans, train, base);
+            }
+            std::vector<int> stageNotes;
+            std::vector<const QzCandidate*> starts;
+            std::vector<QzCandidate> owns(stages[stage].size());
+            for (std::size_t c = 0; c < stages[stage].size(); ++c)
+            {
+                const int note = bandNotes[static_cast<std::size_t>(stages[stage][c])];
+                stageNotes.push_back(note);
+                const auto own = existing.find(note);
+                starts.push_back(nullptr);
+                if (stage == 0 && own != existing.end())
+                {
+                    for (int k = 0; k < cSearched; ++k)
+                        owns[c][static_cast<std::size_t>(k)] =
+                            setup.getHost().getParameter(layout.band[k][own->second]);
+                    starts[c] = &owns[c];
+                }
+            }
+            const std::vector<QzCandidate> found =
+                search(stageNotes, starts, base.empty() ? nullptr : &base[0], random, progress,
+                       static_cast<int>(stage) * rounds);
+            for (std::size_t c = 0; c < found.size(); ++c)
+                fixed[static_cast<std::size_t>(stages[stage][c])] =
+                    bandPlan(found[c], stageNotes[c]);
+        }
+        progress.finish();
+        searchSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        searchPasses = passesRun;
+        searchAudioSeconds = audioSecondsRun;
+
+        if (!options.scanTimes.empty())
+            chooseScanTime(fixed, notes);
+
+        // Each band's compander is fitted to its own notes: one pass with
+        // every band on a note of its own.
+        QzPassPlan apart = fixed;
+        for (std::size_t b = 0; b < bandNotes.size(); ++b)
+            apart[b].note = noteValue[b];
+        std::vector<QzPassPlan> plans(1, apart);
+        std::vector<std::vector<QzPassNotes>> results;
+        runJobs(&plans, train, results);
+        for (std::size_t b = 0; b < bandNotes.size(); ++b)
+            fitCompander(fixed[b], static_cast<int>(b), bandNotes[b], results[0]);
+
+        report(&fixed, notes);
+        printSettings(fixed, bandNotes);
+        printSpeed();
+        writeProgram(fixed, bandNotes);
+        writeOffsets(notes);
+    }
+
+    void setScanTime(float normalised)
+    {
+        for (auto& instance : instances)
+            instance->getHost().setParameter(layout.scanTime, normalised);
+        setup.getHost().setParameter(layout.scanTime, normalised);
+    }
+
+    // The scan time changes only the velocities: of those listed, the one
+    // whose velocities correlate best with the true ones, summed over the
+    // notes, is kept (the first of equals).
+    void chooseScanTime(const QzPassPlan& plan, const std::vector<int>& notes)
+    {
+        std::vector<QzPassPlan> plans(1, plan);
+        double bestScore = 0.0;
+        float best = 0.0f;
+        std::string line = "velocity scan time:";
+        for (std::size_t t = 0; t < options.scanTimes.size(); ++t)
+        {
+            const float value = normalisedFor(layout.scanTime, options.scanTimes[t]);
+            setScanTime(value);
+            std::vector<std::vector<QzPassNotes>> results;
+            runJobs(&plans, train, results);
+            double sum = 0.0;
+            for (int note : notes)
+            {
+                std::vector<std::pair<double, double>> velocities;
+                for (std::size_t r = 0; r < train.size(); ++r)
+                {
+                    const QzMatchResult m =
+                        matchNotes(results[0][r][static_cast<std::size_t>(note)],
+                                   hitsOf(train[r], note), cLooseTolerance);
+                    velocities.insert(velocities.end(), m.velocities.begin(), m.velocities.end());
+                }
+                sum += correlation(velocities);
+            }
+            char text[64];
+            std::snprintf(text, sizeof(text), "%s%.0f ms r %.3f", t == 0 ? " " : ", ",
+                          1000.0 * options.scanTimes[t], sum / notes.size());
+            line += text;
+            if (t == 0 || sum > bestScore)
+            {
+                bestScore = sum;
+                best = value;
+            }
+        }
+        setScanTime(best);
+        std::fprintf(out, "%s; kept %s s\n", line.c_str(),
+                     setup.getHost().getParameterDisplay(layout.scanTime).c_str());
+    }
+
+    // Searches one band for each of notes at once, slots of the 24 each, and
+    // returns the best settings of each. starts (null: none) are tried
+    // first; base, when given, holds each recording's notes of the bands
+    // already fixed, which count with the candidates' notes.
+    std::vector<QzCandidate> search(const std::vector<int>& notes,
+                                    const std::vector<const QzCandidate*>& starts,
+                                    const std::vector<QzPassNotes>* base, QzRandom& random,
+                                    QzProgressBar& progress, int roundsBefore)
+    {
+        const int classes = static_cast<int>(notes.size());
+        const int slots = cBands / classes;
+        std::vector<std::vector<QzTried>> tried(static_cast<std::size_t>(classes));
+        const int rounds = options.exploreRounds + options.refineRounds;
         std::vector<double> sigmas(static_cast<std::size_t>(classes), 0.15);
         std::vector<double> bestScores(static_cast<std::size_t>(classes), -1.0);
-        const auto start = std::chrono::steady_clock::now();
+        std::vector<QzDetectedNote> merged;
         for (int round = 0; round < rounds; ++round)
         {
             const bool exploring = round < options.exploreRounds;
@@ -686,11 +844,9 @@ private:
                     {
                         const int count = p * slots + s;
                         QzCandidate candidate;
-                        const auto own = existing.find(notes[static_cast<std::size_t>(c)]);
-                        if (round == 0 && count == 0 && own != existing.end())
-                            for (int k = 0; k < cSearched; ++k)
-                                candidate[static_cast<std::size_t>(k)] =
-                                    setup.getHost().getParameter(layout.band[k][own->second]);
+                        const QzCandidate* own = starts[static_cast<std::size_t>(c)];
+                        if (round == 0 && count == 0 && own != nullptr)
+                            candidate = *own;
                         else if (exploring)
                             candidate = randomCandidate(random, count);
                         else if (sweeping)
@@ -728,13 +884,25 @@ private:
                         QzScore score;
                         for (std::size_t r = 0; r < train.size(); ++r)
                         {
-                            const auto& detected = results[static_cast<std::size_t>(p)][r]
-                                                          [static_cast<std::size_t>(c * slots + s)];
+                            const std::vector<QzDetectedNote>* detected =
+                                &results[static_cast<std::size_t>(p)][r]
+                                        [static_cast<std::size_t>(c * slots + s)];
+                            if (base != nullptr)
+                            {
+                                const std::vector<QzDetectedNote>& fixedNotes =
+                                    (*base)[r][static_cast<std::size_t>(note)];
+                                merged.resize(detected->size() + fixedNotes.size());
+                                std::merge(detected->begin(), detected->end(), fixedNotes.begin(),
+                                           fixedNotes.end(), merged.begin(),
+                                           [](const QzDetectedNote& a, const QzDetectedNote& b)
+                                           { return a.seconds < b.seconds; });
+                                detected = &merged;
+                            }
                             score.tight.add(
-                                matchNotes(detected, hitsOf(train[r], note), cTightTolerance)
+                                matchNotes(*detected, hitsOf(train[r], note), cTightTolerance)
                                     .counts);
                             const QzMatchResult loose =
-                                matchNotes(detected, hitsOf(train[r], note), cLooseTolerance);
+                                matchNotes(*detected, hitsOf(train[r], note), cLooseTolerance);
                             score.loose.add(loose.counts);
                             if (velocityWeight > 0.0)
                                 score.velocities.insert(score.velocities.end(),
@@ -763,43 +931,57 @@ private:
                 std::snprintf(text, sizeof(text), " %d: %.3f", note, sofar.front().looseF);
                 status += text;
             }
-            progress.show(round + 1, "F at +-50 ms" + status);
+            progress.show(roundsBefore + round + 1, "F at +-50 ms" + status);
         }
-        progress.finish();
-        searchSeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        searchPasses = passesRun;
-        searchAudioSeconds = audioSecondsRun;
+        std::vector<QzCandidate> best;
+        for (const std::vector<QzTried>& sofar : tried)
+            best.push_back(sofar.front().candidate);
+        return best;
+    }
 
-        // The best of each note, first with neutral companders to fit them.
-        QzPassPlan best;
-        for (int c = 0; c < classes; ++c)
-            best[static_cast<std::size_t>(c)] =
-                bandPlan(tried[static_cast<std::size_t>(c)].front().candidate,
-                         notes[static_cast<std::size_t>(c)]);
-        std::vector<QzPassPlan> plans(1, best);
-        std::vector<std::vector<QzPassNotes>> results;
-        runJobs(&plans, train, results);
-        for (int c = 0; c < classes; ++c)
-            fitCompander(best[static_cast<std::size_t>(c)], notes[static_cast<std::size_t>(c)],
-                         results[0]);
+    // The offsets file beside the written bank: those beside the bank the
+    // fit started from, with the fitted program's own in place of its old.
+    void writeOffsets(const std::vector<int>& notes)
+    {
+        if (options.saveBankPath.empty())
+            return;
+        QzNoteOffsets all = startOffsets;
+        std::map<int, double>& program = all[options.program];
+        program.clear();
+        for (int note : notes)
+            program[note] = offsets[note] / 1000.0;
+        const std::string text = formatNoteOffsets(all);
+        writeFile(noteOffsetsPathOf(options.saveBankPath),
+                  std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
 
-        report(&best, notes);
-        printSettings(best, notes);
-        printSpeed();
-        writeProgram(best, notes);
+    // --evaluate --align: the program's stored offsets, as shifts for the
+    // notes --shift leaves alone.
+    void alignNotes()
+    {
+        QzNoteOffsets all;
+        std::string error;
+        if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
+            throw QzFitError("--align: " + error);
+        const auto program = all.find(options.program);
+        if (program == all.end())
+            throw QzFitError("--align: " + noteOffsetsPathOf(options.bankPath) +
+                             " has no offsets for program " + std::to_string(options.program));
+        for (const auto& note : program->second)
+            shifts.emplace(note.first, -note.second);
     }
 
     // Velocities: a straight line from the measured to the true ones, which
     // the compander draws with threshold 0 (out = in / ratio + gain).
-    void fitCompander(QzBandPlan& plan, int note, const std::vector<QzPassNotes>& results)
+    void fitCompander(QzBandPlan& plan, int bandNote, int note,
+                      const std::vector<QzPassNotes>& results)
     {
         std::vector<std::pair<double, double>> pairs;
         bool velocities = true;
         for (std::size_t r = 0; r < train.size(); ++r)
         {
             velocities = velocities && train[r].truth.hasVelocity;
-            const QzMatchResult m = matchNotes(results[r][static_cast<std::size_t>(note)],
+            const QzMatchResult m = matchNotes(results[r][static_cast<std::size_t>(bandNote)],
                                                hitsOf(train[r], note), cLooseTolerance);
             pairs.insert(pairs.end(), m.velocities.begin(), m.velocities.end());
         }
@@ -919,7 +1101,8 @@ private:
                     shown(layout.band[kCompanderGain][0], plan.companderGain);
             std::fprintf(out, "%s\n", line.c_str());
             const long shiftMs = std::lround(-offsets[notes[c]]);
-            if (shiftMs != 0)
+            if (shiftMs != 0 &&
+                std::find(notes.begin(), notes.begin() + c, notes[c]) == notes.begin() + c)
                 shifts += " --shift " + std::to_string(notes[c]) + "=" + (shiftMs > 0 ? "+" : "") +
                           std::to_string(shiftMs) + "ms";
         }
@@ -1020,7 +1203,10 @@ private:
     std::array<float, cMidiNotes> noteValue = {};
     float channelValue = 0, neutralRatio = 0, neutralCompanderThreshold = 0,
           neutralCompanderGain = 0;
-    std::map<int, double> offsets;
+    std::map<int, double> offsets; // ms, by note, of the fitted notes
+    std::map<int, double> shifts;  // seconds added to the notes' times
+    QzNoteOffsets startOffsets;    // beside --bank, kept for the other programs
+    double velocityWeight = 0.0;   // of the fit's score
     int sweepCount = 0;
     std::size_t passesRun = 0;
     double audioSecondsRun = 0.0;

@@ -1,0 +1,104 @@
+// The note offsets kept beside a bank: what reads, what is refused with
+// which message, and that the written text reads back.
+#include "QzNoteOffsets.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(QzNoteOffsets, ReadsProgramsWithTheirNotesInSeconds)
+{
+    QzNoteOffsets offsets;
+    std::string error;
+    ASSERT_TRUE(parseNoteOffsets("# fitted\r\n\nprogram 1\n36 +3.9ms\n  38\t-0.4ms  \n"
+                                 "program 0\n42 0ms\n# end\n",
+                                 "x", offsets, error))
+        << error;
+    ASSERT_EQ(offsets.size(), 2u);
+    EXPECT_EQ(offsets[0].size(), 1u);
+    EXPECT_EQ(offsets[0][42], 0.0);
+    ASSERT_EQ(offsets[1].size(), 2u);
+    EXPECT_NEAR(offsets[1][36], 0.0039, 1e-12);
+    EXPECT_NEAR(offsets[1][38], -0.0004, 1e-12);
+    // A program without notes is kept: it says its notes stay where they are.
+    ASSERT_TRUE(parseNoteOffsets("program 3\n", "x", offsets, error)) << error;
+    EXPECT_EQ(offsets.size(), 1u);
+    EXPECT_TRUE(offsets[3].empty());
+    ASSERT_TRUE(parseNoteOffsets("", "x", offsets, error)) << error;
+    EXPECT_TRUE(offsets.empty());
+}
+
+struct BadOffsets
+{
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+class QzNoteOffsetsRefusal : public testing::TestWithParam<BadOffsets>
+{
+};
+
+TEST_P(QzNoteOffsetsRefusal, NamesTheLineAndWhatIsWrong)
+{
+    QzNoteOffsets offsets = {{7, {{1, 0.5}}}};
+    const QzNoteOffsets before = offsets;
+    std::string error;
+    EXPECT_FALSE(parseNoteOffsets(GetParam().text, "file.offsets", offsets, error));
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(offsets, before) << "a refused file changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, QzNoteOffsetsRefusal,
+    testing::Values(
+        BadOffsets{"NoteBeforeProgram", "36 -4ms\n", "file.offsets line 1: note 36 comes before"},
+        BadOffsets{"NoUnit", "program 1\n36 -4\n", "line 2: expected 'program N' or a note"},
+        BadOffsets{"Seconds", "program 1\n36 -0.004s\n", "got '36 -0.004s'"},
+        BadOffsets{"NotANumber", "program 1\n36 soonms\n", "line 2: expected"},
+        BadOffsets{"NoteTooHigh", "program 1\n128 1ms\n", "line 2: expected"},
+        BadOffsets{"NoteNotWhole", "program 1\n36.5 1ms\n", "line 2: expected"},
+        BadOffsets{"ExtraWord", "program 1\n36 1ms 2ms\n", "line 2: expected"},
+        BadOffsets{"NoOffset", "program 1\n36\n", "line 2: expected"},
+        BadOffsets{"TooFar", "program 1\n36 1500ms\n", "line 2: the offset 1500ms does not lie"},
+        BadOffsets{"Infinite", "program 1\n36 infms\n", "line 2: expected"},
+        BadOffsets{"ProgramWithoutNumber", "program\n", "line 1: 'program' needs one program"},
+        BadOffsets{"NegativeProgram", "program -1\n", "line 1: 'program' needs"},
+        BadOffsets{"ProgramTwice", "program 1\nprogram 2\nprogram 1\n",
+                   "line 3: program 1 is given twice"},
+        BadOffsets{"NoteTwice", "program 1\n36 1ms\n# again\n36 2ms\n",
+                   "line 4: note 36 is given twice"}),
+    [](const testing::TestParamInfo<BadOffsets>& info) { return info.param.name; });
+
+TEST(QzNoteOffsets, WrittenTextReadsBackToATenthOfAMillisecond)
+{
+    const QzNoteOffsets offsets = {{1, {{36, 0.00394}, {38, -0.00041}, {42, -0.00002}}},
+                                   {4, {{42, 0.0123449}}}};
+    const std::string text = formatNoteOffsets(offsets);
+    EXPECT_NE(text.find("program 1\n36 +3.9ms\n38 -0.4ms\n42 +0.0ms\nprogram 4\n42 +12.3ms\n"),
+              std::string::npos)
+        << text;
+    QzNoteOffsets back;
+    std::string error;
+    ASSERT_TRUE(parseNoteOffsets(text, "x", back, error)) << error;
+    ASSERT_EQ(back.size(), offsets.size());
+    for (const auto& program : offsets)
+        for (const auto& note : program.second)
+            EXPECT_NEAR(back[program.first][note.first], note.second, 0.00005)
+                << program.first << " " << note.first;
+}
+
+TEST(QzNoteOffsets, NamesAFileItCannotRead)
+{
+    QzNoteOffsets offsets;
+    std::string error;
+    EXPECT_FALSE(readNoteOffsets("/nonexistent/bank.fxb.offsets", offsets, error));
+    EXPECT_NE(error.find("cannot read note offsets '/nonexistent/bank.fxb.offsets'"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(noteOffsetsPathOf("a/b.fxb"), "a/b.fxb.offsets");
+}
+
+} // namespace

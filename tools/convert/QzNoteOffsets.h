@@ -1,0 +1,37 @@
+// The timing of a bank's notes, kept in a text file beside the bank
+// (BANK.fxb.offsets): for each program, each note's median offset from the
+// hits it was fitted on (note time minus hit time, after the latency
+// compensation). qztympora-fit writes it beside the banks it writes;
+// qztympora-convert --align moves each note by minus its offset, so that
+// the notes land on the hits.
+//
+//   # comment lines and blank lines are ignored
+//   program 1
+//   36 +3.9ms
+//   38 -0.4ms
+//
+// A "program N" line starts the offsets of program N; each line after it
+// gives a note number (0 to 127) and an offset in ms within 1 s.
+#pragma once
+
+#include <map>
+#include <string>
+
+// Seconds by note, by program.
+typedef std::map<int, std::map<int, double>> QzNoteOffsets;
+
+// Where the offsets of bankPath lie.
+std::string noteOffsetsPathOf(const std::string& bankPath);
+
+// Parses the text of an offsets file; name goes into the messages. Returns
+// false with "NAME line N: reason" on a malformed line, a note line before
+// any program line, or a program or note given twice.
+bool parseNoteOffsets(const std::string& text, const std::string& name, QzNoteOffsets& offsets,
+                      std::string& error);
+
+// Reads and parses path; false with a one-line reason when it cannot.
+bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::string& error);
+
+// The file's text for offsets, with a comment that says what it holds;
+// offsets are written to 0.1 ms.
+std::string formatNoteOffsets(const QzNoteOffsets& offsets);
