@@ -46,78 +46,82 @@ constexpr int cBlockSize = QzBandBank::cBlockSize;
 static_assert(cGroups % 2 == 0, "whole octets of bands");
 
 // One stage of K groups over the run: y = b0 x + b1 x1 + b2 x2 - a1 y1 -
-// a2 y2, summed left to right, flushed to 0 below 1e-12 in magnitude and
-// passed on rounded to float. input(j, k) gives group k's input of sample j;
-// the outputs go to out[j][columns[k]]. The state stays in registers over the run;
-// the coefficients are read from the sections for each sample (the stores
-// of the outputs may alias them as far as the compiler knows), which costs
-// no more than registers would and leaves the registers to the state.
-template <int K, typename Input>
-inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups],
-                        const int* columns, int count)
+// a2 y2, summed left to right and flushed to 0 below 1e-12 in magnitude.
+// input(j, k) gives group k's input of sample j, read from memory for each
+// use (the inputs before the run come from the sections); emit(j, k, y)
+// passes each output on. The K groups' chains are independent of each
+// other and interleaved sample by sample, so that their latencies overlap.
+//
+// The chain from one output to the next is shortened by taking the flush
+// out of it: the next sample uses the unflushed value r, and a1 y1 is
+// a1 r where r is not flushed and a1 times +0 where it is, which is a1 times
+// the flushed value exactly. The flush itself, and a2 times the flushed
+// value, run beside the chain. (A section's stored y1 is always a flushed
+// value, which is its own unflushed one.)
+template <int K, typename Input, typename Emit>
+inline void runSections(Section* const* sections, Input input, Emit emit, int count)
 {
-    __m256d x1[K], x2[K], y1[K], y2[K];
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
+    const auto flushed = [magnitude, flushLevel](__m256d y)
+    { return _mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ); };
+    // Per group: the coefficients, a1 times +0, the last output unflushed
+    // (r) with its flush mask (m), and a2 times the output before it (q).
+    __m256d b0[K], b1[K], b2[K], a1[K], a2[K], a1Zero[K], r[K], m[K], q[K];
     for (int k = 0; k < K; ++k)
     {
         const Section& s = *sections[k];
-        x1[k] = _mm256_loadu_pd(s.x1);
-        x2[k] = _mm256_loadu_pd(s.x2);
-        y1[k] = _mm256_loadu_pd(s.y1);
-        y2[k] = _mm256_loadu_pd(s.y2);
+        b0[k] = _mm256_loadu_pd(s.b0);
+        b1[k] = _mm256_loadu_pd(s.b1);
+        b2[k] = _mm256_loadu_pd(s.b2);
+        a1[k] = _mm256_loadu_pd(s.a1);
+        a2[k] = _mm256_loadu_pd(s.a2);
+        a1Zero[k] = _mm256_mul_pd(a1[k], _mm256_setzero_pd());
+        r[k] = _mm256_loadu_pd(s.y1);
+        m[k] = flushed(r[k]);
+        q[k] = _mm256_mul_pd(a2[k], _mm256_loadu_pd(s.y2));
     }
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
-    const auto step = [magnitude, flushLevel](const Section& s, __m256d x, __m256d x1, __m256d x2,
-                                              __m256d y1, __m256d y2)
+    // Sample j of group k from its inputs; returns the output of sample
+    // j - 1, flushed.
+    const auto step = [&](int k, __m256d x, __m256d x1, __m256d x2)
     {
-        __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
-        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1));
-        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b2), x2));
-        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a1), y1));
-        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a2), y2));
-        return _mm256_andnot_pd(_mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ),
-                                y);
+        __m256d y = _mm256_mul_pd(b0[k], x);
+        y = _mm256_add_pd(y, _mm256_mul_pd(b1[k], x1));
+        y = _mm256_add_pd(y, _mm256_mul_pd(b2[k], x2));
+        y = _mm256_sub_pd(y, _mm256_blendv_pd(_mm256_mul_pd(a1[k], r[k]), a1Zero[k], m[k]));
+        y = _mm256_sub_pd(y, q[k]);
+        const __m256d previous = _mm256_andnot_pd(m[k], r[k]);
+        q[k] = _mm256_mul_pd(a2[k], previous);
+        r[k] = y;
+        m[k] = flushed(y);
+        return previous;
     };
-    // Two samples per step, so that the state moves along by renaming
-    // rather than by copies.
-    int j = 0;
-    for (; j + 2 <= count; j += 2)
+    // The first two samples, with the inputs before the run.
+    for (int k = 0; k < K; ++k)
     {
-        for (int k = 0; k < K; ++k)
-        {
-            const Section& s = *sections[k];
-            const __m256d xa = input(j, k);
-            const __m256d ya = step(s, xa, x1[k], x2[k], y1[k], y2[k]);
-            out[j][columns[k]] = _mm256_cvtpd_ps(ya);
-            const __m256d xb = input(j + 1, k);
-            const __m256d yb = step(s, xb, xa, x1[k], ya, y1[k]);
-            out[j + 1][columns[k]] = _mm256_cvtpd_ps(yb);
-            x2[k] = xa;
-            x1[k] = xb;
-            y2[k] = ya;
-            y1[k] = yb;
-        }
+        const Section& s = *sections[k];
+        const __m256d x1 = _mm256_loadu_pd(s.x1);
+        step(k, input(0, k), x1, _mm256_loadu_pd(s.x2));
+        emit(0, k, step(k, input(1, k), input(0, k), x1));
     }
-    for (; j < count; ++j)
+    for (int j = 2; j < count - 1; ++j)
     {
+#pragma GCC unroll 8
         for (int k = 0; k < K; ++k)
-        {
-            const __m256d x = input(j, k);
-            const __m256d y = step(*sections[k], x, x1[k], x2[k], y1[k], y2[k]);
-            out[j][columns[k]] = _mm256_cvtpd_ps(y);
-            x2[k] = x1[k];
-            x1[k] = x;
-            y2[k] = y1[k];
-            y1[k] = y;
-        }
+            emit(j - 1, k, step(k, input(j, k), input(j - 1, k), input(j - 2, k)));
     }
+    const int j = count - 1;
     for (int k = 0; k < K; ++k)
     {
         Section& s = *sections[k];
-        _mm256_storeu_pd(s.x1, x1[k]);
-        _mm256_storeu_pd(s.x2, x2[k]);
-        _mm256_storeu_pd(s.y1, y1[k]);
-        _mm256_storeu_pd(s.y2, y2[k]);
+        const __m256d y2 = step(k, input(j, k), input(j - 1, k), input(j - 2, k));
+        emit(j - 1, k, y2);
+        const __m256d y1 = _mm256_andnot_pd(m[k], r[k]);
+        emit(j, k, y1);
+        _mm256_storeu_pd(s.x1, input(j, k));
+        _mm256_storeu_pd(s.x2, input(j - 1, k));
+        _mm256_storeu_pd(s.y1, y1);
+        _mm256_storeu_pd(s.y2, y2);
     }
 }
 
@@ -262,28 +266,9 @@ void restoreLane(Group& g, const LaneState& s, int l)
     g.armed[l] = s.armed[l];
 }
 
-template <int K>
-void firstStage(Section* const* sections, const int* columns, const float* input,
-                __m128 (*out)[cGroups], int count)
-{
-    runSections<K>(
-        sections, [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); },
-        out, columns, count);
-}
-
-template <int K>
-void secondStage(Section* const* sections, const int* columns, __m128 (*samples)[cGroups],
-                 int count)
-{
-    // Each sample is read before the stage overwrites it with its output.
-    runSections<K>(
-        sections,
-        [samples, columns](int j, int k) { return _mm256_cvtps_pd(samples[j][columns[k]]); },
-        samples, columns, count);
-}
-
-// Groups per batch of a section stage: enough independent chains to keep
-// the processor busy, few enough for their state to stay in registers.
+// Groups per batch of a section stage's feedback chains: enough
+// independent chains to keep the processor busy, few enough for their
+// state to stay in registers.
 #ifndef QZ_AVX2_GROUPS_TOGETHER
 #if defined(__x86_64__)
 #define QZ_AVX2_GROUPS_TOGETHER 3
@@ -300,9 +285,10 @@ constexpr int cOctetsTogether = QZ_AVX2_OCTETS_TOGETHER;
 
 inline int batchSize(int rest)
 {
-    if (cGroupsTogether < 3)
-        return rest < cGroupsTogether ? rest : cGroupsTogether;
-    return rest == 4 ? 2 : rest < 3 ? rest : 3;
+    if (rest <= cGroupsTogether)
+        return rest;
+    // Four groups in batches of three at most: two and two.
+    return cGroupsTogether == 3 && rest == 4 ? 2 : cGroupsTogether;
 }
 
 template <int K>
@@ -330,6 +316,34 @@ template <int Max, typename F> void dispatch(int k, F f)
         }
     }
     f(std::integral_constant<int, Max>());
+}
+
+// The first stage of K groups, from the run's input as doubles: each
+// output goes on rounded to float and widened again, as the second stage
+// takes it, to wideOut[j][first + k].
+template <int K>
+void firstStage(Section* const* sections, const double* wide, __m256d (*wideOut)[cGroups],
+                int first, int count)
+{
+    runSections<K>(
+        sections, [wide](int j, int) { return _mm256_broadcast_sd(&wide[j]); },
+        [wideOut, first](int j, int k, __m256d y)
+        { wideOut[j][first + k] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y)); },
+        count);
+}
+
+// The second stage of K groups from the first stage's outputs; its outputs
+// go on rounded to float to out[j][columns[k]].
+template <int K>
+void secondStage(Section* const* sections, const __m256d (*wide)[cGroups], int first,
+                 const int* columns, __m128 (*out)[cGroups], int count)
+{
+    int column[K];
+    for (int k = 0; k < K; ++k)
+        column[k] = columns[k];
+    runSections<K>(
+        sections, [wide, first](int j, int k) { return wide[j][first + k]; },
+        [out, &column](int j, int k, __m256d y) { out[j][column[k]] = _mm256_cvtpd_ps(y); }, count);
 }
 
 } // namespace
@@ -387,14 +401,17 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
         ++octetCount;
     }
 
+    double wide[cBlockSize];
+    for (int j = 0; j < count; ++j)
+        wide[j] = static_cast<double>(x[j]);
+    __m256d between[cBlockSize][cGroups];
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
                                   [&](auto n) {
-                                      firstStage<decltype(n)::value>(firstSections + first,
-                                                                     columns + first, x, samples,
-                                                                     count);
+                                      firstStage<decltype(n)::value>(firstSections + first, wide,
+                                                                     between, first, count);
                                   });
         first += k;
     }
@@ -402,9 +419,11 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
-                                  [&](auto n) {
+                                  [&](auto n)
+                                  {
                                       secondStage<decltype(n)::value>(
-                                          secondSections + first, columns + first, samples, count);
+                                          secondSections + first, between, first, columns + first,
+                                          samples, count);
                                   });
         first += k;
     }
