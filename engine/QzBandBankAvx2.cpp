@@ -23,6 +23,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -123,6 +124,103 @@ inline void runSections(Section* const* sections, Input input, Emit emit, int co
         _mm256_storeu_pd(s.y1, y1);
         _mm256_storeu_pd(s.y2, y2);
     }
+}
+
+// runSections() without the flush, for runs in which it changes nothing:
+// where no output of a band that is on (bit l of lanesOn[k]: lane l of
+// group k) comes below 1e-12 in magnitude, the flush leaves every value as
+// it is, and this computes the same with a shorter chain and fewer
+// operations. Returns false, leaving the sections as they were, where some
+// output did; runSections() then computes the run again, and its outputs
+// replace those emitted here. Lanes of bands that are off are not looked at.
+// At least three samples.
+template <int K, typename Input, typename Emit>
+inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* lanesOn,
+                                 Input input, Emit emit, int count)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    // Per group: the coefficients, the last two outputs, and the smallest
+    // magnitude of an output so far (a NaN output is never flushed, and the
+    // minimum passes over it).
+    __m256d b0[K], b1[K], b2[K], a1[K], a2[K], y1[K], y2[K], smallest[K];
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        b0[k] = _mm256_loadu_pd(s.b0);
+        b1[k] = _mm256_loadu_pd(s.b1);
+        b2[k] = _mm256_loadu_pd(s.b2);
+        a1[k] = _mm256_loadu_pd(s.a1);
+        a2[k] = _mm256_loadu_pd(s.a2);
+        y1[k] = _mm256_loadu_pd(s.y1);
+        y2[k] = _mm256_loadu_pd(s.y2);
+        smallest[k] = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    }
+    const auto step = [&](int k, __m256d x, __m256d x1, __m256d x2, __m256d y1, __m256d y2)
+    {
+        __m256d y = _mm256_mul_pd(b0[k], x);
+        y = _mm256_add_pd(y, _mm256_mul_pd(b1[k], x1));
+        y = _mm256_add_pd(y, _mm256_mul_pd(b2[k], x2));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(a1[k], y1));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(a2[k], y2));
+        smallest[k] = _mm256_min_pd(_mm256_and_pd(y, magnitude), smallest[k]);
+        return y;
+    };
+    // The first two samples, with the inputs before the run.
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        const __m256d x1 = _mm256_loadu_pd(s.x1);
+        const __m256d ya = step(k, input(0, k), x1, _mm256_loadu_pd(s.x2), y1[k], y2[k]);
+        emit(0, k, ya);
+        const __m256d yb = step(k, input(1, k), input(0, k), x1, ya, y1[k]);
+        emit(1, k, yb);
+        y2[k] = ya;
+        y1[k] = yb;
+    }
+    // Two samples per step, so that the state moves along by renaming
+    // rather than by copies.
+    int j = 2;
+    for (; j + 2 <= count; j += 2)
+    {
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+        {
+            const __m256d ya = step(k, input(j, k), input(j - 1, k), input(j - 2, k), y1[k], y2[k]);
+            emit(j, k, ya);
+            const __m256d yb = step(k, input(j + 1, k), input(j, k), input(j - 1, k), ya, y1[k]);
+            emit(j + 1, k, yb);
+            y2[k] = ya;
+            y1[k] = yb;
+        }
+    }
+    for (; j < count; ++j)
+    {
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+        {
+            const __m256d y = step(k, input(j, k), input(j - 1, k), input(j - 2, k), y1[k], y2[k]);
+            emit(j, k, y);
+            y2[k] = y1[k];
+            y1[k] = y;
+        }
+    }
+    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
+    for (int k = 0; k < K; ++k)
+    {
+        const std::uint32_t flushedLanes = static_cast<std::uint32_t>(
+            _mm256_movemask_pd(_mm256_cmp_pd(smallest[k], flushLevel, _CMP_LT_OQ)));
+        if ((flushedLanes & lanesOn[k]) != 0)
+            return false;
+    }
+    for (int k = 0; k < K; ++k)
+    {
+        Section& s = *sections[k];
+        _mm256_storeu_pd(s.x1, input(count - 1, k));
+        _mm256_storeu_pd(s.x2, input(count - 2, k));
+        _mm256_storeu_pd(s.y1, y1[k]);
+        _mm256_storeu_pd(s.y2, y2[k]);
+    }
+    return true;
 }
 
 // Eight lanes of floats or integers from the two groups of an octet.
@@ -322,28 +420,31 @@ template <int Max, typename F> void dispatch(int k, F f)
 // output goes on rounded to float and widened again, as the second stage
 // takes it, to wideOut[j][first + k].
 template <int K>
-void firstStage(Section* const* sections, const double* wide, __m256d (*wideOut)[cGroups],
-                int first, int count)
+void firstStage(Section* const* sections, const std::uint32_t* lanesOn, const double* wide,
+                __m256d (*wideOut)[cGroups], int first, int count)
 {
-    runSections<K>(
-        sections, [wide](int j, int) { return _mm256_broadcast_sd(&wide[j]); },
-        [wideOut, first](int j, int k, __m256d y)
-        { wideOut[j][first + k] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y)); },
-        count);
+    const auto input = [wide](int j, int) { return _mm256_broadcast_sd(&wide[j]); };
+    const auto emit = [wideOut, first](int j, int k, __m256d y)
+    { wideOut[j][first + k] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y)); };
+    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
+        runSections<K>(sections, input, emit, count);
 }
 
 // The second stage of K groups from the first stage's outputs; its outputs
 // go on rounded to float to out[j][columns[k]].
 template <int K>
-void secondStage(Section* const* sections, const __m256d (*wide)[cGroups], int first,
-                 const int* columns, __m128 (*out)[cGroups], int count)
+void secondStage(Section* const* sections, const std::uint32_t* lanesOn,
+                 const __m256d (*wide)[cGroups], int first, const int* columns,
+                 __m128 (*out)[cGroups], int count)
 {
     int column[K];
     for (int k = 0; k < K; ++k)
         column[k] = columns[k];
-    runSections<K>(
-        sections, [wide, first](int j, int k) { return wide[j][first + k]; },
-        [out, &column](int j, int k, __m256d y) { out[j][column[k]] = _mm256_cvtpd_ps(y); }, count);
+    const auto input = [wide, first](int j, int k) { return wide[j][first + k]; };
+    const auto emit = [out, &column](int j, int k, __m256d y)
+    { out[j][column[k]] = _mm256_cvtpd_ps(y); };
+    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
+        runSections<K>(sections, input, emit, count);
 }
 
 } // namespace
@@ -365,6 +466,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     Section* firstSections[cGroups];
     Section* secondSections[cGroups];
     int columns[cGroups];
+    std::uint32_t lanesOn[cGroups];
     LaneState saved[cGroups];
     __m128 samples[cBlockSize][cGroups];
     int used = 0;
@@ -386,6 +488,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
         firstSections[used] = &bank.groups[g].sections[0];
         secondSections[used] = &bank.groups[g].sections[1];
         columns[used] = g;
+        lanesOn[used] = lanes;
         ++used;
     }
     Group* octets[cOctets][2];
@@ -409,9 +512,11 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
-                                  [&](auto n) {
-                                      firstStage<decltype(n)::value>(firstSections + first, wide,
-                                                                     between, first, count);
+                                  [&](auto n)
+                                  {
+                                      firstStage<decltype(n)::value>(firstSections + first,
+                                                                     lanesOn + first, wide, between,
+                                                                     first, count);
                                   });
         first += k;
     }
@@ -422,8 +527,8 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
                                   [&](auto n)
                                   {
                                       secondStage<decltype(n)::value>(
-                                          secondSections + first, between, first, columns + first,
-                                          samples, count);
+                                          secondSections + first, lanesOn + first, between, first,
+                                          columns + first, samples, count);
                                   });
         first += k;
     }
