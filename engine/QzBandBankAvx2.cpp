@@ -417,15 +417,15 @@ template <int Max, typename F> void dispatch(int k, F f)
 }
 
 // The first stage of K groups, from the run's input as doubles: each
-// output goes on rounded to float and widened again, as the second stage
-// takes it, to wideOut[j][first + k].
+// output goes on rounded to float, as the second stage takes it, to
+// between[j][first + k].
 template <int K>
 void firstStage(Section* const* sections, const std::uint32_t* lanesOn, const double* wide,
-                __m256d (*wideOut)[cGroups], int first, int count)
+                __m128 (*between)[cGroups], int first, int count)
 {
     const auto input = [wide](int j, int) { return _mm256_broadcast_sd(&wide[j]); };
-    const auto emit = [wideOut, first](int j, int k, __m256d y)
-    { wideOut[j][first + k] = _mm256_cvtps_pd(_mm256_cvtpd_ps(y)); };
+    const auto emit = [between, first](int j, int k, __m256d y)
+    { between[j][first + k] = _mm256_cvtpd_ps(y); };
     if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
         runSections<K>(sections, input, emit, count);
 }
@@ -434,13 +434,16 @@ void firstStage(Section* const* sections, const std::uint32_t* lanesOn, const do
 // go on rounded to float to out[j][columns[k]].
 template <int K>
 void secondStage(Section* const* sections, const std::uint32_t* lanesOn,
-                 const __m256d (*wide)[cGroups], int first, const int* columns,
+                 const __m128 (*between)[cGroups], int first, const int* columns,
                  __m128 (*out)[cGroups], int count)
 {
     int column[K];
     for (int k = 0; k < K; ++k)
         column[k] = columns[k];
-    const auto input = [wide, first](int j, int k) { return wide[j][first + k]; };
+    // Floats rather than doubles between the stages: the run's values then
+    // stay in the first-level cache together with the outputs.
+    const auto input = [between, first](int j, int k)
+    { return _mm256_cvtps_pd(between[j][first + k]); };
     const auto emit = [out, &column](int j, int k, __m256d y)
     { out[j][column[k]] = _mm256_cvtpd_ps(y); };
     if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
@@ -507,7 +510,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     double wide[cBlockSize];
     for (int j = 0; j < count; ++j)
         wide[j] = static_cast<double>(x[j]);
-    __m256d between[cBlockSize][cGroups];
+    __m128 between[cBlockSize][cGroups];
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
