@@ -402,6 +402,68 @@ void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samp
         outputs, count);
 }
 
+// mix[j] for the run from the octets computed: the mix products of each
+// sample summed in band order from +0, eight samples at a time. Bands that
+// are off add +0, which changes no sum (a sum from +0 is never -0).
+inline void sumOctetMixes(QzBandBank& bank, Group* const (*octets)[2], const int* firstBands,
+                          int octetCount, int count)
+{
+    __m256 on[cOctets];
+    bool full[cOctets];
+    for (int k = 0; k < octetCount; ++k)
+    {
+        on[k] = _mm256_castsi256_ps(joinInts(octets[k][0]->laneOn, octets[k][1]->laneOn));
+        full[k] = (bank.bandsOn >> firstBands[k] & 0xff) == 0xff;
+    }
+    float* const mix = bank.mix;
+    // Whole steps of eight: the buffers hold cBlockSize samples, a
+    // multiple of eight, and the samples beyond the run are not used.
+    static_assert(cBlockSize % 8 == 0, "whole steps of eight samples");
+    for (int j = 0; j < count; j += 8)
+    {
+        const QzBandBank::Outputs* const o = bank.outputs + j;
+        __m256 m = _mm256_setzero_ps();
+        for (int k = 0; k < octetCount; ++k)
+        {
+            // Row i: sample j + i, lane l band firstBands[k] + l.
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                r[i] = _mm256_loadu_ps(o[i].mixProduct + firstBands[k]);
+                if (!full[k])
+                    r[i] = _mm256_and_ps(on[k], r[i]);
+            }
+            // Transposed: lane i of c[l] holds band firstBands[k] + l of
+            // sample j + i.
+            const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+            const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+            const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+            const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+            const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+            const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+            const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+            const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
+            const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xee);
+            const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
+            const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xee);
+            const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
+            const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xee);
+            const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
+            const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xee);
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u0, u4, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u1, u5, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u2, u6, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u3, u7, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u0, u4, 0x31));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u1, u5, 0x31));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u2, u6, 0x31));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u3, u7, 0x31));
+        }
+        _mm256_storeu_ps(mix + j, m);
+    }
+}
+
 // f(std::integral_constant<int, k>()) for k = 1 to Max.
 template <int Max, typename F> void dispatch(int k, F f)
 {
@@ -559,5 +621,5 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
             if ((lanes >> l & 1) == 0)
                 restoreLane(bank.groups[g], saved[g], l);
     }
-    sumMixes(bank, count);
+    sumOctetMixes(bank, octets, firstBands, octetCount, count);
 }
