@@ -277,6 +277,41 @@ public:
     {
         const std::uint32_t n = size;
         std::uint32_t slot = slotOf(firstAge, position);
+#if defined(__SSE2__)
+        // Four bands' envelopes at a time (the half row that holds band l),
+        // in stretches that do not wrap. The vector maximum keeps the
+        // running peak where the new value is not greater (equal, or not a
+        // number), as the comparison below does.
+        const float* const envelopeFloats = reinterpret_cast<const float*>(envelopes) + (l / 4) * 4;
+        const unsigned char* const triggerBytes =
+            reinterpret_cast<const unsigned char*>(triggers) + l;
+        constexpr std::size_t cEnvelopeRow = cEnvelopeWords * cWordBytes / sizeof(float);
+        constexpr std::size_t cTriggerRow = cTriggerWords * cWordBytes;
+        __m128 peak = _mm_setzero_ps();
+        for (std::uint32_t rest = length; rest != 0;)
+        {
+            const std::uint32_t stretch = rest < slot + 1 ? rest : slot + 1;
+            const float* e = envelopeFloats + std::size_t(slot) * cEnvelopeRow;
+            const unsigned char* t = triggerBytes + std::size_t(slot) * cTriggerRow;
+            bool rearmed = false;
+            for (std::uint32_t i = 0; i < stretch; ++i, e -= cEnvelopeRow, t -= cTriggerRow)
+            {
+                peak = _mm_max_ps(_mm_loadu_ps(e), peak);
+                if (*t == 0xff)
+                {
+                    rearmed = true;
+                    break;
+                }
+            }
+            if (rearmed)
+                break;
+            rest -= stretch;
+            slot = n - 1;
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, peak);
+        return lanes[l % 4];
+#else
         const Word* const envelopeWords = envelopes + l / cFloatsPerWord;
         const Word* const triggerWords = triggers + l / cResultsPerWord;
         const int shift = 32 * (l % cFloatsPerWord);
@@ -296,6 +331,7 @@ public:
             slot = slot == 0 ? n - 1 : slot - 1;
         }
         return peak;
+#endif
     }
 
     // Readers, any thread: the values at a slot (0..size - 1).
