@@ -439,6 +439,46 @@ private:
             }
             const std::int32_t* results = resultRows[0] + std::size_t(j) * stride;
             std::uint64_t* d = delayed + std::size_t(j) * delayedStride;
+#if defined(__SSE2__)
+            if (AllOn && Consecutive && count <= 64)
+            {
+                // One index for every pointer, so that they all stay in
+                // registers; the results of the run's stretch are gathered
+                // in one word.
+                std::uint64_t* const out = d + columns[0];
+                std::uint64_t some = 0;
+                for (std::uint32_t i = 0; i < length; ++i)
+                {
+                    const std::int32_t* const in = results + std::size_t(i) * stride;
+                    __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 3
+                    for (int r = 0; r < R; ++r)
+                    {
+                        storeRow(triggerTo[r] + std::size_t(i) * cTriggerWords,
+                                 packResultsVector(in + r * cBands));
+                        // After the write: with an age of 0 the row read is
+                        // this one.
+                        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            triggerFrom[r] + std::size_t(i) * cTriggerWords));
+                        _mm_storel_epi64(
+                            reinterpret_cast<__m128i*>(out + std::size_t(i) * delayedStride + r),
+                            old);
+                        any = _mm_or_si128(any, old);
+                    }
+                    some |= std::uint64_t(_mm_movemask_epi8(
+                                              _mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff)
+                            << i;
+                }
+                // Samples j to j + length - 1, all below 64.
+                some <<= j;
+                withResult[0] |= static_cast<std::uint32_t>(some);
+                withResult[1] |= static_cast<std::uint32_t>(some >> 32);
+                for (int r = 0; r < R; ++r)
+                    p[r] += length - 1;
+                j += length;
+                continue;
+            }
+#endif
             for (std::uint32_t i = 0; i < length; ++i, results += stride, d += delayedStride)
             {
 #if defined(__SSE2__)
