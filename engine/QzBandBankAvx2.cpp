@@ -182,15 +182,23 @@ inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* 
     int j = 2;
     for (; j + 2 <= count; j += 2)
     {
+        // The outputs go on after both samples of every group: no store
+        // comes between the reads of one input, which the groups of the
+        // first stage share and consecutive samples reuse.
+        __m256d ya[K], yb[K];
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            ya[k] = step(k, input(j, k), input(j - 1, k), input(j - 2, k), y1[k], y2[k]);
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            yb[k] = step(k, input(j + 1, k), input(j, k), input(j - 1, k), ya[k], y1[k]);
 #pragma GCC unroll 8
         for (int k = 0; k < K; ++k)
         {
-            const __m256d ya = step(k, input(j, k), input(j - 1, k), input(j - 2, k), y1[k], y2[k]);
-            emit(j, k, ya);
-            const __m256d yb = step(k, input(j + 1, k), input(j, k), input(j - 1, k), ya, y1[k]);
-            emit(j + 1, k, yb);
-            y2[k] = ya;
-            y1[k] = yb;
+            emit(j, k, ya[k]);
+            emit(j + 1, k, yb[k]);
+            y2[k] = ya[k];
+            y1[k] = yb[k];
         }
     }
     for (; j < count; ++j)
