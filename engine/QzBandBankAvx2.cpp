@@ -133,12 +133,27 @@ inline void runSections(Section* const* sections, Input input, Emit emit, int co
 // operations. Returns false, leaving the sections as they were, where some
 // output did; runSections() then computes the run again, and its outputs
 // replace those emitted here. Lanes of bands that are off are not looked at.
-// At least three samples.
+// A run that starts from a flushed output (a lane of y1 or y2 at 0: the
+// section is silent or decays) is not tried, so that silence costs no more
+// than the flushed computation. At least three samples.
 template <int K, typename Input, typename Emit>
 inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* lanesOn,
                                  Input input, Emit emit, int count)
 {
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
+    const auto flushedLanes = [magnitude, flushLevel](__m256d v)
+    {
+        return static_cast<std::uint32_t>(
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), flushLevel, _CMP_LT_OQ)));
+    };
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        if (((flushedLanes(_mm256_loadu_pd(s.y1)) | flushedLanes(_mm256_loadu_pd(s.y2))) &
+             lanesOn[k]) != 0)
+            return false;
+    }
     // Per group: the coefficients, the last two outputs, and the smallest
     // magnitude of an output so far (a NaN output is never flushed, and the
     // minimum passes over it).
@@ -212,12 +227,11 @@ inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* 
             y1[k] = y;
         }
     }
-    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
     for (int k = 0; k < K; ++k)
     {
-        const std::uint32_t flushedLanes = static_cast<std::uint32_t>(
+        const std::uint32_t below = static_cast<std::uint32_t>(
             _mm256_movemask_pd(_mm256_cmp_pd(smallest[k], flushLevel, _CMP_LT_OQ)));
-        if ((flushedLanes & lanesOn[k]) != 0)
+        if ((below & lanesOn[k]) != 0)
             return false;
     }
     for (int k = 0; k < K; ++k)
