@@ -386,9 +386,8 @@ void restoreLane(Group& g, const LaneState& s, int l)
     g.armed[l] = s.armed[l];
 }
 
-// Groups per batch of a section stage's feedback chains: enough
-// independent chains to keep the processor busy, few enough for their
-// state to stay in registers.
+// Groups per batch of a section stage: enough independent chains to keep
+// the processor busy, few enough for their state to stay in registers.
 #ifndef QZ_AVX2_GROUPS_TOGETHER
 #if defined(__x86_64__)
 #define QZ_AVX2_GROUPS_TOGETHER 3
