@@ -23,6 +23,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace
@@ -46,79 +47,202 @@ constexpr int cBlockSize = QzBandBank::cBlockSize;
 static_assert(cGroups % 2 == 0, "whole octets of bands");
 
 // One stage of K groups over the run: y = b0 x + b1 x1 + b2 x2 - a1 y1 -
-// a2 y2, summed left to right, flushed to 0 below 1e-12 in magnitude and
-// passed on rounded to float. input(j, k) gives group k's input of sample j;
-// the outputs go to out[j][columns[k]]. The state stays in registers over the run;
-// the coefficients are read from the sections for each sample (the stores
-// of the outputs may alias them as far as the compiler knows), which costs
-// no more than registers would and leaves the registers to the state.
-template <int K, typename Input>
-inline void runSections(Section* const* sections, Input input, __m128 (*out)[cGroups],
-                        const int* columns, int count)
+// a2 y2, summed left to right and flushed to 0 below 1e-12 in magnitude.
+// input(j, k) gives group k's input of sample j, read from memory for each
+// use (the inputs before the run come from the sections); emit(j, k, y)
+// passes each output on. The K groups' chains are independent of each
+// other and interleaved sample by sample, so that their latencies overlap.
+//
+// The chain from one output to the next is shortened by taking the flush
+// out of it: the next sample uses the unflushed value r, and a1 y1 is
+// a1 r where r is not flushed and a1 times +0 where it is, which is a1 times
+// the flushed value exactly. The flush itself, and a2 times the flushed
+// value, run beside the chain. (A section's stored y1 is always a flushed
+// value, which is its own unflushed one.)
+template <int K, typename Input, typename Emit>
+inline void runSections(Section* const* sections, Input input, Emit emit, int count)
 {
-    __m256d x1[K], x2[K], y1[K], y2[K];
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
+    const auto flushed = [magnitude, flushLevel](__m256d y)
+    { return _mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ); };
+    // Per group: the coefficients, a1 times +0, the last output unflushed
+    // (r) with its flush mask (m), and a2 times the output before it (q).
+    __m256d b0[K], b1[K], b2[K], a1[K], a2[K], a1Zero[K], r[K], m[K], q[K];
     for (int k = 0; k < K; ++k)
     {
         const Section& s = *sections[k];
-        x1[k] = _mm256_loadu_pd(s.x1);
-        x2[k] = _mm256_loadu_pd(s.x2);
-        y1[k] = _mm256_loadu_pd(s.y1);
-        y2[k] = _mm256_loadu_pd(s.y2);
+        b0[k] = _mm256_loadu_pd(s.b0);
+        b1[k] = _mm256_loadu_pd(s.b1);
+        b2[k] = _mm256_loadu_pd(s.b2);
+        a1[k] = _mm256_loadu_pd(s.a1);
+        a2[k] = _mm256_loadu_pd(s.a2);
+        a1Zero[k] = _mm256_mul_pd(a1[k], _mm256_setzero_pd());
+        r[k] = _mm256_loadu_pd(s.y1);
+        m[k] = flushed(r[k]);
+        q[k] = _mm256_mul_pd(a2[k], _mm256_loadu_pd(s.y2));
     }
+    // Sample j of group k from its inputs; returns the output of sample
+    // j - 1, flushed.
+    const auto step = [&](int k, __m256d x, __m256d x1, __m256d x2)
+    {
+        __m256d y = _mm256_mul_pd(b0[k], x);
+        y = _mm256_add_pd(y, _mm256_mul_pd(b1[k], x1));
+        y = _mm256_add_pd(y, _mm256_mul_pd(b2[k], x2));
+        y = _mm256_sub_pd(y, _mm256_blendv_pd(_mm256_mul_pd(a1[k], r[k]), a1Zero[k], m[k]));
+        y = _mm256_sub_pd(y, q[k]);
+        const __m256d previous = _mm256_andnot_pd(m[k], r[k]);
+        q[k] = _mm256_mul_pd(a2[k], previous);
+        r[k] = y;
+        m[k] = flushed(y);
+        return previous;
+    };
+    // The first two samples, with the inputs before the run.
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        const __m256d x1 = _mm256_loadu_pd(s.x1);
+        step(k, input(0, k), x1, _mm256_loadu_pd(s.x2));
+        emit(0, k, step(k, input(1, k), input(0, k), x1));
+    }
+    for (int j = 2; j < count - 1; ++j)
+    {
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            emit(j - 1, k, step(k, input(j, k), input(j - 1, k), input(j - 2, k)));
+    }
+    const int j = count - 1;
+    for (int k = 0; k < K; ++k)
+    {
+        Section& s = *sections[k];
+        const __m256d y2 = step(k, input(j, k), input(j - 1, k), input(j - 2, k));
+        emit(j - 1, k, y2);
+        const __m256d y1 = _mm256_andnot_pd(m[k], r[k]);
+        emit(j, k, y1);
+        _mm256_storeu_pd(s.x1, input(j, k));
+        _mm256_storeu_pd(s.x2, input(j - 1, k));
+        _mm256_storeu_pd(s.y1, y1);
+        _mm256_storeu_pd(s.y2, y2);
+    }
+}
+
+// runSections() without the flush, for runs in which it changes nothing:
+// where no output of a band that is on (bit l of lanesOn[k]: lane l of
+// group k) comes below 1e-12 in magnitude, the flush leaves every value as
+// it is, and this computes the same with a shorter chain and fewer
+// operations. Returns false, leaving the sections as they were, where some
+// output did; runSections() then computes the run again, and its outputs
+// replace those emitted here. Lanes of bands that are off are not looked at.
+// A run that starts from a flushed output (a lane of y1 or y2 at 0: the
+// section is silent or decays) is not tried, so that silence costs no more
+// than the flushed computation. At least three samples.
+template <int K, typename Input, typename Emit>
+inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* lanesOn,
+                                 Input input, Emit emit, int count)
+{
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
-    const auto step = [magnitude, flushLevel](const Section& s, __m256d x, __m256d x1, __m256d x2,
-                                              __m256d y1, __m256d y2)
+    const auto flushedLanes = [magnitude, flushLevel](__m256d v)
     {
-        __m256d y = _mm256_mul_pd(_mm256_loadu_pd(s.b0), x);
-        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b1), x1));
-        y = _mm256_add_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.b2), x2));
-        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a1), y1));
-        y = _mm256_sub_pd(y, _mm256_mul_pd(_mm256_loadu_pd(s.a2), y2));
-        return _mm256_andnot_pd(_mm256_cmp_pd(_mm256_and_pd(y, magnitude), flushLevel, _CMP_LT_OQ),
-                                y);
+        return static_cast<std::uint32_t>(
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), flushLevel, _CMP_LT_OQ)));
     };
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        if (((flushedLanes(_mm256_loadu_pd(s.y1)) | flushedLanes(_mm256_loadu_pd(s.y2))) &
+             lanesOn[k]) != 0)
+            return false;
+    }
+    // Per group: the coefficients, the last two outputs, and the smallest
+    // magnitude of an output so far (a NaN output is never flushed, and the
+    // minimum passes over it).
+    __m256d b0[K], b1[K], b2[K], a1[K], a2[K], y1[K], y2[K], smallest[K];
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        b0[k] = _mm256_loadu_pd(s.b0);
+        b1[k] = _mm256_loadu_pd(s.b1);
+        b2[k] = _mm256_loadu_pd(s.b2);
+        a1[k] = _mm256_loadu_pd(s.a1);
+        a2[k] = _mm256_loadu_pd(s.a2);
+        y1[k] = _mm256_loadu_pd(s.y1);
+        y2[k] = _mm256_loadu_pd(s.y2);
+        smallest[k] = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    }
+    const auto step = [&](int k, __m256d x, __m256d x1, __m256d x2, __m256d y1, __m256d y2)
+    {
+        __m256d y = _mm256_mul_pd(b0[k], x);
+        y = _mm256_add_pd(y, _mm256_mul_pd(b1[k], x1));
+        y = _mm256_add_pd(y, _mm256_mul_pd(b2[k], x2));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(a1[k], y1));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(a2[k], y2));
+        smallest[k] = _mm256_min_pd(_mm256_and_pd(y, magnitude), smallest[k]);
+        return y;
+    };
+    // The first two samples, with the inputs before the run.
+    for (int k = 0; k < K; ++k)
+    {
+        const Section& s = *sections[k];
+        const __m256d x1 = _mm256_loadu_pd(s.x1);
+        const __m256d ya = step(k, input(0, k), x1, _mm256_loadu_pd(s.x2), y1[k], y2[k]);
+        emit(0, k, ya);
+        const __m256d yb = step(k, input(1, k), input(0, k), x1, ya, y1[k]);
+        emit(1, k, yb);
+        y2[k] = ya;
+        y1[k] = yb;
+    }
     // Two samples per step, so that the state moves along by renaming
     // rather than by copies.
-    int j = 0;
+    int j = 2;
     for (; j + 2 <= count; j += 2)
     {
+        // The outputs go on after both samples of every group: no store
+        // comes between the reads of one input, which the groups of the
+        // first stage share and consecutive samples reuse.
+        __m256d ya[K], yb[K];
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            ya[k] = step(k, input(j, k), input(j - 1, k), input(j - 2, k), y1[k], y2[k]);
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            yb[k] = step(k, input(j + 1, k), input(j, k), input(j - 1, k), ya[k], y1[k]);
+#pragma GCC unroll 8
         for (int k = 0; k < K; ++k)
         {
-            const Section& s = *sections[k];
-            const __m256d xa = input(j, k);
-            const __m256d ya = step(s, xa, x1[k], x2[k], y1[k], y2[k]);
-            out[j][columns[k]] = _mm256_cvtpd_ps(ya);
-            const __m256d xb = input(j + 1, k);
-            const __m256d yb = step(s, xb, xa, x1[k], ya, y1[k]);
-            out[j + 1][columns[k]] = _mm256_cvtpd_ps(yb);
-            x2[k] = xa;
-            x1[k] = xb;
-            y2[k] = ya;
-            y1[k] = yb;
+            emit(j, k, ya[k]);
+            emit(j + 1, k, yb[k]);
+            y2[k] = ya[k];
+            y1[k] = yb[k];
         }
     }
     for (; j < count; ++j)
     {
+#pragma GCC unroll 8
         for (int k = 0; k < K; ++k)
         {
-            const __m256d x = input(j, k);
-            const __m256d y = step(*sections[k], x, x1[k], x2[k], y1[k], y2[k]);
-            out[j][columns[k]] = _mm256_cvtpd_ps(y);
-            x2[k] = x1[k];
-            x1[k] = x;
+            const __m256d y = step(k, input(j, k), input(j - 1, k), input(j - 2, k), y1[k], y2[k]);
+            emit(j, k, y);
             y2[k] = y1[k];
             y1[k] = y;
         }
     }
     for (int k = 0; k < K; ++k)
     {
+        const std::uint32_t below = static_cast<std::uint32_t>(
+            _mm256_movemask_pd(_mm256_cmp_pd(smallest[k], flushLevel, _CMP_LT_OQ)));
+        if ((below & lanesOn[k]) != 0)
+            return false;
+    }
+    for (int k = 0; k < K; ++k)
+    {
         Section& s = *sections[k];
-        _mm256_storeu_pd(s.x1, x1[k]);
-        _mm256_storeu_pd(s.x2, x2[k]);
+        _mm256_storeu_pd(s.x1, input(count - 1, k));
+        _mm256_storeu_pd(s.x2, input(count - 2, k));
         _mm256_storeu_pd(s.y1, y1[k]);
         _mm256_storeu_pd(s.y2, y2[k]);
     }
+    return true;
 }
 
 // Eight lanes of floats or integers from the two groups of an octet.
@@ -262,26 +386,6 @@ void restoreLane(Group& g, const LaneState& s, int l)
     g.armed[l] = s.armed[l];
 }
 
-template <int K>
-void firstStage(Section* const* sections, const int* columns, const float* input,
-                __m128 (*out)[cGroups], int count)
-{
-    runSections<K>(
-        sections, [input](int j, int) { return _mm256_set1_pd(static_cast<double>(input[j])); },
-        out, columns, count);
-}
-
-template <int K>
-void secondStage(Section* const* sections, const int* columns, __m128 (*samples)[cGroups],
-                 int count)
-{
-    // Each sample is read before the stage overwrites it with its output.
-    runSections<K>(
-        sections,
-        [samples, columns](int j, int k) { return _mm256_cvtps_pd(samples[j][columns[k]]); },
-        samples, columns, count);
-}
-
 // Groups per batch of a section stage: enough independent chains to keep
 // the processor busy, few enough for their state to stay in registers.
 #ifndef QZ_AVX2_GROUPS_TOGETHER
@@ -300,9 +404,10 @@ constexpr int cOctetsTogether = QZ_AVX2_OCTETS_TOGETHER;
 
 inline int batchSize(int rest)
 {
-    if (cGroupsTogether < 3)
-        return rest < cGroupsTogether ? rest : cGroupsTogether;
-    return rest == 4 ? 2 : rest < 3 ? rest : 3;
+    if (rest <= cGroupsTogether)
+        return rest;
+    // Four groups in batches of three at most: two and two.
+    return cGroupsTogether == 3 && rest == 4 ? 2 : cGroupsTogether;
 }
 
 template <int K>
@@ -318,6 +423,68 @@ void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samp
         outputs, count);
 }
 
+// mix[j] for the run from the octets computed: the mix products of each
+// sample summed in band order from +0, eight samples at a time. Bands that
+// are off add +0, which changes no sum (a sum from +0 is never -0).
+inline void sumOctetMixes(QzBandBank& bank, Group* const (*octets)[2], const int* firstBands,
+                          int octetCount, int count)
+{
+    __m256 on[cOctets];
+    bool full[cOctets];
+    for (int k = 0; k < octetCount; ++k)
+    {
+        on[k] = _mm256_castsi256_ps(joinInts(octets[k][0]->laneOn, octets[k][1]->laneOn));
+        full[k] = (bank.bandsOn >> firstBands[k] & 0xff) == 0xff;
+    }
+    float* const mix = bank.mix;
+    // Whole steps of eight: the buffers hold cBlockSize samples, a
+    // multiple of eight, and the samples beyond the run are not used.
+    static_assert(cBlockSize % 8 == 0, "whole steps of eight samples");
+    for (int j = 0; j < count; j += 8)
+    {
+        const QzBandBank::Outputs* const o = bank.outputs + j;
+        __m256 m = _mm256_setzero_ps();
+        for (int k = 0; k < octetCount; ++k)
+        {
+            // Row i: sample j + i, lane l band firstBands[k] + l.
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                r[i] = _mm256_loadu_ps(o[i].mixProduct + firstBands[k]);
+                if (!full[k])
+                    r[i] = _mm256_and_ps(on[k], r[i]);
+            }
+            // Transposed: lane i of c[l] holds band firstBands[k] + l of
+            // sample j + i.
+            const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+            const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+            const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+            const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+            const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+            const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+            const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+            const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+            const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
+            const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xee);
+            const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
+            const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xee);
+            const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
+            const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xee);
+            const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
+            const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xee);
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u0, u4, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u1, u5, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u2, u6, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u3, u7, 0x20));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u0, u4, 0x31));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u1, u5, 0x31));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u2, u6, 0x31));
+            m = _mm256_add_ps(m, _mm256_permute2f128_ps(u3, u7, 0x31));
+        }
+        _mm256_storeu_ps(mix + j, m);
+    }
+}
+
 // f(std::integral_constant<int, k>()) for k = 1 to Max.
 template <int Max, typename F> void dispatch(int k, F f)
 {
@@ -330,6 +497,40 @@ template <int Max, typename F> void dispatch(int k, F f)
         }
     }
     f(std::integral_constant<int, Max>());
+}
+
+// The first stage of K groups, from the run's input as doubles: each
+// output goes on rounded to float, as the second stage takes it, to
+// between[j][first + k].
+template <int K>
+void firstStage(Section* const* sections, const std::uint32_t* lanesOn, const double* wide,
+                __m128 (*between)[cGroups], int first, int count)
+{
+    const auto input = [wide](int j, int) { return _mm256_broadcast_sd(&wide[j]); };
+    const auto emit = [between, first](int j, int k, __m256d y)
+    { between[j][first + k] = _mm256_cvtpd_ps(y); };
+    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
+        runSections<K>(sections, input, emit, count);
+}
+
+// The second stage of K groups from the first stage's outputs; its outputs
+// go on rounded to float to out[j][columns[k]].
+template <int K>
+void secondStage(Section* const* sections, const std::uint32_t* lanesOn,
+                 const __m128 (*between)[cGroups], int first, const int* columns,
+                 __m128 (*out)[cGroups], int count)
+{
+    int column[K];
+    for (int k = 0; k < K; ++k)
+        column[k] = columns[k];
+    // Floats rather than doubles between the stages: the run's values then
+    // stay in the first-level cache together with the outputs.
+    const auto input = [between, first](int j, int k)
+    { return _mm256_cvtps_pd(between[j][first + k]); };
+    const auto emit = [out, &column](int j, int k, __m256d y)
+    { out[j][column[k]] = _mm256_cvtpd_ps(y); };
+    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
+        runSections<K>(sections, input, emit, count);
 }
 
 } // namespace
@@ -351,6 +552,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     Section* firstSections[cGroups];
     Section* secondSections[cGroups];
     int columns[cGroups];
+    std::uint32_t lanesOn[cGroups];
     LaneState saved[cGroups];
     __m128 samples[cBlockSize][cGroups];
     int used = 0;
@@ -372,6 +574,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
         firstSections[used] = &bank.groups[g].sections[0];
         secondSections[used] = &bank.groups[g].sections[1];
         columns[used] = g;
+        lanesOn[used] = lanes;
         ++used;
     }
     Group* octets[cOctets][2];
@@ -387,14 +590,19 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
         ++octetCount;
     }
 
+    double wide[cBlockSize];
+    for (int j = 0; j < count; ++j)
+        wide[j] = static_cast<double>(x[j]);
+    __m128 between[cBlockSize][cGroups];
     for (int first = 0; first < used;)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
-                                  [&](auto n) {
+                                  [&](auto n)
+                                  {
                                       firstStage<decltype(n)::value>(firstSections + first,
-                                                                     columns + first, x, samples,
-                                                                     count);
+                                                                     lanesOn + first, wide, between,
+                                                                     first, count);
                                   });
         first += k;
     }
@@ -402,9 +610,11 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     {
         const int k = batchSize(used - first);
         dispatch<cGroupsTogether>(k,
-                                  [&](auto n) {
+                                  [&](auto n)
+                                  {
                                       secondStage<decltype(n)::value>(
-                                          secondSections + first, columns + first, samples, count);
+                                          secondSections + first, lanesOn + first, between, first,
+                                          columns + first, samples, count);
                                   });
         first += k;
     }
@@ -432,5 +642,5 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
             if ((lanes >> l & 1) == 0)
                 restoreLane(bank.groups[g], saved[g], l);
     }
-    sumMixes(bank, count);
+    sumOctetMixes(bank, octets, firstBands, octetCount, count);
 }

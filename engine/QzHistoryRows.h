@@ -277,6 +277,41 @@ public:
     {
         const std::uint32_t n = size;
         std::uint32_t slot = slotOf(firstAge, position);
+#if defined(__SSE2__)
+        // Four bands' envelopes at a time (the half row that holds band l),
+        // in stretches that do not wrap. The vector maximum keeps the
+        // running peak where the new value is not greater (equal, or not a
+        // number), as the comparison below does.
+        const float* const envelopeFloats = reinterpret_cast<const float*>(envelopes) + (l / 4) * 4;
+        const unsigned char* const triggerBytes =
+            reinterpret_cast<const unsigned char*>(triggers) + l;
+        constexpr std::size_t cEnvelopeRow = cEnvelopeWords * cWordBytes / sizeof(float);
+        constexpr std::size_t cTriggerRow = cTriggerWords * cWordBytes;
+        __m128 peak = _mm_setzero_ps();
+        for (std::uint32_t rest = length; rest != 0;)
+        {
+            const std::uint32_t stretch = rest < slot + 1 ? rest : slot + 1;
+            const float* e = envelopeFloats + std::size_t(slot) * cEnvelopeRow;
+            const unsigned char* t = triggerBytes + std::size_t(slot) * cTriggerRow;
+            bool rearmed = false;
+            for (std::uint32_t i = 0; i < stretch; ++i, e -= cEnvelopeRow, t -= cTriggerRow)
+            {
+                peak = _mm_max_ps(_mm_loadu_ps(e), peak);
+                if (*t == 0xff)
+                {
+                    rearmed = true;
+                    break;
+                }
+            }
+            if (rearmed)
+                break;
+            rest -= stretch;
+            slot = n - 1;
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, peak);
+        return lanes[l % 4];
+#else
         const Word* const envelopeWords = envelopes + l / cFloatsPerWord;
         const Word* const triggerWords = triggers + l / cResultsPerWord;
         const int shift = 32 * (l % cFloatsPerWord);
@@ -296,6 +331,7 @@ public:
             slot = slot == 0 ? n - 1 : slot - 1;
         }
         return peak;
+#endif
     }
 
     // Readers, any thread: the values at a slot (0..size - 1).
@@ -403,6 +439,46 @@ private:
             }
             const std::int32_t* results = resultRows[0] + std::size_t(j) * stride;
             std::uint64_t* d = delayed + std::size_t(j) * delayedStride;
+#if defined(__SSE2__)
+            if (AllOn && Consecutive && count <= 64)
+            {
+                // One index for every pointer, so that they all stay in
+                // registers; the results of the run's stretch are gathered
+                // in one word.
+                std::uint64_t* const out = d + columns[0];
+                std::uint64_t some = 0;
+                for (std::uint32_t i = 0; i < length; ++i)
+                {
+                    const std::int32_t* const in = results + std::size_t(i) * stride;
+                    __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 3
+                    for (int r = 0; r < R; ++r)
+                    {
+                        storeRow(triggerTo[r] + std::size_t(i) * cTriggerWords,
+                                 packResultsVector(in + r * cBands));
+                        // After the write: with an age of 0 the row read is
+                        // this one.
+                        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            triggerFrom[r] + std::size_t(i) * cTriggerWords));
+                        _mm_storel_epi64(
+                            reinterpret_cast<__m128i*>(out + std::size_t(i) * delayedStride + r),
+                            old);
+                        any = _mm_or_si128(any, old);
+                    }
+                    some |= std::uint64_t(_mm_movemask_epi8(
+                                              _mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xffff)
+                            << i;
+                }
+                // Samples j to j + length - 1, all below 64.
+                some <<= j;
+                withResult[0] |= static_cast<std::uint32_t>(some);
+                withResult[1] |= static_cast<std::uint32_t>(some >> 32);
+                for (int r = 0; r < R; ++r)
+                    p[r] += length - 1;
+                j += length;
+                continue;
+            }
+#endif
             for (std::uint32_t i = 0; i < length; ++i, results += stride, d += delayedStride)
             {
 #if defined(__SSE2__)
