@@ -8,8 +8,9 @@
 //
 //   qz_realtime MODULE [--bands N,N,...] [--seconds S] [--repetitions R]
 //
-// Also prints the notes the host received per pass and a hash of the audio
-// output, so that runs of different builds can be compared.
+// Also prints the notes the host received per repetition and a hash of the
+// audio output of the first second, so that runs of different builds can be
+// compared.
 #include "QzBenchSignal.h"
 #include "QzPluginModule.h"
 #include "QzTriggerEngine.h"
@@ -140,11 +141,9 @@ struct Pass
 {
     double realTimeFactor;
     long notes;
-    std::uint64_t hash;
 };
 
-// The pattern `seconds` times over, block by block; the hash (FNV-1a) covers
-// the bits of both output channels.
+// The pattern `seconds` times over, block by block, timed as a whole.
 Pass runPass(AEffect* effect, const std::vector<float>& pattern, double seconds)
 {
     const std::size_t blocksPerPattern = pattern.size() / cBlockSize;
@@ -152,17 +151,35 @@ Pass runPass(AEffect* effect, const std::vector<float>& pattern, double seconds)
     std::vector<float> left(pattern.begin(), pattern.begin() + blocksPerPattern * cBlockSize);
     std::vector<float> right(left);
     std::vector<float> out0(cBlockSize), out1(cBlockSize);
-    std::uint64_t hash = 14695981039346656037ull;
     const long notesBefore = gHost.notes;
-    double busy = 0.0;
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t k = 0; k < blocks; ++k)
     {
         const std::size_t offset = (k % blocksPerPattern) * cBlockSize;
         float* inputs[2] = {left.data() + offset, right.data() + offset};
         float* outputs[2] = {out0.data(), out1.data()};
-        const auto start = std::chrono::steady_clock::now();
         effect->processReplacing(effect, inputs, outputs, cBlockSize);
-        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double busy =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double audio = static_cast<double>(blocks * cBlockSize) / qz_bench::cSampleRate;
+    return {busy > 0.0 ? audio / busy : 0.0, gHost.notes - notesBefore};
+}
+
+// A hash (FNV-1a) of the bits of both output channels over one pass of the
+// pattern, untimed.
+std::uint64_t hashPass(AEffect* effect, const std::vector<float>& pattern)
+{
+    const std::size_t blocks = pattern.size() / cBlockSize;
+    std::vector<float> left(pattern.begin(), pattern.begin() + blocks * cBlockSize);
+    std::vector<float> right(left);
+    std::vector<float> out0(cBlockSize), out1(cBlockSize);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t k = 0; k < blocks; ++k)
+    {
+        float* inputs[2] = {left.data() + k * cBlockSize, right.data() + k * cBlockSize};
+        float* outputs[2] = {out0.data(), out1.data()};
+        effect->processReplacing(effect, inputs, outputs, cBlockSize);
         for (const std::vector<float>* channel : {&out0, &out1})
         {
             for (const float sample : *channel)
@@ -173,8 +190,7 @@ Pass runPass(AEffect* effect, const std::vector<float>& pattern, double seconds)
             }
         }
     }
-    const double audio = static_cast<double>(blocks * cBlockSize) / qz_bench::cSampleRate;
-    return {busy > 0.0 ? audio / busy : 0.0, gHost.notes - notesBefore, hash};
+    return hash;
 }
 
 } // namespace
@@ -213,8 +229,9 @@ int main(int argc, char** argv)
         configure(effect, bands);
         dispatch(effect, effMainsChanged, 0, 1);
 
-        // One second first, so that caches and the processor's clock settle.
-        runPass(effect, pattern, 1.0);
+        // The hashed second first, from the start; it also lets caches and
+        // the processor's clock settle.
+        const std::uint64_t hash = hashPass(effect, pattern);
         std::vector<Pass> passes;
         for (int r = 0; r < options.repetitions; ++r)
             passes.push_back(runPass(effect, pattern, options.seconds));
@@ -231,7 +248,7 @@ int main(int argc, char** argv)
         std::printf("bands %d: median %.1fx real time, range %.1f-%.1fx, %d repetitions of %g s, "
                     "%ld notes per repetition, output hash %016" PRIx64 "\n",
                     bands, median, factors.front(), factors.back(), options.repetitions,
-                    options.seconds, passes.back().notes, passes.back().hash);
+                    options.seconds, passes.back().notes, hash);
         std::fflush(stdout);
         if (passes.back().notes == 0)
         {

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Times the plug-in module of the Linux build and both Windows DLLs (under
+# Wine) with the timed driver qz_realtime, in interleaved rounds on this
+# machine, and prints each DLL's speed as a ratio of the Linux build's.
+#
+#   scripts/compare-windows-speed.sh [ROUNDS [DRIVER OPTIONS...]]
+#
+# Needs the Release builds build/ (Linux), build-win32/ and build-win64/
+# (scripts/test-windows.sh makes the Windows ones) and Wine; brings their
+# drivers up to date first. ROUNDS defaults to 5, the driver options to
+# --bands 24 --seconds 20 --repetitions 5. Only reports: a slow run is no
+# failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${1:-5}
+shift || true
+options=("$@")
+[ ${#options[@]} -gt 0 ] || options=(--bands 24 --seconds 20 --repetitions 5)
+
+for build in build build-win32 build-win64; do
+    if [ ! -f "$root/$build/CMakeCache.txt" ]; then
+        echo "$0: $build/ is missing (see the header of this script)" >&2
+        exit 1
+    fi
+    cmake --build "$root/$build" -j"$(($(nproc) < 6 ? $(nproc) : 6))" --target qz_realtime >/dev/null
+done
+
+# The Wine loaders the builds found.
+wine32=$(sed -n 's/^QZ_WINE:FILEPATH=//p' "$root/build-win32/CMakeCache.txt")
+wine64=$(sed -n 's/^QZ_WINE:FILEPATH=//p' "$root/build-win64/CMakeCache.txt")
+
+unset DISPLAY
+export WINEDEBUG=-all
+prefix=$root/build-win32/wineprefix
+wine_run=(bash "$root/cmake/wine-run.sh")
+trap '"${wine_run[@]}" stop "$prefix" "$wine32"' EXIT
+"${wine_run[@]}" start "$prefix" "$wine32"
+
+# Prints the driver's lines for one build, each prefixed with the build.
+run() {
+    local name=$1
+    case $name in
+    linux) (cd "$root/build/plugin" && ../bench/qz_realtime QzTympora.so "${options[@]}") ;;
+    win32) (cd "$root/build-win32/plugin" &&
+        "${wine_run[@]}" run "$prefix" "$wine32" ../bench/qz_realtime.exe QzTympora.dll "${options[@]}") ;;
+    win64) (cd "$root/build-win64/plugin" &&
+        "${wine_run[@]}" run "$prefix" "$wine64" ../bench/qz_realtime.exe QzTympora.dll "${options[@]}") ;;
+    esac | sed "s/^/$name /"
+}
+
+echo "== $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) CPUs," \
+    "load $(cut -d' ' -f1-3 /proc/loadavg); driver options: ${options[*]}"
+results=$(mktemp)
+trap 'rm -f "$results"; "${wine_run[@]}" stop "$prefix" "$wine32"' EXIT
+for round in $(seq "$rounds"); do
+    for name in linux win32 win64; do
+        run "$name" | sed "s/^/$round /" | tee -a "$results"
+    done
+done
+
+# Per round and band count, each DLL's median against the Linux build's.
+awk '
+{
+    round = $1; build = $2; bands = $4; sub(":", "", bands); median = $6; sub("x", "", median)
+    speed[round, build, bands] = median; counts[bands] = 1; hash[build, bands] = $NF
+}
+END {
+    for (b in counts) {
+        for (w = 0; w < 2; ++w) {
+            name = w == 0 ? "win32" : "win64"
+            n = 0
+            for (r = 1; (r, "linux", b) in speed; ++r)
+                if ((r, name, b) in speed)
+                    ratios[++n] = speed[r, name, b] / speed[r, "linux", b]
+            # Insertion sort for the median and the range.
+            for (i = 2; i <= n; ++i)
+                for (j = i; j > 1 && ratios[j - 1] > ratios[j]; --j) {
+                    t = ratios[j]; ratios[j] = ratios[j - 1]; ratios[j - 1] = t
+                }
+            if (n == 0)
+                continue
+            median = n % 2 ? ratios[(n + 1) / 2] : (ratios[n / 2] + ratios[n / 2 + 1]) / 2
+            printf "== %d bands: %s DLL / Linux: median %.3f, range %.3f-%.3f over %d rounds%s\n",
+                b, name, median, ratios[1], ratios[n], n,
+                hash[name, b] == hash["linux", b] ? "" : " (output hash differs from Linux)"
+        }
+    }
+}' "$results"
