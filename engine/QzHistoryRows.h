@@ -6,7 +6,7 @@
 // per band.
 //
 // Threads: one writer (the audio thread). Rows and the position are written
-// as relaxed atomic words of the processor's width (Word) and read as such
+// as relaxed atomic words (Word, 32 or 64 bits) and read as such
 // by the readers, so other threads (displays) may read while it writes and
 // see every value whole; a reader sees values of neighbouring writes mixed.
 // The writer reads its own rows plainly. allocate() and the destructor free
@@ -27,14 +27,22 @@
 #include <emmintrin.h>
 #endif
 
+// The words the rows are moved in: 64 bits on 64-bit processors and on
+// 32-bit x86 ones with SSE2, which move 64 bits whole with one vector move
+// (half the stores of 32-bit words); the processor's width on others.
+#if defined(__SSE2__)
+using QzHistoryWord = std::uint64_t;
+#else
+using QzHistoryWord = std::uintptr_t;
+#endif
+
 class QzHistoryRows
 {
 public:
     static constexpr int cBands = 8;
-    // The rows are written and read in words of the processor's width: two
-    // floats or eight results to a word on 64-bit processors, one float or
-    // four results on 32-bit ones.
-    using Word = std::uintptr_t;
+    // The rows are written and read in words of QzHistoryWord: two floats or
+    // eight results to a word, or one float or four results.
+    using Word = QzHistoryWord;
     static constexpr int cWordBytes = sizeof(Word);
     static_assert(cWordBytes == 4 || cWordBytes == 8, "32-bit or 64-bit words");
     static constexpr int cFloatsPerWord = cWordBytes / 4;
@@ -277,11 +285,32 @@ public:
     {
         const std::uint32_t n = size;
         std::uint32_t slot = slotOf(firstAge, position);
+        float peak = 0.0f;
+#if defined(__SSE2__) && !defined(__x86_64__)
+        // Words wider than the processor's: the band's float and byte are
+        // read alone rather than shifted out of a word (rows are in the
+        // order of their bands, low bytes first on x86).
+        const unsigned char* const envelopeBytes =
+            reinterpret_cast<const unsigned char*>(envelopes) + sizeof(float) * l;
+        const unsigned char* const triggerBytes =
+            reinterpret_cast<const unsigned char*>(triggers) + l;
+        for (std::uint32_t i = 0; i < length; ++i)
+        {
+            float e;
+            std::memcpy(&e, envelopeBytes + std::size_t(slot) * (cEnvelopeWords * cWordBytes),
+                        sizeof(e));
+            if (e > peak)
+                peak = e;
+            if (static_cast<std::int8_t>(
+                    triggerBytes[std::size_t(slot) * (cTriggerWords * cWordBytes)]) == -1)
+                break;
+            slot = slot == 0 ? n - 1 : slot - 1;
+        }
+#else
         const Word* const envelopeWords = envelopes + l / cFloatsPerWord;
         const Word* const triggerWords = triggers + l / cResultsPerWord;
         const int shift = 32 * (l % cFloatsPerWord);
         const int byteShift = 8 * (l % cResultsPerWord);
-        float peak = 0.0f;
         for (std::uint32_t i = 0; i < length; ++i)
         {
             const std::uint32_t bits = static_cast<std::uint32_t>(
@@ -295,6 +324,7 @@ public:
                 break;
             slot = slot == 0 ? n - 1 : slot - 1;
         }
+#endif
         return peak;
     }
 
@@ -508,9 +538,10 @@ private:
 #if defined(__x86_64__)
         qzStoreRelaxed(at, static_cast<Word>(_mm_cvtsi128_si64(row)));
 #else
-        qzStoreRelaxed(at, static_cast<Word>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(row))));
-        qzStoreRelaxed(at + 1, static_cast<Word>(static_cast<std::uint32_t>(
-                                   _mm_cvtsi128_si32(_mm_srli_epi64(row, 32)))));
+        // Through memory, which the compiler turns into one vector store.
+        Word word;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), row);
+        qzStoreRelaxed(at, word);
 #endif
     }
 #endif
