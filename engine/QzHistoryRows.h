@@ -166,7 +166,7 @@ public:
                 {
 #pragma GCC unroll 8
                     for (int w = 0; w < cEnvelopeWords; ++w)
-                        qzStoreRelaxed(row + w, wordAt(e, w) & envelopeMask[w]);
+                        qzStoreRelaxed(row + w, maskedWordAt(e, w, &envelopeMask[w]));
                 }
             }
             p = first + length - 1;
@@ -425,9 +425,9 @@ private:
                         Word* const row = envelopeTo[r] + std::size_t(i) * cEnvelopeWords;
 #pragma GCC unroll 8
                         for (int w = 0; w < cEnvelopeWords; ++w)
-                            qzStoreRelaxed(row + w,
-                                           AllOn ? wordAt(from, w)
-                                                 : wordAt(from, w) & rows[r]->envelopeMask[w]);
+                            qzStoreRelaxed(
+                                row + w, AllOn ? wordAt(from, w)
+                                               : maskedWordAt(from, w, &rows[r]->envelopeMask[w]));
                     }
                 }
             }
@@ -567,6 +567,23 @@ private:
         Word word;
         std::memcpy(&word, row + w * cFloatsPerWord, sizeof(word));
         return word;
+    }
+
+    // Word w of a row of floats and the mask.
+    static Word maskedWordAt(const float* row, int w, const Word* mask)
+    {
+#if defined(__SSE2__) && !defined(__x86_64__)
+        // In a vector register: a word wider than the processor's, made in
+        // two of its registers, would go through the stack to be stored.
+        const __m128i word = _mm_and_si128(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + w * cFloatsPerWord)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+        Word masked;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&masked), word);
+        return masked;
+#else
+        return wordAt(row, w) & *mask;
+#endif
     }
 
     // A trigger row of eight bytes as its words, the low bands first.

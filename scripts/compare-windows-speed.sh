@@ -59,11 +59,24 @@ for round in $(seq "$rounds"); do
     done
 done
 
-# Per round and band count, each DLL's median against the Linux build's.
+# Per round and band count, each DLL's median against the Linux build's, and
+# the same for the fastest repetitions (less disturbed by other load on the
+# machine).
 awk '
+function summary(values, n, label,    i, j, t, median) {
+    for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && values[j - 1] > values[j]; --j) {
+            t = values[j]; values[j] = values[j - 1]; values[j - 1] = t
+        }
+    median = n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
+    printf "%s median %.3f, range %.3f-%.3f", label, median, values[1], values[n]
+}
 {
-    round = $1; build = $2; bands = $4; sub(":", "", bands); median = $6; sub("x", "", median)
-    speed[round, build, bands] = median; counts[bands] = 1; hash[build, bands] = $NF
+    round = $1; build = $2; bands = $4; sub(":", "", bands)
+    median = $6; sub("x", "", median)
+    best = $10; sub(".*-", "", best); sub("x,", "", best)
+    speed[round, build, bands] = median; fastest[round, build, bands] = best
+    counts[bands] = 1; hash[build, bands] = $NF
 }
 END {
     for (b in counts) {
@@ -71,19 +84,17 @@ END {
             name = w == 0 ? "win32" : "win64"
             n = 0
             for (r = 1; (r, "linux", b) in speed; ++r)
-                if ((r, name, b) in speed)
-                    ratios[++n] = speed[r, name, b] / speed[r, "linux", b]
-            # Insertion sort for the median and the range.
-            for (i = 2; i <= n; ++i)
-                for (j = i; j > 1 && ratios[j - 1] > ratios[j]; --j) {
-                    t = ratios[j]; ratios[j] = ratios[j - 1]; ratios[j - 1] = t
+                if ((r, name, b) in speed) {
+                    ++n
+                    ratios[n] = speed[r, name, b] / speed[r, "linux", b]
+                    bestRatios[n] = fastest[r, name, b] / fastest[r, "linux", b]
                 }
             if (n == 0)
                 continue
-            median = n % 2 ? ratios[(n + 1) / 2] : (ratios[n / 2] + ratios[n / 2 + 1]) / 2
-            printf "== %d bands: %s DLL / Linux: median %.3f, range %.3f-%.3f over %d rounds%s\n",
-                b, name, median, ratios[1], ratios[n], n,
-                hash[name, b] == hash["linux", b] ? "" : " (output hash differs from Linux)"
+            printf "== %d bands, %s DLL / Linux over %d rounds:", b, name, n
+            summary(ratios, n, " medians")
+            summary(bestRatios, n, "; fastest repetitions")
+            print hash[name, b] == hash["linux", b] ? "" : " (output hash differs from Linux)"
         }
     }
 }' "$results"
