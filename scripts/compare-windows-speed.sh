@@ -59,17 +59,18 @@ for round in $(seq "$rounds"); do
     done
 done
 
-# Per round and band count, each DLL's median against the Linux build's, and
-# the same for the fastest repetitions (less disturbed by other load on the
-# machine).
+# Per band count the medians of each build, then per round each DLL's median
+# against the Linux build's, and the same for the fastest repetitions (less
+# disturbed by other load on the machine).
 awk '
-function summary(values, n, label,    i, j, t, median) {
+function summary(values, n, label, digits,    i, j, t, median, f) {
     for (i = 2; i <= n; ++i)
         for (j = i; j > 1 && values[j - 1] > values[j]; --j) {
             t = values[j]; values[j] = values[j - 1]; values[j - 1] = t
         }
     median = n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
-    printf "%s median %.3f, range %.3f-%.3f", label, median, values[1], values[n]
+    f = "%." digits "f"
+    printf "%s median " f ", range " f "-" f, label, median, values[1], values[n]
 }
 {
     round = $1; build = $2; bands = $4; sub(":", "", bands)
@@ -80,6 +81,15 @@ function summary(values, n, label,    i, j, t, median) {
 }
 END {
     for (b in counts) {
+        printf "== %d bands, times faster than real time:", b
+        for (w = 0; w < 3; ++w) {
+            name = w == 0 ? "linux" : w == 1 ? "win32" : "win64"
+            n = 0
+            for (r = 1; (r, name, b) in speed; ++r)
+                values[++n] = speed[r, name, b]
+            summary(values, n, (w == 0 ? " " : "; ") name, 1)
+        }
+        print ""
         for (w = 0; w < 2; ++w) {
             name = w == 0 ? "win32" : "win64"
             n = 0
@@ -92,9 +102,9 @@ END {
             if (n == 0)
                 continue
             printf "== %d bands, %s DLL / Linux over %d rounds:", b, name, n
-            summary(ratios, n, " medians")
-            summary(bestRatios, n, "; fastest repetitions")
+            summary(ratios, n, " medians", 3)
+            summary(bestRatios, n, "; fastest repetitions", 3)
             print hash[name, b] == hash["linux", b] ? "" : " (output hash differs from Linux)"
         }
     }
-}' "$results"
+}' "$results" | sort -s -k2,2n
