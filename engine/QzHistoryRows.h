@@ -6,9 +6,9 @@
 // per band.
 //
 // Threads: one writer (the audio thread). Rows and the position are written
-// as relaxed atomic words (Word, 32 or 64 bits) and read as such
-// by the readers, so other threads (displays) may read while it writes and
-// see every value whole; a reader sees values of neighbouring writes mixed.
+// as relaxed atomic words (Word, 32 or 64 bits) and read as such by the
+// readers, so other threads (displays) may read while it writes and see
+// every value whole; a reader sees values of neighbouring writes mixed.
 // The writer reads its own rows plainly. allocate() and the destructor free
 // storage and must not overlap any reader.
 #pragma once
