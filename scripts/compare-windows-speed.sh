@@ -76,7 +76,7 @@ function summary(values, n, label, digits,    i, j, t, median, f) {
     round = $1; build = $2; bands = $4; sub(":", "", bands)
     median = $6; sub("x", "", median)
     best = $10; sub(".*-", "", best); sub("x,", "", best)
-    speed[round, build, bands] = median; fastest[round, build, bands] = best
+    speed[round, build, bands] = median + 0; fastest[round, build, bands] = best + 0
     counts[bands] = 1; hash[build, bands] = $NF
 }
 END {
