@@ -388,19 +388,30 @@ void restoreLane(Group& g, const LaneState& s, int l)
 
 // Groups per batch of a section stage: enough independent chains to keep
 // the processor busy, few enough for their state to stay in registers.
+// With eight vector registers only (32-bit targets) part of a batch's state
+// goes to the stack, yet three of each are still the fastest there (measured
+// under Wine, 24 bands) once the stack is aligned for it (cFrameAlignment).
 #ifndef QZ_AVX2_GROUPS_TOGETHER
-#if defined(__x86_64__)
 #define QZ_AVX2_GROUPS_TOGETHER 3
-#define QZ_AVX2_OCTETS_TOGETHER 3
-#else
-// Eight vector registers only: the octets' state, with its constants, then
-// fits one octet at a time (measured under Wine, 24 bands).
-#define QZ_AVX2_GROUPS_TOGETHER 3
-#define QZ_AVX2_OCTETS_TOGETHER 1
 #endif
+#ifndef QZ_AVX2_OCTETS_TOGETHER
+#define QZ_AVX2_OCTETS_TOGETHER 3
 #endif
 constexpr int cGroupsTogether = QZ_AVX2_GROUPS_TOGETHER;
 constexpr int cOctetsTogether = QZ_AVX2_OCTETS_TOGETHER;
+
+// Alignment of the kernel's sample buffer, and so of its stack frame. On
+// 32-bit targets the state of a batch does not fit the eight vector
+// registers and goes to the stack. The Windows compiler aligns the frame for
+// those 32-byte values only when a local asks for it (Windows stacks are
+// aligned to 16 bytes or 4); unaligned, many spill slots straddle two cache
+// lines, which slows every access to them (measured under Wine: the kernel
+// ran about 10 % slower).
+#if defined(__i386__)
+constexpr std::size_t cFrameAlignment = 32;
+#else
+constexpr std::size_t cFrameAlignment = alignof(__m128);
+#endif
 
 inline int batchSize(int rest)
 {
@@ -554,7 +565,7 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     int columns[cGroups];
     std::uint32_t lanesOn[cGroups];
     LaneState saved[cGroups];
-    __m128 samples[cBlockSize][cGroups];
+    alignas(cFrameAlignment) __m128 samples[cBlockSize][cGroups];
     int used = 0;
     for (int g = 0; g < cGroups; ++g)
     {

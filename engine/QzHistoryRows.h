@@ -6,9 +6,9 @@
 // per band.
 //
 // Threads: one writer (the audio thread). Rows and the position are written
-// as relaxed atomic words of the processor's width (Word) and read as such
-// by the readers, so other threads (displays) may read while it writes and
-// see every value whole; a reader sees values of neighbouring writes mixed.
+// as relaxed atomic words (Word, 32 or 64 bits) and read as such by the
+// readers, so other threads (displays) may read while it writes and see
+// every value whole; a reader sees values of neighbouring writes mixed.
 // The writer reads its own rows plainly. allocate() and the destructor free
 // storage and must not overlap any reader.
 #pragma once
@@ -27,14 +27,22 @@
 #include <emmintrin.h>
 #endif
 
+// The words the rows are moved in: 64 bits on 64-bit processors and on
+// 32-bit x86 ones with SSE2, which move 64 bits whole with one vector move
+// (half the stores of 32-bit words); the processor's width on others.
+#if defined(__SSE2__)
+using QzHistoryWord = std::uint64_t;
+#else
+using QzHistoryWord = std::uintptr_t;
+#endif
+
 class QzHistoryRows
 {
 public:
     static constexpr int cBands = 8;
-    // The rows are written and read in words of the processor's width: two
-    // floats or eight results to a word on 64-bit processors, one float or
-    // four results on 32-bit ones.
-    using Word = std::uintptr_t;
+    // The rows are written and read in words of QzHistoryWord: two floats or
+    // eight results to a word, or one float or four results.
+    using Word = QzHistoryWord;
     static constexpr int cWordBytes = sizeof(Word);
     static_assert(cWordBytes == 4 || cWordBytes == 8, "32-bit or 64-bit words");
     static constexpr int cFloatsPerWord = cWordBytes / 4;
@@ -158,7 +166,7 @@ public:
                 {
 #pragma GCC unroll 8
                     for (int w = 0; w < cEnvelopeWords; ++w)
-                        qzStoreRelaxed(row + w, wordAt(e, w) & envelopeMask[w]);
+                        qzStoreRelaxed(row + w, maskedWordAt(e, w, &envelopeMask[w]));
                 }
             }
             p = first + length - 1;
@@ -431,9 +439,9 @@ private:
                         Word* const row = envelopeTo[r] + std::size_t(i) * cEnvelopeWords;
 #pragma GCC unroll 8
                         for (int w = 0; w < cEnvelopeWords; ++w)
-                            qzStoreRelaxed(row + w,
-                                           AllOn ? wordAt(from, w)
-                                                 : wordAt(from, w) & rows[r]->envelopeMask[w]);
+                            qzStoreRelaxed(
+                                row + w, AllOn ? wordAt(from, w)
+                                               : maskedWordAt(from, w, &rows[r]->envelopeMask[w]));
                     }
                 }
             }
@@ -584,9 +592,10 @@ private:
 #if defined(__x86_64__)
         qzStoreRelaxed(at, static_cast<Word>(_mm_cvtsi128_si64(row)));
 #else
-        qzStoreRelaxed(at, static_cast<Word>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(row))));
-        qzStoreRelaxed(at + 1, static_cast<Word>(static_cast<std::uint32_t>(
-                                   _mm_cvtsi128_si32(_mm_srli_epi64(row, 32)))));
+        // Through memory, which the compiler turns into one vector store.
+        Word word;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&word), row);
+        qzStoreRelaxed(at, word);
 #endif
     }
 #endif
@@ -612,6 +621,23 @@ private:
         Word word;
         std::memcpy(&word, row + w * cFloatsPerWord, sizeof(word));
         return word;
+    }
+
+    // Word w of a row of floats and the mask.
+    static Word maskedWordAt(const float* row, int w, const Word* mask)
+    {
+#if defined(__SSE2__) && !defined(__x86_64__)
+        // In a vector register: a word wider than the processor's, made in
+        // two of its registers, would go through the stack to be stored.
+        const __m128i word = _mm_and_si128(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + w * cFloatsPerWord)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+        Word masked;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&masked), word);
+        return masked;
+#else
+        return wordAt(row, w) & *mask;
+#endif
     }
 
     // A trigger row of eight bytes as its words, the low bands first.
