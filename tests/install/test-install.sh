@@ -74,7 +74,11 @@ check_out_of_the_box() {
     cmp -s "$work/out.mid" "$work/expected.mid" || fail "$program wrote another MIDI file"
     grep -qF "loaded the shipped drum bank $root/share/qztympora/presets/QzTympora-drums.fxb" \
         "$work/err" || fail "the settings report does not name the installed bank: $(cat "$work/err")"
-    "$program" --help | grep -qF "$root/lib/vst/QzTympora.so)" ||
+    # The text is taken whole first: grep -q stops reading at the first
+    # match, and a later write of the help would then fail the pipeline.
+    local help
+    help=$("$program" --help) || fail "$program --help failed"
+    grep -qF "$root/lib/vst/QzTympora.so)" <<<"$help" ||
         fail "--help does not name the installed plug-in"
 }
 
