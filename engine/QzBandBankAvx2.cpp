@@ -126,6 +126,16 @@ inline void runSections(Section* const* sections, Input input, Emit emit, int co
     }
 }
 
+// Two samples per step keep two outputs of every group live at once, which
+// eight vector registers (32-bit targets) cannot hold beside the chains'
+// state: there one sample per step was a few per cent faster (measured under
+// Wine, 24 bands).
+#if defined(__i386__)
+constexpr bool cTwoSampleSteps = false;
+#else
+constexpr bool cTwoSampleSteps = true;
+#endif
+
 // runSections() without the flush, for runs in which it changes nothing:
 // where no output of a band that is on (bit l of lanesOn[k]: lane l of
 // group k) comes below 1e-12 in magnitude, the flush leaves every value as
@@ -192,10 +202,10 @@ inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* 
         y2[k] = ya;
         y1[k] = yb;
     }
-    // Two samples per step, so that the state moves along by renaming
-    // rather than by copies.
+    // Two samples per step where the registers allow, so that the state
+    // moves along by renaming rather than by copies.
     int j = 2;
-    for (; j + 2 <= count; j += 2)
+    for (; cTwoSampleSteps && j + 2 <= count; j += 2)
     {
         // The outputs go on after both samples of every group: no store
         // comes between the reads of one input, which the groups of the
