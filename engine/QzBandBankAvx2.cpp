@@ -126,14 +126,23 @@ inline void runSections(Section* const* sections, Input input, Emit emit, int co
     }
 }
 
-// Two samples per step keep two outputs of every group live at once, which
-// eight vector registers (32-bit targets) cannot hold beside the chains'
-// state: there one sample per step was a few per cent faster (measured under
-// Wine, 24 bands).
+// How the unflushed pass below fits the registers. With sixteen (64-bit
+// targets) it takes two samples per step and keeps each group's smallest
+// output magnitude in a register beside the chain. With eight (32-bit
+// targets) the chains' state alone nearly fills them: there it takes one
+// sample per step and looks at the outputs after the run instead, as the
+// floats it passed on (an output below the flush level rounds to a float at
+// or below the flush level rounded to float, so every run that needs the
+// flush is still found; a few that do not are computed again, which gives
+// the same values). Measured under Wine at 24 bands, with two groups per
+// batch: about 8 % faster than two samples per step with the magnitudes in
+// registers.
 #if defined(__i386__)
 constexpr bool cTwoSampleSteps = false;
+constexpr bool cSmallestInRegisters = false;
 #else
 constexpr bool cTwoSampleSteps = true;
+constexpr bool cSmallestInRegisters = true;
 #endif
 
 // runSections() without the flush, for runs in which it changes nothing:
@@ -146,9 +155,9 @@ constexpr bool cTwoSampleSteps = true;
 // A run that starts from a flushed output (a lane of y1 or y2 at 0: the
 // section is silent or decays) is not tried, so that silence costs no more
 // than the flushed computation. At least three samples.
-template <int K, typename Input, typename Emit>
+template <int K, typename Input, typename Emit, typename Emitted>
 inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* lanesOn,
-                                 Input input, Emit emit, int count)
+                                 Input input, Emit emit, Emitted emitted, int count)
 {
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d flushLevel = _mm256_set1_pd(cSectionFlushLevel);
@@ -187,7 +196,8 @@ inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* 
         y = _mm256_add_pd(y, _mm256_mul_pd(b2[k], x2));
         y = _mm256_sub_pd(y, _mm256_mul_pd(a1[k], y1));
         y = _mm256_sub_pd(y, _mm256_mul_pd(a2[k], y2));
-        smallest[k] = _mm256_min_pd(_mm256_and_pd(y, magnitude), smallest[k]);
+        if (cSmallestInRegisters)
+            smallest[k] = _mm256_min_pd(_mm256_and_pd(y, magnitude), smallest[k]);
         return y;
     };
     // The first two samples, with the inputs before the run.
@@ -237,12 +247,31 @@ inline bool runSectionsUnflushed(Section* const* sections, const std::uint32_t* 
             y1[k] = y;
         }
     }
-    for (int k = 0; k < K; ++k)
+    if (cSmallestInRegisters)
     {
-        const std::uint32_t below = static_cast<std::uint32_t>(
-            _mm256_movemask_pd(_mm256_cmp_pd(smallest[k], flushLevel, _CMP_LT_OQ)));
-        if ((below & lanesOn[k]) != 0)
-            return false;
+        for (int k = 0; k < K; ++k)
+        {
+            const std::uint32_t below = static_cast<std::uint32_t>(
+                _mm256_movemask_pd(_mm256_cmp_pd(smallest[k], flushLevel, _CMP_LT_OQ)));
+            if ((below & lanesOn[k]) != 0)
+                return false;
+        }
+    }
+    else
+    {
+        // The floats passed on (see cSmallestInRegisters).
+        const __m128 floatMagnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 floatFlushLevel = _mm_set1_ps(static_cast<float>(cSectionFlushLevel));
+        for (int k = 0; k < K; ++k)
+        {
+            __m128 atOrBelow = _mm_setzero_ps();
+            for (int j = 0; j < count; ++j)
+                atOrBelow = _mm_or_ps(
+                    atOrBelow,
+                    _mm_cmple_ps(_mm_and_ps(emitted(j, k), floatMagnitude), floatFlushLevel));
+            if ((static_cast<std::uint32_t>(_mm_movemask_ps(atOrBelow)) & lanesOn[k]) != 0)
+                return false;
+        }
     }
     for (int k = 0; k < K; ++k)
     {
@@ -399,10 +428,15 @@ void restoreLane(Group& g, const LaneState& s, int l)
 // Groups per batch of a section stage: enough independent chains to keep
 // the processor busy, few enough for their state to stay in registers.
 // With eight vector registers only (32-bit targets) part of a batch's state
-// goes to the stack, yet three of each are still the fastest there (measured
-// under Wine, 24 bands) once the stack is aligned for it (cFrameAlignment).
+// goes to the stack: there two groups per batch and three octets were the
+// fastest (measured under Wine, 24 bands), once the stack is aligned for it
+// (cFrameAlignment).
 #ifndef QZ_AVX2_GROUPS_TOGETHER
+#if defined(__i386__)
+#define QZ_AVX2_GROUPS_TOGETHER 2
+#else
 #define QZ_AVX2_GROUPS_TOGETHER 3
+#endif
 #endif
 #ifndef QZ_AVX2_OCTETS_TOGETHER
 #define QZ_AVX2_OCTETS_TOGETHER 3
@@ -530,7 +564,8 @@ void firstStage(Section* const* sections, const std::uint32_t* lanesOn, const do
     const auto input = [wide](int j, int) { return _mm256_broadcast_sd(&wide[j]); };
     const auto emit = [between, first](int j, int k, __m256d y)
     { between[j][first + k] = _mm256_cvtpd_ps(y); };
-    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
+    const auto emitted = [between, first](int j, int k) { return between[j][first + k]; };
+    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, emitted, count))
         runSections<K>(sections, input, emit, count);
 }
 
@@ -550,7 +585,8 @@ void secondStage(Section* const* sections, const std::uint32_t* lanesOn,
     { return _mm256_cvtps_pd(between[j][first + k]); };
     const auto emit = [out, &column](int j, int k, __m256d y)
     { out[j][column[k]] = _mm256_cvtpd_ps(y); };
-    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, count))
+    const auto emitted = [out, &column](int j, int k) { return out[j][column[k]]; };
+    if (!runSectionsUnflushed<K>(sections, lanesOn, input, emit, emitted, count))
         runSections<K>(sections, input, emit, count);
 }
 
