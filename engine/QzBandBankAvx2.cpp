@@ -134,9 +134,9 @@ inline void runSections(Section* const* sections, Input input, Emit emit, int co
 // floats it passed on (an output below the flush level rounds to a float at
 // or below the flush level rounded to float, so every run that needs the
 // flush is still found; a few that do not are computed again, which gives
-// the same values). Measured under Wine at 24 bands, with two groups per
-// batch: about 8 % faster than two samples per step with the magnitudes in
-// registers.
+// the same values). Together with two groups per batch this made the
+// 32-bit kernel about 10 % faster than the 64-bit arrangement (measured
+// under Wine, 24 bands).
 #if defined(__i386__)
 constexpr bool cTwoSampleSteps = false;
 constexpr bool cSmallestInRegisters = false;
