@@ -94,7 +94,8 @@ TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
     ScopedHost scoped(host);
     HMODULE library = LoadLibraryA(QZ_PLUGIN_FILE_NAME);
     ASSERT_NE(library, nullptr);
-    auto entry = reinterpret_cast<EntryPoint>(GetProcAddress(library, "main"));
+    auto entry =
+        reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
     ASSERT_NE(entry, nullptr);
     AEffect* effect = entry(FakeHost::callback);
     ASSERT_NE(effect, nullptr);
