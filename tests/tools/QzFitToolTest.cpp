@@ -29,9 +29,10 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-// The table line of a note and set: hits, then F, P, R at +-20 ms and at
-// +-50 ms.
-std::vector<double> tableRow(const std::string& out, int note, const std::string& set)
+// The first `count` numbers of the table line of a note and set: hits,
+// then F, P, R at +-20 ms and at +-50 ms, then the offset in ms.
+std::vector<double> tableFields(const std::string& out, int note, const std::string& set,
+                                std::size_t count)
 {
     std::istringstream lines(out);
     std::string line;
@@ -42,13 +43,19 @@ std::vector<double> tableRow(const std::string& out, int note, const std::string
         std::string s;
         if (!(fields >> n >> s) || n != note || s != set)
             continue;
-        std::vector<double> values(7);
+        std::vector<double> values(count);
         for (double& v : values)
             fields >> v;
         return values;
     }
     ADD_FAILURE() << "no table line for note " << note << " " << set << " in\n" << out;
-    return std::vector<double>(7, -1.0);
+    return std::vector<double>(count, -1.0);
+}
+
+// Hits, then F, P, R at +-20 ms and at +-50 ms.
+std::vector<double> tableRow(const std::string& out, int note, const std::string& set)
+{
+    return tableFields(out, note, set, 7);
 }
 
 // The notes a bank of one known kick band gives on the demo recording: the
@@ -106,22 +113,7 @@ TEST(QzFitTool, FindsSettingsThatGiveAKnownBanksNotesBack)
 // The offset column (ms) of a table line of note and set.
 double tableOffset(const std::string& out, int note, const std::string& set)
 {
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream fields(line);
-        int n = -1;
-        std::string s;
-        if (!(fields >> n >> s) || n != note || s != set)
-            continue;
-        double value = 0.0;
-        for (int i = 0; i < 8; ++i)
-            fields >> value;
-        return value;
-    }
-    ADD_FAILURE() << "no table line for note " << note << " " << set << " in\n" << out;
-    return 1e9;
+    return tableFields(out, note, set, 8)[7];
 }
 
 std::string readText(const std::string& path)
