@@ -9,9 +9,21 @@ scripts/install-build-deps.sh
 
 echo "== ThreadSanitizer build and tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE_THREAD=ON \
-    -DQZ_BUILD_TOOLS=OFF -DQZ_BUILD_BENCHMARKS=OFF >/dev/null
+    -DQZ_BUILD_TOOLS=ON -DQZ_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
 # A race report fails the test it happens in; the stress tests run longer
 # here than in the other builds.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" QZ_STRESS_SECONDS=${QZ_STRESS_SECONDS:-8} \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs"
+
+# The converter with its plug-in instances on threads of their own and the
+# input read ahead on another: no race, and the notes of one instance.
+echo "== ThreadSanitizer: the converter's instances converting at once"
+demo=build-tsan/demo/drums.wav
+for threads in 1 3; do
+    TSAN_OPTIONS="halt_on_error=1" build-tsan/tools/qztympora-convert "$demo" -q \
+        --bank build-tsan/presets/QzTympora-drums.fxb --program 1 \
+        --threads "$threads" -o "build-tsan/threads-$threads.mid" --csv "build-tsan/threads-$threads.csv"
+done
+cmp build-tsan/threads-1.mid build-tsan/threads-3.mid
+cmp build-tsan/threads-1.csv build-tsan/threads-3.csv

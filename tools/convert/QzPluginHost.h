@@ -1,7 +1,10 @@
 // Hosts one VST 2 plug-in binary as a DAW does: loads the library, calls its
 // entry point with this host's callback, and drives the plug-in only through
-// its AEffect record. Offline and single-threaded: every call, including the
-// plug-in's calls back into the host, happens on the caller's thread.
+// its AEffect record. Offline, and one thread at a time: every call,
+// including the plug-in's calls back into the host, happens on the caller's
+// thread. Several hosts (instances of the same plug-in) may each run on a
+// thread of their own; a host handed to another thread is handed over with
+// a synchronisation (the converter's QzWorkerGroup).
 #pragma once
 
 #include "VstTypes.h"
