@@ -237,13 +237,9 @@ private:
         std::string error;
         if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), offsets, error))
             throw QzToolError("--align: " + error);
-        const auto program = offsets.find(host.getProgram());
-        if (program == offsets.end() && !options.quiet)
+        if (!addAligningShifts(offsets, host.getProgram(), shifts) && !options.quiet)
             std::fprintf(err, "--align: %s has no offsets for program %d: its notes stay\n",
                          noteOffsetsPathOf(options.bankPath).c_str(), host.getProgram());
-        if (program != offsets.end())
-            for (const auto& note : program->second)
-                shifts.emplace(note.first, -note.second);
     }
 
     void requireChunks(const char* what)

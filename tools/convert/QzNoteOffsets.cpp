@@ -145,3 +145,13 @@ std::string formatNoteOffsets(const QzNoteOffsets& offsets)
     }
     return text;
 }
+
+bool addAligningShifts(const QzNoteOffsets& offsets, int program, std::map<int, double>& shifts)
+{
+    const auto found = offsets.find(program);
+    if (found == offsets.end())
+        return false;
+    for (const auto& note : found->second)
+        shifts.emplace(note.first, -note.second);
+    return true;
+}

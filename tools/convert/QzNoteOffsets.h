@@ -32,6 +32,11 @@ bool parseNoteOffsets(const std::string& text, const std::string& name, QzNoteOf
 // Reads and parses path; false with a one-line reason when it cannot.
 bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::string& error);
 
+// Adds to shifts, for each note of program that has no shift yet, minus its
+// offset: what moves the program's notes onto the hits. False, adding
+// nothing, when the offsets have no such program.
+bool addAligningShifts(const QzNoteOffsets& offsets, int program, std::map<int, double>& shifts);
+
 // The file's text for offsets, with a comment that says what it holds;
 // offsets are written to 0.1 ms.
 std::string formatNoteOffsets(const QzNoteOffsets& offsets);

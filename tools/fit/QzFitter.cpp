@@ -963,12 +963,9 @@ private:
         std::string error;
         if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
             throw QzFitError("--align: " + error);
-        const auto program = all.find(options.program);
-        if (program == all.end())
+        if (!addAligningShifts(all, options.program, shifts))
             throw QzFitError("--align: " + noteOffsetsPathOf(options.bankPath) +
                              " has no offsets for program " + std::to_string(options.program));
-        for (const auto& note : program->second)
-            shifts.emplace(note.first, -note.second);
     }
 
     // Velocities: a straight line from the measured to the true ones, which
