@@ -112,15 +112,22 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
     EXPECT_STREQ(kernels[count - 1].name, "portable");
     const std::vector<float> x = testSignal();
 
-    for (int k = 0; k < count; ++k)
+    // The bands of ComponentBand on (groups partly on, one off), and all
+    // 24 on and in the mix (whole octets, which some kernels take another
+    // way).
+    for (int k = 0; k < 2 * count; ++k)
     {
-        SCOPED_TRACE(kernels[k].name);
+        const bool allOn = k >= count;
+        SCOPED_TRACE(kernels[k % count].name);
+        SCOPED_TRACE(allOn ? "all bands on" : "some bands on");
         std::vector<ComponentBand> bands;
         QzBandBank bank;
-        bank.kernel = kernels[k].kernel;
+        bank.kernel = kernels[k % count].kernel;
         for (int b = 0; b < cNumOfBands; ++b)
         {
             bands.emplace_back(b);
+            bands.back().on = bands.back().on || allOn;
+            bands.back().inMix = bands.back().inMix || allOn;
             bands.back().loadInto(bank, b);
         }
 
@@ -186,10 +193,18 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
         // The signal ends in NaN, which the sections of every band that is
         // on carry on; the bands that are off never saw it.
         EXPECT_TRUE(std::isnan(bank.getSectionState(0, 0).y1));
-        EXPECT_EQ(bank.getSectionState(0, 2).y1, 0.0);
-        EXPECT_EQ(bank.getSectionState(1, 22).x1, 0.0);
         EXPECT_TRUE(std::isnan(bank.getSectionState(1, 17).y1));
-        EXPECT_EQ(bank.getSectionState(1, 18).y1, 0.0);
+        if (allOn)
+        {
+            EXPECT_TRUE(std::isnan(bank.getSectionState(0, 2).y1));
+            EXPECT_TRUE(std::isnan(bank.getSectionState(1, 22).x1));
+        }
+        else
+        {
+            EXPECT_EQ(bank.getSectionState(0, 2).y1, 0.0);
+            EXPECT_EQ(bank.getSectionState(1, 22).x1, 0.0);
+            EXPECT_EQ(bank.getSectionState(1, 18).y1, 0.0);
+        }
     }
 }
 
