@@ -553,7 +553,7 @@ static_assert(offsetof(QzBandBank::Outputs, detection) == 96 &&
 inline void finishThreeOctets(Group* const (*octets)[2], int firstBand, const __m128* column,
                               QzBandBank::Outputs* outputs, int count)
 {
-    alignas(32) FinishOctet st[3];
+    FinishOctet st[3];
     __m256 envelope[3];
     for (int k = 0; k < 3; ++k)
     {
@@ -639,46 +639,42 @@ void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samp
 // the same operations in the same order. The rows of octet K at byte K*32
 // of each sample's products (from %[o], 288 bytes a sample).
 #define QZ_ROW_OF(I, K) #I "*288+" #K "*32(%[o])"
+// Rows I to I + 3 of octet K interleaved in pairs: ymm1 and ymm2 the low
+// and high of rows I and I + 1, ymm3 and ymm4 those of rows I + 2 and I + 3.
+#define QZ_UNPACK_ROWS(I0, I1, I2, I3, K)                                                          \
+    "vmovups " QZ_ROW_OF(I0, K) ", %%ymm0\n\t"                                                     \
+    "vunpcklps " QZ_ROW_OF(I1, K) ", %%ymm0, %%ymm1\n\t"                                           \
+    "vunpckhps " QZ_ROW_OF(I1, K) ", %%ymm0, %%ymm2\n\t"                                           \
+    "vmovups " QZ_ROW_OF(I2, K) ", %%ymm0\n\t"                                                     \
+    "vunpcklps " QZ_ROW_OF(I3, K) ", %%ymm0, %%ymm3\n\t"                                           \
+    "vunpckhps " QZ_ROW_OF(I3, K) ", %%ymm0, %%ymm4\n\t"
+// Halves HALVES of LOW and HIGH (those of LOW in the low half) added to
+// the mix.
+#define QZ_ADD_COLUMN(HALVES, HIGH, LOW)                                                           \
+    "vperm2f128 $" HALVES ", " HIGH ", " LOW ", %%ymm4\n\t"                                         \
+    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"
 #define QZ_MIX_OCTET(K)                                                                            \
-    "vmovups " QZ_ROW_OF(4, K) ", %%ymm0\n\t"                                                      \
-    "vunpcklps " QZ_ROW_OF(5, K) ", %%ymm0, %%ymm1\n\t"                                            \
-    "vunpckhps " QZ_ROW_OF(5, K) ", %%ymm0, %%ymm2\n\t"                                            \
-    "vmovups " QZ_ROW_OF(6, K) ", %%ymm0\n\t"                                                      \
-    "vunpcklps " QZ_ROW_OF(7, K) ", %%ymm0, %%ymm3\n\t"                                            \
-    "vunpckhps " QZ_ROW_OF(7, K) ", %%ymm0, %%ymm4\n\t"                                            \
+    QZ_UNPACK_ROWS(4, 5, 6, 7, K)                                                                  \
     "vshufps $0x44, %%ymm3, %%ymm1, %%ymm6\n\t"                                                    \
     "vshufps $0xee, %%ymm3, %%ymm1, %%ymm7\n\t"                                                    \
     "vshufps $0x44, %%ymm4, %%ymm2, %%ymm0\n\t"                                                    \
     "vmovups %%ymm0, %[u6]\n\t"                                                                    \
     "vshufps $0xee, %%ymm4, %%ymm2, %%ymm0\n\t"                                                    \
     "vmovups %%ymm0, %[u7]\n\t"                                                                    \
-    "vmovups " QZ_ROW_OF(0, K) ", %%ymm0\n\t"                                                      \
-    "vunpcklps " QZ_ROW_OF(1, K) ", %%ymm0, %%ymm1\n\t"                                            \
-    "vunpckhps " QZ_ROW_OF(1, K) ", %%ymm0, %%ymm2\n\t"                                            \
-    "vmovups " QZ_ROW_OF(2, K) ", %%ymm0\n\t"                                                      \
-    "vunpcklps " QZ_ROW_OF(3, K) ", %%ymm0, %%ymm3\n\t"                                            \
-    "vunpckhps " QZ_ROW_OF(3, K) ", %%ymm0, %%ymm4\n\t"                                            \
+    QZ_UNPACK_ROWS(0, 1, 2, 3, K)                                                                  \
     /* u0 in ymm0, u1 in ymm1, u2 in ymm3, u3 in ymm2. */                                          \
     "vshufps $0x44, %%ymm3, %%ymm1, %%ymm0\n\t"                                                    \
     "vshufps $0xee, %%ymm3, %%ymm1, %%ymm1\n\t"                                                    \
     "vshufps $0x44, %%ymm4, %%ymm2, %%ymm3\n\t"                                                    \
     "vshufps $0xee, %%ymm4, %%ymm2, %%ymm2\n\t"                                                    \
-    "vperm2f128 $0x20, %%ymm6, %%ymm0, %%ymm4\n\t"                                                 \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x20, %%ymm7, %%ymm1, %%ymm4\n\t"                                                 \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x20, %[u6], %%ymm3, %%ymm4\n\t"                                                  \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x20, %[u7], %%ymm2, %%ymm4\n\t"                                                  \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x31, %%ymm6, %%ymm0, %%ymm4\n\t"                                                 \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x31, %%ymm7, %%ymm1, %%ymm4\n\t"                                                 \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x31, %[u6], %%ymm3, %%ymm4\n\t"                                                  \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"                                                            \
-    "vperm2f128 $0x31, %[u7], %%ymm2, %%ymm4\n\t"                                                  \
-    "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"
+    QZ_ADD_COLUMN("0x20", "%%ymm6", "%%ymm0")                                                     \
+    QZ_ADD_COLUMN("0x20", "%%ymm7", "%%ymm1")                                                     \
+    QZ_ADD_COLUMN("0x20", "%[u6]", "%%ymm3")                                                      \
+    QZ_ADD_COLUMN("0x20", "%[u7]", "%%ymm2")                                                      \
+    QZ_ADD_COLUMN("0x31", "%%ymm6", "%%ymm0")                                                     \
+    QZ_ADD_COLUMN("0x31", "%%ymm7", "%%ymm1")                                                     \
+    QZ_ADD_COLUMN("0x31", "%[u6]", "%%ymm3")                                                      \
+    QZ_ADD_COLUMN("0x31", "%[u7]", "%%ymm2")
 
 // sumOctetMixes() for three full octets whose first bands are consecutive
 // from firstBand.
@@ -707,6 +703,8 @@ inline void sumThreeFullOctets(QzBandBank& bank, int firstBand, int count)
         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "memory", "cc");
 }
 #undef QZ_ROW_OF
+#undef QZ_UNPACK_ROWS
+#undef QZ_ADD_COLUMN
 #undef QZ_MIX_OCTET
 #endif
 
