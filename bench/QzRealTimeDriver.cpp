@@ -208,10 +208,16 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    const QzPluginEntry entry = qzLoadPluginEntry(options.module, error);
-    if (entry == nullptr)
+    QzPluginModule module;
+    if (!module.open(options.module, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const QzPluginEntry entry = module.findEntry("main");
+    if (entry == nullptr)
+    {
+        std::fprintf(stderr, "%s: no entry point main\n", options.module.c_str());
         return 1;
     }
     const std::vector<float> pattern = qz_bench::drumPattern();

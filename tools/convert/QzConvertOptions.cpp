@@ -1,4 +1,6 @@
 #include "QzConvertOptions.h"
+
+#include "QzNoteOffsets.h"
 #include "QzNumberText.h"
 
 #include <cerrno>
@@ -12,41 +14,8 @@ constexpr int cMaxBlockSize = 65536;
 constexpr int cMaxThreads = 64;
 constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
 constexpr double cMaxTempo = 1000.0;
-constexpr double cMaxShiftSeconds = 1.0;
 
 } // namespace
-
-bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error)
-{
-    const std::string::size_type at = text.find('=');
-    long n = 0;
-    error = "--shift needs NOTE=OFFSET with a note 0 to 127 and an offset in ms or s, for "
-            "example 36=-8ms, got '" +
-            text + "'";
-    if (at == std::string::npos || !qzParseInteger(text.substr(0, at), 0, 127, n))
-        return false;
-    std::string value = text.substr(at + 1);
-    double scale = 1.0;
-    if (value.size() > 2 && value.compare(value.size() - 2, 2, "ms") == 0)
-    {
-        scale = 0.001;
-        value.resize(value.size() - 2);
-    }
-    else if (value.size() > 1 && value.back() == 's')
-        value.resize(value.size() - 1);
-    double v = 0.0;
-    if (!qzParseNumber(value, v))
-        return false;
-    if (std::fabs(v * scale) > cMaxShiftSeconds)
-    {
-        error = "--shift " + text + ": the offset must lie within 1 s";
-        return false;
-    }
-    note = static_cast<int>(n);
-    seconds = v * scale;
-    error.clear();
-    return true;
-}
 
 std::string convertUsage(const QzToolLocations& defaults)
 {

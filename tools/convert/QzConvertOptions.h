@@ -49,9 +49,6 @@ struct QzConvertOptions
 bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                          QzConvertOptions& options, std::string& error);
 
-// "36=-8ms", "36=+4.5ms", "36=-0.008s" or "36=-0.008": a note number and
-// seconds within 1 s. False with a reason otherwise.
-bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error);
 
 // The text of --help.
 std::string convertUsage(const QzToolLocations& defaults);

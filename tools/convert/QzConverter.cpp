@@ -7,7 +7,9 @@
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
-#include "QzVstFile.h"
+#include "QzProgressBar.h"
+#include "QzSettingsFile.h"
+#include "QzToolError.h"
 #include "QzWorkerGroup.h"
 
 #include <algorithm>
@@ -26,12 +28,6 @@
 
 namespace
 {
-
-// A failure to report: one line, no trailing full stop.
-struct QzToolError : std::runtime_error
-{
-    explicit QzToolError(const std::string& message) : std::runtime_error(message) {}
-};
 
 constexpr int cMidiNotes = 128;
 // Hosts hand plug-ins 24-byte name buffers, so longer names arrive cut to 23
@@ -56,99 +52,6 @@ std::string baseName(const std::string& path)
     const std::string::size_type slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::vector<std::uint8_t> readSettingsFile(const std::string& path, const char* kind)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw QzToolError(std::string("cannot read ") + kind + " '" + path +
-                          "': " + std::strerror(errno));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
-        throw QzToolError(std::string("cannot read ") + kind + " '" + path +
-                          "': it is not a regular file");
-    if (static_cast<std::uint64_t>(status.st_size) > QzVstFile::cMaxFileSize)
-        throw QzToolError(std::string(kind) + " '" + path + "' is too large (" +
-                          std::to_string(status.st_size) + " bytes) for a VST " + kind);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        throw QzToolError(std::string("cannot read ") + kind + " '" + path + "'");
-    return bytes;
-}
-
-void writeBytes(QzOutputFile& output, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream stream(output.getTemporaryPath(), std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    stream.close();
-    if (!stream)
-        throw QzToolError("cannot write '" + output.getFinalPath() + "'");
-}
-
-void createOutput(QzOutputFile& output, const std::string& path)
-{
-    std::string error;
-    if (!output.create(path, error))
-        throw QzToolError(error);
-}
-
-// Progress on standard error: percentage, audio seconds, speed.
-class QzProgress
-{
-public:
-    QzProgress(bool enabled, std::FILE* err, std::int64_t totalFrames, double sampleRate)
-        : enabled(enabled), err(err), totalFrames(totalFrames), sampleRate(sampleRate),
-          start(std::chrono::steady_clock::now()), lastShown(start)
-    {
-    }
-
-    void update(std::int64_t frames, bool final = false)
-    {
-        if (!enabled)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!final && now - lastShown < std::chrono::milliseconds(100))
-            return;
-        lastShown = now;
-        const double seconds = frames / sampleRate;
-        const double speed = seconds / std::max(elapsedSeconds(), 1e-6);
-        constexpr int cWidth = 30;
-        if (totalFrames > 0)
-        {
-            const double fraction = std::min(1.0, static_cast<double>(frames) / totalFrames);
-            const int filled = static_cast<int>(fraction * cWidth);
-            char bar[cWidth + 1];
-            for (int i = 0; i < cWidth; ++i)
-                bar[i] = i < filled ? '#' : '.';
-            bar[cWidth] = '\0';
-            std::fprintf(err, "\r[%s] %3d%%  %.1f of %.1f s  %.0fx real time\033[K", bar,
-                         static_cast<int>(fraction * 100.0), seconds, totalFrames / sampleRate,
-                         speed);
-        }
-        else
-        {
-            std::fprintf(err, "\r%.1f s  %.0fx real time\033[K", seconds, speed);
-        }
-        if (final)
-            std::fprintf(err, "\n");
-        std::fflush(err);
-    }
-
-    double elapsedSeconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-private:
-    bool enabled;
-    std::FILE* err;
-    std::int64_t totalFrames;
-    double sampleRate;
-    std::chrono::steady_clock::time_point start;
-    std::chrono::steady_clock::time_point lastShown;
-};
 
 class QzConverter
 {
@@ -189,8 +92,7 @@ public:
 
         for (QzOutputFile* output :
              {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput})
-            if (!output->commit(error))
-                throw QzToolError(error);
+            output->commit();
         if (!options.input.empty())
             printSummary();
     }
@@ -242,25 +144,9 @@ private:
                          noteOffsetsPathOf(options.bankPath).c_str(), host.getProgram());
     }
 
-    void requireChunks(const char* what)
-    {
-        if (!host.programsAreChunks())
-            throw QzToolError(std::string("the plug-in does not keep its settings as a chunk, so "
-                                          "it has no ") +
-                              what);
-    }
-
     void loadBank()
     {
-        const std::vector<std::uint8_t> bytes = readSettingsFile(options.bankPath, "bank");
-        QzVstFile::Bank bank;
-        std::string error;
-        if (!QzVstFile::parseBank(bytes.data(), bytes.size(), host.getUniqueId(), bank, error))
-            throw QzToolError("bank '" + options.bankPath + "' " + error);
-        requireChunks("bank chunk to load");
-        if (!host.setChunk(false, bank.chunk))
-            throw QzToolError("the plug-in refused the settings in bank '" + options.bankPath +
-                              "'");
+        const QzVstFile::Bank bank = QzSettingsFile::loadBank(host, options.bankPath);
         if (bank.currentProgram >= 0 && bank.currentProgram < host.getNumPrograms())
             host.setProgram(bank.currentProgram);
     }
@@ -288,16 +174,7 @@ private:
 
     void loadPreset()
     {
-        const std::vector<std::uint8_t> bytes = readSettingsFile(options.presetPath, "program");
-        QzVstFile::Program program;
-        std::string error;
-        if (!QzVstFile::parseProgram(bytes.data(), bytes.size(), host.getUniqueId(), program,
-                                     error))
-            throw QzToolError("program '" + options.presetPath + "' " + error);
-        requireChunks("program chunk to load");
-        if (!host.setChunk(true, program.chunk))
-            throw QzToolError("the plug-in refused the settings in program '" + options.presetPath +
-                              "'");
+        QzSettingsFile::loadProgram(host, options.presetPath);
     }
 
     const std::vector<std::string>& parameterNames()
@@ -416,39 +293,16 @@ private:
         std::fflush(out);
     }
 
-    std::vector<std::uint8_t> takeChunk(bool preset)
-    {
-        requireChunks(preset ? "program chunk to save" : "bank chunk to save");
-        const std::uint8_t* data = nullptr;
-        const VstInt32 size = host.getChunk(preset, &data);
-        if (size <= 0 || data == nullptr)
-            throw QzToolError(std::string("the plug-in gave no ") + (preset ? "program" : "bank") +
-                              " chunk to save");
-        return std::vector<std::uint8_t>(data, data + size);
-    }
-
     void saveBank()
     {
-        QzVstFile::Bank bank;
-        bank.fxId = host.getUniqueId();
-        bank.fxVersion = host.getVendorVersion();
-        bank.numPrograms = host.getNumPrograms();
-        bank.currentProgram = host.getProgram();
-        bank.chunk = takeChunk(false);
-        createOutput(bankOutput, options.saveBankPath);
-        writeBytes(bankOutput, QzVstFile::encodeBank(bank));
+        bankOutput.create(options.saveBankPath);
+        bankOutput.write(QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
     }
 
     void savePreset()
     {
-        QzVstFile::Program program;
-        program.fxId = host.getUniqueId();
-        program.fxVersion = host.getVendorVersion();
-        program.numParams = host.getNumParams();
-        program.name = host.getProgramName();
-        program.chunk = takeChunk(true);
-        createOutput(presetOutput, options.savePresetPath);
-        writeBytes(presetOutput, QzVstFile::encodeProgram(program));
+        presetOutput.create(options.savePresetPath);
+        presetOutput.write(QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
     }
 
     // The instances that convert at once. Without audio output the bands
@@ -534,8 +388,8 @@ private:
             !QzAudioWriter::formatForName(options.audioOutPath, audioFormat, error))
             throw QzToolError(error);
 
-        createOutput(midiOutput, options.output);
-        std::ofstream midiStream(midiOutput.getTemporaryPath(), std::ios::binary | std::ios::trunc);
+        midiOutput.create(options.output);
+        std::ofstream midiStream(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
         if (!midiStream)
             throw QzToolError("cannot write '" + options.output + "'");
         const std::uint32_t tempo =
@@ -545,8 +399,8 @@ private:
         std::ofstream csvStream;
         if (!options.csvPath.empty())
         {
-            createOutput(csvOutput, options.csvPath);
-            csvStream.open(csvOutput.getTemporaryPath(), std::ios::trunc);
+            csvOutput.create(options.csvPath);
+            csvStream.open(csvOutput.getWritePath(), std::ios::trunc);
             if (!csvStream)
                 throw QzToolError("cannot write '" + options.csvPath + "'");
             csvStream << "time_s,sample,event,channel,note,velocity\n";
@@ -555,8 +409,8 @@ private:
         QzAudioWriter audioWriter;
         if (!options.audioOutPath.empty())
         {
-            createOutput(audioOutput, options.audioOutPath);
-            if (!audioWriter.open(audioOutput.getTemporaryPath(), audioFormat,
+            audioOutput.create(options.audioOutPath);
+            if (!audioWriter.open(audioOutput.getWritePath(), audioFormat,
                                   QzPluginHost::cChannels, reader.getSampleRate(), error))
                 throw QzToolError("'" + options.audioOutPath + "': " + error);
         }
@@ -588,8 +442,25 @@ private:
         std::vector<QzHostMidiEvent> events;
         events.reserve(1024);
 
-        QzProgress progress(!options.quiet && isatty(fileno(err)) != 0, err, reader.getFrames(),
-                            sampleRate);
+        QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
+        const std::int64_t totalFrames = reader.getFrames();
+        const auto showProgress = [&](std::int64_t frames, bool final)
+        {
+            const double seconds = frames / static_cast<double>(sampleRate);
+            const double speed = seconds / std::max(progress.elapsedSeconds(), 1e-6);
+            char text[96];
+            if (totalFrames <= 0)
+            {
+                std::snprintf(text, sizeof(text), "%.1f s  %.0fx real time", seconds, speed);
+                progress.show(-1.0, text, final);
+                return;
+            }
+            const double fraction = std::min(1.0, static_cast<double>(frames) / totalFrames);
+            std::snprintf(text, sizeof(text), "%3d%%  %.1f of %.1f s  %.0fx real time",
+                          static_cast<int>(fraction * 100.0), seconds, totalFrames / sampleRate,
+                          speed);
+            progress.show(fraction, text, final);
+        };
         for (QzPluginHost* lane : lanes)
             lane->resume();
         // The output is late by the latency: its first frames precede the
@@ -698,7 +569,7 @@ private:
                     audioWritten += wanted;
                 }
             }
-            progress.update(inputBefore);
+            showProgress(inputBefore, false);
         }
         for (std::size_t lane = 0; lane < lanes.size(); ++lane)
         {
@@ -712,7 +583,7 @@ private:
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
-        progress.update(inputFrames, true);
+        showProgress(inputFrames, true);
         elapsedSeconds = progress.elapsedSeconds();
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
 

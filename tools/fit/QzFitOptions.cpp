@@ -1,6 +1,6 @@
 #include "QzFitOptions.h"
 
-#include "QzConvertOptions.h"
+#include "QzNoteOffsets.h"
 #include "QzNumberText.h"
 
 #include <algorithm>

@@ -1,14 +1,10 @@
 #include "QzPluginHost.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <new>
 
 namespace
 {
-
-typedef AEffect* (*VstEntryProc)(audioMasterCallback);
 
 // The plug-in calls back before the entry point has returned its AEffect
 // (and so before the host could mark it); during that call this is the host.
@@ -40,28 +36,20 @@ QzPluginHost::~QzPluginHost()
 bool QzPluginHost::load(const std::string& path, std::string& error)
 {
     unload();
-    // A bare file name would make dlopen search the library path instead.
-    const std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
-    library = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
+    std::string reason;
+    if (!module.open(path, reason))
     {
-        const char* reason = dlerror();
-        error = "cannot load plug-in '" + path + "': " + (reason != nullptr ? reason : "unknown");
+        error = "cannot load plug-in '" + path + "': " + reason;
         return false;
     }
-    void* symbol = dlsym(library, "VSTPluginMain");
-    if (symbol == nullptr)
-        symbol = dlsym(library, "main");
-    if (symbol == nullptr)
+    const QzPluginEntry entry = module.findVstEntry();
+    if (entry == nullptr)
     {
         error =
             "'" + path + "' is not a VST 2 plug-in: it has no entry point VSTPluginMain or main";
         unload();
         return false;
     }
-    VstEntryProc entry;
-    static_assert(sizeof(entry) == sizeof(symbol), "function and object pointers differ");
-    std::memcpy(&entry, &symbol, sizeof(entry));
 
     gLoadingHost = this;
     AEffect* created = entry(&QzPluginHost::hostCallback);
@@ -76,8 +64,7 @@ bool QzPluginHost::load(const std::string& path, std::string& error)
     {
         error = "'" + path + "' returned no valid VST 2 effect (wrong magic)";
         // Without a valid record there is no safe way to close it.
-        dlclose(library);
-        library = nullptr;
+        module.close();
         return false;
     }
     effect = created;
@@ -95,11 +82,7 @@ void QzPluginHost::unload()
         dispatch(effClose);
         effect = nullptr;
     }
-    if (library != nullptr)
-    {
-        dlclose(library);
-        library = nullptr;
-    }
+    module.close();
     pending.clear();
 }
 

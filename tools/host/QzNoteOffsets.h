@@ -40,3 +40,8 @@ bool addAligningShifts(const QzNoteOffsets& offsets, int program, std::map<int, 
 // The file's text for offsets, with a comment that says what it holds;
 // offsets are written to 0.1 ms.
 std::string formatNoteOffsets(const QzNoteOffsets& offsets);
+
+// A --shift as both tools take it: "36=-8ms", "36=+4.5ms", "36=-0.008s" or
+// "36=-0.008", a note number and seconds within 1 s. False with a reason
+// otherwise.
+bool parseNoteShift(const std::string& text, int& note, double& seconds, std::string& error);

@@ -7,6 +7,7 @@
 // a synchronisation (the converter's QzWorkerGroup).
 #pragma once
 
+#include "QzPluginModule.h"
 #include "VstTypes.h"
 
 #include <cstdint>
@@ -101,7 +102,7 @@ private:
     std::string dispatchText(VstInt32 opcode, VstInt32 index);
     void collectEvents(const VstEvents* events);
 
-    void* library = nullptr;
+    QzPluginModule module;
     AEffect* effect = nullptr;
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 512;

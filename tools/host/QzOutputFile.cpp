@@ -1,9 +1,12 @@
 #include "QzOutputFile.h"
 
+#include "QzToolError.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -13,21 +16,19 @@ QzOutputFile::~QzOutputFile()
     discard();
 }
 
-bool QzOutputFile::create(const std::string& path, std::string& error)
+void QzOutputFile::create(const std::string& path)
 {
     discard();
     const std::string::size_type slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty())
     {
-        error = "cannot write '" + path + "': it names a directory";
-        return false;
+        throw QzToolError("cannot write '" + path + "': it names a directory");
     }
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
     {
-        error = "cannot write '" + path + "': it is a directory";
-        return false;
+        throw QzToolError("cannot write '" + path + "': it is a directory");
     }
     const std::string pattern =
         path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." + name + ".partial-XXXXXX";
@@ -36,8 +37,7 @@ bool QzOutputFile::create(const std::string& path, std::string& error)
     const int fd = mkstemp(buffer.data());
     if (fd < 0)
     {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
+        throw QzToolError("cannot write '" + path + "': " + std::strerror(errno));
     }
     // mkstemp makes the file private; the finished output gets the usual
     // permissions a new file would have.
@@ -47,21 +47,29 @@ bool QzOutputFile::create(const std::string& path, std::string& error)
     ::close(fd);
     finalPath = path;
     temporaryPath = buffer.data();
-    return true;
 }
 
-bool QzOutputFile::commit(std::string& error)
+void QzOutputFile::write(const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream stream(temporaryPath, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
+    stream.close();
+    if (!stream)
+        throw QzToolError("cannot write '" + finalPath + "'");
+}
+
+void QzOutputFile::commit()
 {
     if (temporaryPath.empty())
-        return true;
+        return;
     if (std::rename(temporaryPath.c_str(), finalPath.c_str()) != 0)
     {
-        error = "cannot write '" + finalPath + "': " + std::strerror(errno);
+        const std::string reason = std::strerror(errno);
         discard();
-        return false;
+        throw QzToolError("cannot write '" + finalPath + "': " + reason);
     }
     temporaryPath.clear();
-    return true;
 }
 
 void QzOutputFile::discard()
@@ -71,4 +79,12 @@ void QzOutputFile::discard()
         std::remove(temporaryPath.c_str());
         temporaryPath.clear();
     }
+}
+
+void QzOutputFile::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    QzOutputFile output;
+    output.create(path);
+    output.write(bytes);
+    output.commit();
 }

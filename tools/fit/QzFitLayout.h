@@ -1,0 +1,49 @@
+// Where the fitting tool finds the plug-in's parameters: the band parameters
+// it touches and two globals, by the plug-in's own names, so that the tool
+// depends on the names only and not on the order of the parameter table.
+#pragma once
+
+#include "QzPluginHost.h"
+
+constexpr int cBands = 24;
+constexpr int cMidiNotes = 128;
+
+// The band parameters the tool touches; the first cSearched are the ones
+// the search varies.
+enum Kind
+{
+    kType,
+    kCutoff,
+    kQ,
+    kGain,
+    kAttack,
+    kRelease,
+    kThreshold,
+    kHysteresis,
+    kMinimumIot,
+    kNote,
+    kChannel,
+    kUseVelocity,
+    kRatio,
+    kCompanderThreshold,
+    kCompanderGain,
+    kMidiState,
+    kAudioState,
+    kBandState,
+    cKinds
+};
+constexpr int cSearched = 9;
+// The searched settings as the report names them.
+extern const char* const cKindTitles[cSearched];
+constexpr int cFilterTypes = 4;
+
+struct QzFitLayout
+{
+    VstInt32 band[cKinds][cBands];
+    VstInt32 outputMode = -1;
+    VstInt32 scanTime = -1;
+
+    // Finds every index by name in the hosted plug-in; a plug-in without
+    // one of them is not QzTympora (QzToolError).
+    static QzFitLayout find(QzPluginHost& host);
+};

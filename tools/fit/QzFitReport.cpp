@@ -1,0 +1,129 @@
+#include "QzFitReport.h"
+
+#include "QzNoteMatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+// Results of one note over a set of recordings.
+struct QzNoteReport
+{
+    QzMatchCounts tight, loose;
+    std::vector<double> offsets;
+    std::vector<std::pair<double, double>> velocities;
+    long hits = 0;
+
+    void add(const std::vector<QzDetectedNote>& notes, const std::vector<QzTruthHit>& hits_)
+    {
+        const QzMatchResult t = matchNotes(notes, hits_, cTightTolerance);
+        const QzMatchResult l = matchNotes(notes, hits_, cLooseTolerance);
+        tight.add(t.counts);
+        loose.add(l.counts);
+        offsets.insert(offsets.end(), l.offsets.begin(), l.offsets.end());
+        velocities.insert(velocities.end(), l.velocities.begin(), l.velocities.end());
+        hits += static_cast<long>(std::count_if(hits_.begin(), hits_.end(),
+                                                [](const QzTruthHit& h) { return !h.optional; }));
+    }
+};
+
+} // namespace
+
+std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
+                                    const std::vector<int>& notes,
+                                    const std::vector<QzRecording>& train,
+                                    const std::vector<QzRecording>& judge,
+                                    QzFitInstancePool& instances, const QzFitLayout& layout,
+                                    const std::map<int, double>& shifts)
+{
+    std::map<int, double> offsets;
+    std::fprintf(out, "%-4s %-9s %5s  %-17s  %-17s  %9s  %5s\n", "note", "set", "hits",
+                 "+-20 ms: F  P  R", "+-50 ms: F  P  R", "offset", "vel.r");
+    const std::vector<QzRecording>* sets[2] = {&train, &judge};
+    const char* setNames[2] = {"fit", "held-out"};
+    std::vector<std::vector<QzPassNotes>> results[2];
+    std::vector<QzPassPlan> plans;
+    if (plan != nullptr)
+        plans.push_back(*plan);
+    for (int s = 0; s < 2; ++s)
+        if (!sets[s]->empty())
+            instances.run(plan != nullptr ? &plans : nullptr, *sets[s], layout, shifts, results[s]);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        for (int s = 0; s < 2; ++s)
+        {
+            if (sets[s]->empty())
+                continue;
+            QzNoteReport r;
+            for (std::size_t k = 0; k < sets[s]->size(); ++k)
+                r.add(results[s][0][k][static_cast<std::size_t>(notes[i])],
+                      hitsOf((*sets[s])[k], notes[i]));
+            const double offsetMs = 1000.0 * median(r.offsets);
+            std::fprintf(out,
+                         "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
+                         notes[i], setNames[s], r.hits, r.tight.fMeasure(), r.tight.precision(),
+                         r.tight.recall(), r.loose.fMeasure(), r.loose.precision(),
+                         r.loose.recall(), offsetMs, correlation(r.velocities));
+            if (s == 0)
+                offsets[notes[i]] = offsetMs;
+        }
+    std::fflush(out);
+    return offsets;
+}
+
+void reportSettings(std::FILE* out, QzPluginHost& host, const QzFitLayout& layout,
+                    const QzPassPlan& best, const std::vector<int>& notes,
+                    const std::map<int, double>& offsetsMs)
+{
+    std::string shifts;
+    for (std::size_t c = 0; c < notes.size(); ++c)
+    {
+        const QzBandPlan& plan = best[c];
+        std::string line =
+            "band " + std::to_string(c + 1) + " note " + std::to_string(notes[c]) + ":";
+        for (int k = 0; k < cSearched; ++k)
+        {
+            const VstInt32 index = layout.band[k][0];
+            const float before = host.getParameter(index);
+            host.setParameter(index, plan.settings[static_cast<std::size_t>(k)]);
+            const std::string label = host.getParameterLabel(index);
+            line += std::string(" ") + cKindTitles[k] + " " + host.getParameterDisplay(index) +
+                    (label.empty() ? "" : " " + label) + ",";
+            host.setParameter(index, before);
+        }
+        auto shown = [&](VstInt32 index, float value)
+        {
+            const float before = host.getParameter(index);
+            host.setParameter(index, value);
+            const std::string text = host.getParameterDisplay(index);
+            host.setParameter(index, before);
+            return text;
+        };
+        line += " compander ratio " + shown(layout.band[kRatio][0], plan.ratio) + " gain " +
+                shown(layout.band[kCompanderGain][0], plan.companderGain);
+        std::fprintf(out, "%s\n", line.c_str());
+        const auto offset = offsetsMs.find(notes[c]);
+        const long shiftMs = std::lround(offset != offsetsMs.end() ? -offset->second : 0.0);
+        if (shiftMs != 0 &&
+            std::find(notes.begin(), notes.begin() + c, notes[c]) == notes.begin() + c)
+            shifts += " --shift " + std::to_string(notes[c]) + "=" + (shiftMs > 0 ? "+" : "") +
+                      std::to_string(shiftMs) + "ms";
+    }
+    std::fprintf(out, "notes onto the hits: qztympora-convert%s\n",
+                 shifts.empty() ? " (no shift needed)" : shifts.c_str());
+}
+
+void reportSpeed(std::FILE* out, std::size_t passes, double audioSeconds, double seconds,
+                 std::size_t instances)
+{
+    if (seconds <= 0.0 || passes == 0)
+        return;
+    const double secondsPerPass = audioSeconds / passes;
+    std::fprintf(out,
+                 "search: %zu passes of %d candidates over %.1f s of audio each, %.1f s with "
+                 "%zu instances: %.2f passes/s, %.0fx real time\n",
+                 passes, cBands, secondsPerPass, seconds, instances, passes / seconds,
+                 audioSeconds / seconds);
+}

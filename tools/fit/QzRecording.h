@@ -1,0 +1,28 @@
+// A recording the fitting tool fits on or judges by: its audio in memory,
+// both channels (a mono file on both), and its ground truth; and the
+// tolerances by which detected notes are matched to the true hits.
+#pragma once
+
+#include "QzFitOptions.h"
+#include "QzGroundTruth.h"
+
+#include <string>
+#include <vector>
+
+constexpr double cTightTolerance = 0.020;
+constexpr double cLooseTolerance = 0.050;
+
+struct QzRecording
+{
+    std::string audioPath;
+    float sampleRate = 0;
+    std::vector<float> left, right;
+    QzGroundTruth truth;
+};
+
+// Reads the audio and the truth (with the options' aliases and minimum
+// velocity); QzToolError when either cannot be used.
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options);
+
+// The recording's true hits of note (none when it has no such note).
+const std::vector<QzTruthHit>& hitsOf(const QzRecording& recording, int note);
