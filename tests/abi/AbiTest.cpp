@@ -1,10 +1,9 @@
 // Loads the built library as a host does and drives it only through the
 // binary interface: the entry point, the AEffect record and the dispatcher.
+#include "QzPluginModule.h"
 #include "VstTypes.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +13,7 @@
 namespace
 {
 
-typedef AEffect* (*EntryPoint)(audioMasterCallback);
+typedef QzPluginEntry EntryPoint;
 
 struct HostState
 {
@@ -62,15 +61,14 @@ protected:
     void SetUp() override
     {
         gHost = &host;
-        library = dlopen(QZ_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+        std::string error;
+        ASSERT_TRUE(module.open(QZ_PLUGIN_PATH, error)) << error;
+        entry = module.findEntry("VSTPluginMain");
         ASSERT_NE(entry, nullptr);
     }
     void TearDown() override
     {
-        if (library != nullptr)
-            dlclose(library);
+        module.close();
         gHost = nullptr;
     }
 
@@ -89,16 +87,16 @@ protected:
     }
 
     HostState host;
-    void* library = nullptr;
+    QzPluginModule module;
     EntryPoint entry = nullptr;
 };
 
 TEST_F(LoadedPlugin, ExportsMainAsTheSameEntryPoint)
 {
-    void* mainSymbol = dlsym(library, "main");
+    void* mainSymbol = module.findSymbol("main");
     EXPECT_EQ(mainSymbol, reinterpret_cast<void*>(entry));
-    EXPECT_EQ(dlsym(library, "qzCreateEffect"), nullptr);
-    EXPECT_EQ(dlsym(library, "gVersion"), nullptr);
+    EXPECT_EQ(module.findSymbol("qzCreateEffect"), nullptr);
+    EXPECT_EQ(module.findSymbol("gVersion"), nullptr);
 }
 
 TEST_F(LoadedPlugin, RefusesAHostWithoutVersion)

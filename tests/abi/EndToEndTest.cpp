@@ -2,12 +2,11 @@
 // exactly as a host plays it; every note the plug-in sends must be the note
 // that a step-by-step model of each band predicts, at the same sample, with
 // the same velocity.
+#include "QzPluginModule.h"
 #include "ReferenceBand.h"
 #include "VstTypes.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,9 +120,10 @@ std::vector<float> drumRecording(const std::vector<Hit>& hits, long length)
 
 TEST(EndToEnd, NotesMatchAStepByStepModelOfEveryBand)
 {
-    void* library = dlopen(QZ_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "main"));
+    QzPluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(QZ_PLUGIN_PATH, error)) << error;
+    const QzPluginEntry entry = module.findEntry("main");
     ASSERT_NE(entry, nullptr);
     AEffect* effect = entry(host);
     ASSERT_NE(effect, nullptr);
@@ -216,7 +216,7 @@ TEST(EndToEnd, NotesMatchAStepByStepModelOfEveryBand)
     }
     gEvents = nullptr;
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    dlclose(library);
+    module.close();
 
     // The plug-in sends the bands of one sample in band order.
     std::vector<ReferenceNote> expected;

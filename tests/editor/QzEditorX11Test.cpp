@@ -7,13 +7,12 @@
 // and an end of edit.
 #include "FakeHost.h"
 #include "QzHeadlessWindow.h"
+#include "QzPluginModule.h"
 #include "QzTestScene.h"
 #include "QzTympora.h"
 #include "QzTymporaEditor.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,8 +27,6 @@
 
 namespace
 {
-
-typedef AEffect* (*EntryPoint)(audioMasterCallback);
 
 constexpr int cWidth = 580;
 constexpr int cHeight = 720;
@@ -82,9 +79,9 @@ protected:
         ASSERT_NE(display, nullptr);
         int eventBase, errorBase, major, minor;
         ASSERT_TRUE(XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor));
-        library = dlopen(QZ_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+        std::string error;
+        ASSERT_TRUE(module.open(QZ_PLUGIN_PATH, error)) << error;
+        const QzPluginEntry entry = module.findEntry("VSTPluginMain");
         ASSERT_NE(entry, nullptr);
         FakeHost::current() = &host;
         effect = entry(FakeHost::callback);
@@ -107,8 +104,7 @@ protected:
             dispatch(effClose);
         }
         FakeHost::current() = nullptr;
-        if (library != nullptr)
-            dlclose(library);
+        module.close();
         if (display != nullptr)
         {
             XDestroyWindow(display, parent);
@@ -159,7 +155,7 @@ protected:
     }
 
     FakeHost host;
-    void* library = nullptr;
+    QzPluginModule module;
     AEffect* effect = nullptr;
     Display* display = nullptr;
     Window parent = 0;

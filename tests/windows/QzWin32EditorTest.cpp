@@ -5,6 +5,7 @@
 // plug-in given the same calls.
 #include "FakeHost.h"
 #include "QzHeadlessWindow.h"
+#include "QzPluginModule.h"
 #include "QzTestScene.h"
 #include "QzTympora.h"
 #include "QzTymporaEditor.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-
-typedef AEffect*(VSTCALLBACK* EntryPoint)(audioMasterCallback);
 
 constexpr int cWidth = 580;
 constexpr int cHeight = 720;
@@ -92,10 +91,10 @@ TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
 
     FakeHost host;
     ScopedHost scoped(host);
-    HMODULE library = LoadLibraryA(QZ_PLUGIN_FILE_NAME);
-    ASSERT_NE(library, nullptr);
-    auto entry =
-        reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(library, "main")));
+    QzPluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
+    const QzPluginEntry entry = module.findEntry("main");
     ASSERT_NE(entry, nullptr);
     AEffect* effect = entry(FakeHost::callback);
     ASSERT_NE(effect, nullptr);
@@ -137,7 +136,7 @@ TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     DestroyWindow(parent);
-    FreeLibrary(library);
+    module.close();
 }
 
 } // namespace

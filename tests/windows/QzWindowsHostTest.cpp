@@ -1,7 +1,8 @@
-// A Windows host in miniature: loads the built DLL with LoadLibrary, finds its
-// entry point with GetProcAddress and drives the plug-in only through the
+// A Windows host in miniature: loads the built DLL through the tools' module
+// loader (LoadLibrary, GetProcAddress) and drives the plug-in only through the
 // AEffect record and the dispatcher. The test runs with the DLL's folder as
 // its working directory.
+#include "QzPluginModule.h"
 #include "VstTypes.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@
 namespace
 {
 
-typedef AEffect*(VSTCALLBACK* EntryPoint)(audioMasterCallback);
+typedef QzPluginEntry EntryPoint;
 
 const int cSampleRate = 44100;
 const int cScanLength = 882; // the default scan time of 0.02 s at 44100 Hz
@@ -85,19 +86,15 @@ protected:
         ASSERT_GT(length, 0u);
         ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
         const std::string path = std::string(directory) + "\\" + QZ_PLUGIN_FILE_NAME;
-        module = LoadLibraryA(path.c_str());
-        ASSERT_NE(module, nullptr) << path << ": " << windowsError();
-        entry =
-            reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(module, "main")));
+        std::string error;
+        ASSERT_TRUE(module.open(path, error)) << error;
+        entry = module.findEntry("main");
         ASSERT_NE(entry, nullptr) << windowsError();
     }
 
     void TearDown() override
     {
-        if (module != nullptr)
-        {
-            EXPECT_TRUE(FreeLibrary(module));
-        }
+        EXPECT_TRUE(module.close());
         gHost = nullptr;
     }
 
@@ -153,15 +150,15 @@ protected:
     }
 
     HostState host;
-    HMODULE module = nullptr;
+    QzPluginModule module;
     EntryPoint entry = nullptr;
 };
 
 TEST_F(WindowsHost, FindsOnlyMainAmongTheExports)
 {
-    EXPECT_EQ(GetProcAddress(module, "VSTPluginMain"), nullptr);
-    EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
-    EXPECT_EQ(GetProcAddress(module, "qzCreateEffect"), nullptr);
+    EXPECT_EQ(module.findSymbol("VSTPluginMain"), nullptr);
+    EXPECT_EQ(module.findSymbol("DllMain"), nullptr);
+    EXPECT_EQ(module.findSymbol("qzCreateEffect"), nullptr);
 }
 
 TEST_F(WindowsHost, RefusesAHostWithoutVersion)

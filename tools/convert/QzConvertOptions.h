@@ -49,6 +49,5 @@ struct QzConvertOptions
 bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                          QzConvertOptions& options, std::string& error);
 
-
 // The text of --help.
 std::string convertUsage(const QzToolLocations& defaults);

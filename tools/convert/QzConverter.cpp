@@ -172,10 +172,7 @@ private:
         }
     }
 
-    void loadPreset()
-    {
-        QzSettingsFile::loadProgram(host, options.presetPath);
-    }
+    void loadPreset() { QzSettingsFile::loadProgram(host, options.presetPath); }
 
     const std::vector<std::string>& parameterNames()
     {
@@ -410,8 +407,8 @@ private:
         if (!options.audioOutPath.empty())
         {
             audioOutput.create(options.audioOutPath);
-            if (!audioWriter.open(audioOutput.getWritePath(), audioFormat,
-                                  QzPluginHost::cChannels, reader.getSampleRate(), error))
+            if (!audioWriter.open(audioOutput.getWritePath(), audioFormat, QzPluginHost::cChannels,
+                                  reader.getSampleRate(), error))
                 throw QzToolError("'" + options.audioOutPath + "': " + error);
         }
 
@@ -483,8 +480,8 @@ private:
                 {
                     input.frames = -1;
                     if (frames == 0)
-                        input.error = "audio file '" + options.input +
-                                      "' is empty: it holds no samples";
+                        input.error =
+                            "audio file '" + options.input + "' is empty: it holds no samples";
                     else
                         input.error = "'" + options.input + "': " + input.error;
                     return;
@@ -612,8 +609,9 @@ private:
             merged.insert(merged.end(), events.begin(), events.end());
         if (laneEvents.size() > 1)
             std::stable_sort(merged.begin(), merged.end(),
-                             [](const QzHostMidiEvent& a, const QzHostMidiEvent& b)
-                             { return a.blockStart + a.deltaFrames < b.blockStart + b.deltaFrames; });
+                             [](const QzHostMidiEvent& a, const QzHostMidiEvent& b) {
+                                 return a.blockStart + a.deltaFrames < b.blockStart + b.deltaFrames;
+                             });
     }
 
     // Takes the plug-in's note events, compensated and shifted. A note's

@@ -22,7 +22,7 @@ void QzFitInstance::load(const std::string& path)
 
 void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
                         const QzRecording& recording, const std::map<int, double>& shifts,
-                    QzPassNotes& notes)
+                        QzPassNotes& notes)
 {
     if (recording.sampleRate != rate)
     {
@@ -33,8 +33,7 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
         writeBandPlan(host, layout, *plan, QzPlanAudio::Silent);
     for (auto& n : notes)
         n.clear();
-    std::vector<float> out0(cBlockFrames), out1(cBlockFrames), in0(cBlockFrames),
-        in1(cBlockFrames);
+    std::vector<float> out0(cBlockFrames), out1(cBlockFrames), in0(cBlockFrames), in1(cBlockFrames);
     float* inputs[QzPluginHost::cChannels] = {in0.data(), in1.data()};
     float* outputs[QzPluginHost::cChannels] = {out0.data(), out1.data()};
     host.resume();
@@ -88,7 +87,7 @@ void QzFitInstancePool::load(int count, const std::string& path)
 void QzFitInstancePool::run(const std::vector<QzPassPlan>* plans,
                             const std::vector<QzRecording>& recordings, const QzFitLayout& layout,
                             const std::map<int, double>& shifts,
-                        std::vector<std::vector<QzPassNotes>>& results)
+                            std::vector<std::vector<QzPassNotes>>& results)
 {
     const std::size_t passes = plans != nullptr ? plans->size() : 1;
     results.assign(passes, std::vector<QzPassNotes>(recordings.size()));
@@ -103,8 +102,8 @@ void QzFitInstancePool::run(const std::vector<QzPassPlan>* plans,
             {
                 const std::size_t p = j / recordings.size();
                 const std::size_t r = j % recordings.size();
-                instances[t]->run(plans != nullptr ? &(*plans)[p] : nullptr, layout,
-                                  recordings[r], shifts, results[p][r]);
+                instances[t]->run(plans != nullptr ? &(*plans)[p] : nullptr, layout, recordings[r],
+                                  shifts, results[p][r]);
             }
         }
         catch (const std::exception& failure)

@@ -50,7 +50,7 @@ QzFitLayout QzFitLayout::find(QzPluginHost& host)
                                        wanted.compare(0, names[i].size(), names[i]) == 0))
                 return static_cast<VstInt32>(i);
         throw QzToolError("the plug-in has no parameter named '" + wanted +
-                         "': it is not QzTympora");
+                          "': it is not QzTympora");
     };
     for (int k = 0; k < cKinds; ++k)
         for (int b = 0; b < cBands; ++b)

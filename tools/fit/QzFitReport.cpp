@@ -61,8 +61,7 @@ std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
                 r.add(results[s][0][k][static_cast<std::size_t>(notes[i])],
                       hitsOf((*sets[s])[k], notes[i]));
             const double offsetMs = 1000.0 * median(r.offsets);
-            std::fprintf(out,
-                         "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
+            std::fprintf(out, "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
                          notes[i], setNames[s], r.hits, r.tight.fMeasure(), r.tight.precision(),
                          r.tight.recall(), r.loose.fMeasure(), r.loose.precision(),
                          r.loose.recall(), offsetMs, correlation(r.velocities));

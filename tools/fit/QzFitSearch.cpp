@@ -103,8 +103,7 @@ QzCandidate QzFitSearch::mutate(const QzCandidate& parent, double sigma)
             continue;
         }
         const double v = c[static_cast<std::size_t>(which)] + sigma * gaussian(random);
-        c[static_cast<std::size_t>(which)] =
-            static_cast<float>(std::min(1.0, std::max(0.0, v)));
+        c[static_cast<std::size_t>(which)] = static_cast<float>(std::min(1.0, std::max(0.0, v)));
     }
     return c;
 }
@@ -147,22 +146,19 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
                     else if (exploring)
                         candidate = randomCandidate(count);
                     else if (sweeping)
-                        candidate = sweep(sofar.front().candidate, (sweepCount + p) % cSearched,
-                                          s, slots);
+                        candidate =
+                            sweep(sofar.front().candidate, (sweepCount + p) % cSearched, s, slots);
                     else
                     {
                         // Mutants of the best four so far, the best most.
                         const std::size_t parents = std::min<std::size_t>(4, sofar.size());
-                        const std::size_t parent =
-                            static_cast<std::size_t>(count) % (parents + 2);
-                        candidate =
-                            mutate(sofar[parent < parents ? parent : 0].candidate,
-                                   sigmas[static_cast<std::size_t>(c)]);
+                        const std::size_t parent = static_cast<std::size_t>(count) % (parents + 2);
+                        candidate = mutate(sofar[parent < parents ? parent : 0].candidate,
+                                           sigmas[static_cast<std::size_t>(c)]);
                     }
                     candidates[static_cast<std::size_t>(c)].push_back(candidate);
-                    plans[static_cast<std::size_t>(p)]
-                         [static_cast<std::size_t>(c * slots + s)] =
-                             fixedValues.bandPlan(candidate, c * slots + s);
+                    plans[static_cast<std::size_t>(p)][static_cast<std::size_t>(c * slots + s)] =
+                        fixedValues.bandPlan(candidate, c * slots + s);
                 }
             }
         if (sweeping)
@@ -196,8 +192,7 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
                             detected = &merged;
                         }
                         score.tight.add(
-                            matchNotes(*detected, hitsOf(train[r], note), cTightTolerance)
-                                .counts);
+                            matchNotes(*detected, hitsOf(train[r], note), cTightTolerance).counts);
                         const QzMatchResult loose =
                             matchNotes(*detected, hitsOf(train[r], note), cLooseTolerance);
                         score.loose.add(loose.counts);
@@ -210,11 +205,9 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
                                      candidates[static_cast<std::size_t>(c)]
                                                [static_cast<std::size_t>(p * slots + s)]});
                 }
-            const double before =
-                sofar.empty() ? -1.0 : bestScores[static_cast<std::size_t>(c)];
+            const double before = sofar.empty() ? -1.0 : bestScores[static_cast<std::size_t>(c)];
             std::stable_sort(sofar.begin(), sofar.end(),
-                             [](const QzTried& a, const QzTried& b)
-                             { return a.score > b.score; });
+                             [](const QzTried& a, const QzTried& b) { return a.score > b.score; });
             // Steps grow while they find better settings and shrink
             // while they do not.
             bestScores[static_cast<std::size_t>(c)] = sofar.front().score;
@@ -230,8 +223,8 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
         }
         const int done = roundsBefore + round + 1;
         progress.show(static_cast<double>(done) / std::max(1, totalRounds),
-                      std::to_string(done) + "/" + std::to_string(totalRounds) +
-                          " F at +-50 ms" + status);
+                      std::to_string(done) + "/" + std::to_string(totalRounds) + " F at +-50 ms" +
+                          status);
     }
     std::vector<QzCandidate> best;
     for (const std::vector<QzTried>& sofar : tried)

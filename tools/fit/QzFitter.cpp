@@ -78,8 +78,8 @@ private:
     {
         if (options.program >= host.getNumPrograms())
             throw QzToolError("program " + std::to_string(options.program) +
-                             " does not exist: the plug-in has programs 0 to " +
-                             std::to_string(host.getNumPrograms() - 1));
+                              " does not exist: the plug-in has programs 0 to " +
+                              std::to_string(host.getNumPrograms() - 1));
         host.setProgram(options.program);
     }
 
@@ -155,9 +155,9 @@ private:
                 any = any || !hitsOf(r, note).empty();
             if (!any)
                 throw QzToolError("--note " + std::to_string(note) +
-                                 ": no ground truth of the recordings to fit on lists a hit of "
-                                 "note " +
-                                 std::to_string(note));
+                                  ": no ground truth of the recordings to fit on lists a hit of "
+                                  "note " +
+                                  std::to_string(note));
         }
         prepareFixedValues();
         // The offsets beside the bank the fit starts from, read before the
@@ -220,10 +220,9 @@ private:
                     starts[c] = &owns[c];
                 }
             }
-            const std::vector<QzCandidate> found =
-                searcher.search(stageNotes, starts, base.empty() ? nullptr : &base[0], progress,
-                                static_cast<int>(stage) * rounds,
-                                rounds * static_cast<int>(stages.size()));
+            const std::vector<QzCandidate> found = searcher.search(
+                stageNotes, starts, base.empty() ? nullptr : &base[0], progress,
+                static_cast<int>(stage) * rounds, rounds * static_cast<int>(stages.size()));
             for (std::size_t c = 0; c < found.size(); ++c)
                 fixed[static_cast<std::size_t>(stages[stage][c])] =
                     fixedValues.bandPlan(found[c], stageNotes[c]);
@@ -318,7 +317,7 @@ private:
             program[note] = offsets[note] / 1000.0;
         const std::string text = formatNoteOffsets(all);
         QzOutputFile::writeFile(noteOffsetsPathOf(options.saveBankPath),
-                  std::vector<std::uint8_t>(text.begin(), text.end()));
+                                std::vector<std::uint8_t>(text.begin(), text.end()));
     }
 
     // --evaluate --align: the program's stored offsets, as shifts for the
@@ -331,7 +330,7 @@ private:
             throw QzToolError("--align: " + error);
         if (!addAligningShifts(all, options.program, shifts))
             throw QzToolError("--align: " + noteOffsetsPathOf(options.bankPath) +
-                             " has no offsets for program " + std::to_string(options.program));
+                              " has no offsets for program " + std::to_string(options.program));
     }
 
     // Velocities: a straight line from the measured to the true ones, which
@@ -383,9 +382,9 @@ private:
         for (int note : notes)
             if (bands.find(note) == bands.end())
                 throw QzToolError("note " + std::to_string(note) + ": no band of program " +
-                                 std::to_string(options.program) +
-                                 " plays it (its bands that are on play " + describeNotes(bands) +
-                                 ")");
+                                  std::to_string(options.program) +
+                                  " plays it (its bands that are on play " + describeNotes(bands) +
+                                  ")");
         offsets = reportMatches(out, nullptr, notes, train, judge, instances, layout, shifts);
     }
 
@@ -458,4 +457,3 @@ int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
     }
     return 1;
 }
-

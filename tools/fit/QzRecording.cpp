@@ -19,7 +19,7 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     {
         if (!recording.truth.hasVelocity)
             throw QzToolError("--min-velocity: ground truth '" + files.truthPath +
-                             "' gives no velocities");
+                              "' gives no velocities");
         recording.truth.setMinimumVelocity(options.minimumVelocity);
     }
     QzAudioReader reader;
