@@ -719,19 +719,5 @@ private:
 
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
 {
-    try
-    {
-        QzConverter conversion(options, out, err);
-        conversion.run();
-        return 0;
-    }
-    catch (const std::bad_alloc&)
-    {
-        std::fprintf(err, "qztympora-convert: out of memory\n");
-    }
-    catch (const std::exception& failure)
-    {
-        std::fprintf(err, "qztympora-convert: %s\n", failure.what());
-    }
-    return 1;
+    return qzRunTool("qztympora-convert", err, [&] { QzConverter(options, out, err).run(); });
 }

@@ -441,19 +441,5 @@ private:
 
 int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
-    try
-    {
-        QzFitter fitter(options, out, err);
-        fitter.run();
-        return 0;
-    }
-    catch (const std::bad_alloc&)
-    {
-        std::fprintf(err, "qztympora-fit: out of memory\n");
-    }
-    catch (const std::exception& failure)
-    {
-        std::fprintf(err, "qztympora-fit: %s\n", failure.what());
-    }
-    return 1;
+    return qzRunTool("qztympora-fit", err, [&] { QzFitter(options, out, err).run(); });
 }

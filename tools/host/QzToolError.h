@@ -3,6 +3,8 @@
 // the top and prints it after the tool's name.
 #pragma once
 
+#include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -10,3 +12,23 @@ struct QzToolError : std::runtime_error
 {
     explicit QzToolError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Runs a tool's work and gives its exit status: 0 when the work returns, 1
+// after one line "tool: reason" on err when it throws.
+template <typename Work> int qzRunTool(const char* tool, std::FILE* err, Work&& work)
+{
+    try
+    {
+        work();
+        return 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::fprintf(err, "%s: out of memory\n", tool);
+    }
+    catch (const std::exception& failure)
+    {
+        std::fprintf(err, "%s: %s\n", tool, failure.what());
+    }
+    return 1;
+}
