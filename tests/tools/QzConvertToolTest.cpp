@@ -362,7 +362,7 @@ TEST(QzConvertTool, ShiftMovesEachNotesEventsByItsOwnOffset)
 // other notes, so that every note of one has a twin in the same sample.
 std::vector<std::string> twinBandSettings()
 {
-    std::vector<std::string> args = {"--no-bank", "-q"};
+    std::vector<std::string> args = {"--no-bank", "--no-level", "-q"};
     const auto set = [&](const std::string& setting) { args.insert(args.end(), {"--set", setting}); };
     for (int b = 1; b <= 24; ++b)
     {
@@ -450,23 +450,38 @@ TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
     const std::string bank = dir.file("drums.fxb");
     writeBytes(bank, readBytes(cDrumBank));
     // Program 0 is the bank's current one; program 1's offsets must not count.
-    std::ofstream(bank + ".offsets") << "# test\nprogram 1\n38 +20ms\nprogram 0\n36 +10ms\n"
-                                        "42 -3ms\n";
-    const QzRunResult plain = convert(
-        {cRecording, "-o", dir.file("a.mid"), "--csv", dir.file("a.csv"), "--bank", bank, "-q"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    const QzRunResult aligned = convert({cRecording, "-o", dir.file("b.mid"), "--csv",
-                                         dir.file("b.csv"), "--bank", bank, "-q", "--align"});
-    ASSERT_EQ(aligned.exitCode, 0) << aligned.err;
-    EXPECT_EQ(movedEvents(dir.file("b.csv"), {}),
-              movedEvents(dir.file("a.csv"), {{36, -441}, {42, 132}}));
+    std::ofstream(bank + ".offsets") << "# test\nprogram 1\n38 +20ms\nprogram 0\n"
+                                        "36 +10ms attack +2ms\n42 -3ms attack -1ms\n";
+    const auto run = [&](const std::string& name, std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {cRecording, "-o", dir.file(name + ".mid"), "--csv",
+                                         dir.file(name + ".csv"), "--bank", bank, "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const QzRunResult result = convert(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return dir.file(name + ".csv");
+    };
+    // Notes on the attacks take the offsets on the attacks, notes at the
+    // triggers the others.
+    const std::string plain = run("a", {});
+    EXPECT_EQ(movedEvents(run("b", {"--align"}), {}), movedEvents(plain, {{36, -88}, {42, 44}}));
+    const std::string triggers = run("t", {"--no-attack"});
+    EXPECT_EQ(movedEvents(run("u", {"--no-attack", "--align"}), {}),
+              movedEvents(triggers, {{36, -441}, {42, 132}}));
     // --shift wins for its own note; the others keep their offsets.
-    const QzRunResult both =
-        convert({cRecording, "-o", dir.file("c.mid"), "--csv", dir.file("c.csv"), "--bank", bank,
-                 "-q", "--align", "--shift", "36=+1ms"});
-    ASSERT_EQ(both.exitCode, 0) << both.err;
-    EXPECT_EQ(movedEvents(dir.file("c.csv"), {}),
-              movedEvents(dir.file("a.csv"), {{36, 44}, {42, 132}}));
+    EXPECT_EQ(movedEvents(run("c", {"--align", "--shift", "36=+1ms"}), {}),
+              movedEvents(plain, {{36, 44}, {42, 44}}));
+    // A file written before notes were on the attacks moves none of them,
+    // and says so.
+    std::ofstream(bank + ".offsets") << "program 0\n36 +10ms\n";
+    const QzRunResult old =
+        convert({cRecording, "-o", dir.file("o.mid"), "--csv", dir.file("o.csv"), "--bank", bank,
+                 "--align"});
+    ASSERT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_EQ(movedEvents(dir.file("o.csv"), {}), movedEvents(plain, {}));
+    EXPECT_NE(old.err.find("has offsets for program 0 only for notes at the triggers"),
+              std::string::npos)
+        << old.err;
     // A program without offsets keeps its notes where they are, and says so.
     const QzRunResult other =
         convert({cRecording, "-o", dir.file("d.mid"), "--csv", dir.file("d.csv"), "--bank", bank,
@@ -485,7 +500,7 @@ TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
         int exitCode;
         const char* message;
     } cases[] = {
-        {{"--bank", damaged}, 1, "damaged.fxb.offsets' line 2: expected 'program N' or a note"},
+        {{"--bank", damaged}, 1, "damaged.fxb.offsets' line 2: expected 'program N', 'level L'"},
         {{"--no-bank"}, 2, "--align uses the note offsets beside a bank"},
     };
     writeBytes(dir.file("nooffsets.fxb"), readBytes(cDrumBank));
@@ -513,7 +528,7 @@ TEST(QzConvertTool, AudioOutputIsCompensatedLikeTheNotes)
     QzTempDir dir;
     const QzRunResult run =
         convert({cRecording, "-o", dir.file("x.mid"), "--audio-out", dir.file("through.wav"),
-                 "--set", "AudioOutputMode=Through", "-q", "--block-size", "300"});
+                 "--set", "AudioOutputMode=Through", "-q", "--block-size", "300", "--no-level"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     SF_INFO inInfo, outInfo;
     const std::vector<float> input = readInterleaved(cRecording, inInfo);

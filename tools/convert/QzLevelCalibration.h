@@ -21,7 +21,7 @@ class QzLevelCalibration
 public:
     // The level the shipped programs and the fitting tool work at: a
     // program fitted at it hears every recording with its hits there.
-    static constexpr double cReferenceLevelDb = -12.0;
+    static constexpr double cReferenceLevelDb = -6.0;
     // The gain never lifts or lowers a recording by more than this: a
     // recording of nothing but noise is not raised into a drum track.
     static constexpr double cMaxGainDb = 48.0;

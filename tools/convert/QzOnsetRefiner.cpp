@@ -42,12 +42,12 @@ void QzOnsetRefiner::add(const float* left, const float* right, long frames)
     }
 }
 
-std::int64_t QzOnsetRefiner::attackOf(std::int64_t noteFrame) const
+std::int64_t QzOnsetRefiner::attackOf(std::int64_t noteFrame, long windowFrames) const
 {
     const std::int64_t kept = static_cast<std::int64_t>(history.size());
     if (noteFrame < 0 || noteFrame >= added || noteFrame < added - kept)
         return noteFrame;
-    const std::int64_t first = std::max({noteFrame - window, added - kept, std::int64_t(0)});
+    const std::int64_t first = std::max({noteFrame - std::max(0L, windowFrames), added - kept, std::int64_t(0)});
     const std::int64_t last = std::min(noteFrame + lookAhead, added - 1);
     std::int64_t peakFrame = last;
     float peak = at(last);

@@ -32,7 +32,9 @@ public:
     // The frame of the attack of a note at frame noteFrame (counted from the
     // first frame added): at or before it and within the window. A note
     // whose window left the history, or lies after the frames added, stays.
-    std::int64_t attackOf(std::int64_t noteFrame) const;
+    std::int64_t attackOf(std::int64_t noteFrame) const { return attackOf(noteFrame, window); }
+    // The same within another window, at most the history less one frame.
+    std::int64_t attackOf(std::int64_t noteFrame, long windowFrames) const;
 
     std::int64_t getFramesAdded() const { return added; }
 

@@ -3,7 +3,9 @@
 #include "QzAudioReader.h"
 #include "QzGroundTruth.h"
 #include "QzNoteMatch.h"
+#include "QzLevelCalibration.h"
 #include "QzNoteOffsets.h"
+#include "QzOnsetRefiner.h"
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
@@ -105,6 +107,9 @@ struct QzRecording
     float sampleRate = 0;
     std::vector<float> left, right;
     QzGroundTruth truth;
+    // The recording's transients, to move notes onto the attacks; null
+    // with --no-attack.
+    std::shared_ptr<QzOnsetRefiner> attacks;
 };
 
 // The plug-in's parameter indices, found by name.
@@ -185,6 +190,25 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     }
     if (recording.left.empty())
         throw QzFitError("audio file '" + files.audioPath + "' is empty: it holds no samples");
+    // At the reference level, as the converter has the program hear it.
+    if (options.levelCalibration)
+    {
+        QzLevelCalibration meter(recording.sampleRate);
+        meter.add(recording.left.data(), recording.right.data(),
+                  static_cast<long>(recording.left.size()));
+        const float gain = qzGainFactor(meter.gainDbFor(QzLevelCalibration::cReferenceLevelDb));
+        for (std::vector<float>* channel : {&recording.left, &recording.right})
+            for (float& x : *channel)
+                x *= gain;
+    }
+    if (options.attack)
+    {
+        const std::int64_t frames = static_cast<std::int64_t>(recording.left.size());
+        // The window is given per note: the scan time varies in the search.
+        recording.attacks = std::make_shared<QzOnsetRefiner>(recording.sampleRate, 0, frames + 1);
+        recording.attacks->add(recording.left.data(), recording.right.data(),
+                               static_cast<long>(frames));
+    }
     return recording;
 }
 
@@ -247,10 +271,13 @@ public:
                 continue;
             const int note = event.data[1] & 0x7F;
             const auto shift = shifts.find(note);
-            const double seconds =
-                (event.blockStart + event.deltaFrames - event.latency) / static_cast<double>(rate) +
-                (shift != shifts.end() ? shift->second : 0.0);
-            notes[static_cast<std::size_t>(note)].push_back({seconds, event.data[2]});
+            const double shiftSeconds = shift != shifts.end() ? shift->second : 0.0;
+            const std::int64_t trigger = event.blockStart + event.deltaFrames - event.latency;
+            const std::int64_t attack =
+                recording.attacks ? recording.attacks->attackOf(trigger, event.latency) : trigger;
+            notes[static_cast<std::size_t>(note)].push_back(
+                {attack / static_cast<double>(rate) + shiftSeconds, event.data[2],
+                 trigger / static_cast<double>(rate) + shiftSeconds});
         }
         for (auto& n : notes)
             std::stable_sort(n.begin(), n.end(),
@@ -945,11 +972,18 @@ private:
     {
         if (options.saveBankPath.empty())
             return;
-        QzNoteOffsets all = startOffsets;
-        std::map<int, double>& program = all[options.program];
+        QzBankCalibration all = startOffsets;
+        std::map<int, double>& program = all.offsets[options.program];
         program.clear();
+        all.attackOffsets.erase(options.program);
         for (int note : notes)
-            program[note] = offsets[note] / 1000.0;
+        {
+            program[note] = offsetsAtTriggers[note] / 1000.0;
+            if (options.attack)
+                all.attackOffsets[options.program][note] = offsets[note] / 1000.0;
+        }
+        all.levelsDb[options.program] =
+            options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
         const std::string text = formatNoteOffsets(all);
         writeFile(noteOffsetsPathOf(options.saveBankPath),
                   std::vector<std::uint8_t>(text.begin(), text.end()));
@@ -959,11 +993,12 @@ private:
     // notes --shift leaves alone.
     void alignNotes()
     {
-        QzNoteOffsets all;
+        QzBankCalibration all;
         std::string error;
         if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
             throw QzFitError("--align: " + error);
-        if (!addAligningShifts(all, options.program, shifts))
+        if (!addAligningShifts(options.attack ? all.attackOffsets : all.offsets, options.program,
+                               shifts))
             throw QzFitError("--align: " + noteOffsetsPathOf(options.bankPath) +
                              " has no offsets for program " + std::to_string(options.program));
     }
@@ -1052,9 +1087,19 @@ private:
                 if (sets[s]->empty())
                     continue;
                 QzNoteReport r;
+                std::vector<double> triggerOffsets;
                 for (std::size_t k = 0; k < sets[s]->size(); ++k)
-                    r.add(results[s][0][k][static_cast<std::size_t>(notes[i])],
-                          hitsOf((*sets[s])[k], notes[i]));
+                {
+                    const std::vector<QzDetectedNote>& found =
+                        results[s][0][k][static_cast<std::size_t>(notes[i])];
+                    r.add(found, hitsOf((*sets[s])[k], notes[i]));
+                    std::vector<QzDetectedNote> atTriggers(found);
+                    for (QzDetectedNote& n : atTriggers)
+                        n.seconds = n.triggerSeconds;
+                    const QzMatchResult m =
+                        matchNotes(atTriggers, hitsOf((*sets[s])[k], notes[i]), cLooseTolerance);
+                    triggerOffsets.insert(triggerOffsets.end(), m.offsets.begin(), m.offsets.end());
+                }
                 const double offsetMs = 1000.0 * median(r.offsets);
                 std::fprintf(out,
                              "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
@@ -1062,7 +1107,10 @@ private:
                              r.tight.recall(), r.loose.fMeasure(), r.loose.precision(),
                              r.loose.recall(), offsetMs, correlation(r.velocities));
                 if (s == 0)
+                {
                     offsets[notes[i]] = offsetMs;
+                    offsetsAtTriggers[notes[i]] = 1000.0 * median(triggerOffsets);
+                }
             }
         std::fflush(out);
     }
@@ -1201,8 +1249,11 @@ private:
     float channelValue = 0, neutralRatio = 0, neutralCompanderThreshold = 0,
           neutralCompanderGain = 0;
     std::map<int, double> offsets; // ms, by note, of the fitted notes
+    // ms, by note, of the fitted notes at the triggers (the same as offsets
+    // with --no-attack).
+    std::map<int, double> offsetsAtTriggers;
     std::map<int, double> shifts;  // seconds added to the notes' times
-    QzNoteOffsets startOffsets;    // beside --bank, kept for the other programs
+    QzBankCalibration startOffsets; // beside --bank, kept for the other programs
     double velocityWeight = 0.0;   // of the fit's score
     int sweepCount = 0;
     std::size_t passesRun = 0;
