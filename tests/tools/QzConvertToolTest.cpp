@@ -1,10 +1,12 @@
 // The converter as a user runs it: the built program hosting the built
 // plug-in, on generated recordings.
 #include "QzToolTestSupport.h"
+#include "QzDrumSignal.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -862,3 +864,115 @@ TEST(QzConvertTool, TenMinutesRunInTheMemoryOfTenSeconds)
 }
 
 } // namespace
+
+namespace
+{
+
+// Note-ons of a CSV file as (sample, note, velocity).
+std::vector<std::array<long, 3>> noteOnsOf(const std::string& csv)
+{
+    std::vector<std::array<long, 3>> ons;
+    for (const auto& row : readCsvRows(csv))
+        if (row.at(2) == "on")
+            ons.push_back({std::atol(row.at(1).c_str()), std::atol(row.at(4).c_str()),
+                           std::atol(row.at(5).c_str())});
+    return ons;
+}
+
+} // namespace
+
+TEST(QzConvertTool, ARecordingAndItsCopyTwentyDecibelsQuieterGiveTheSameNotes)
+{
+    QzTempDir dir;
+    SF_INFO info;
+    const std::vector<float> drums = readInterleaved(cRecording, info);
+    const int channels = info.channels;
+    const std::string quiet = dir.file("quiet.wav");
+    writeAudio(quiet, static_cast<long>(info.frames), channels, info.samplerate,
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT, [&](long n, int c)
+               { return drums[static_cast<std::size_t>(n * channels + c)] * 0.1f; });
+    const auto convertBoth = [&](const std::vector<std::string>& extra)
+    {
+        std::vector<std::vector<std::array<long, 3>>> both;
+        for (const std::string& input : {cRecording, quiet})
+        {
+            std::vector<std::string> args = {input, "-o", dir.file("x.mid"), "--csv",
+                                             dir.file("x.csv"), "--bank", cDrumBank};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const QzRunResult run = convert(args);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(run.err.find("level: the recording's hits at "), std::string::npos)
+                << run.err;
+            both.push_back(noteOnsOf(dir.file("x.csv")));
+        }
+        return both;
+    };
+    for (const std::vector<std::string>& program :
+         {std::vector<std::string>{}, std::vector<std::string>{"--program", "1"}})
+    {
+        const auto both = convertBoth(program);
+        ASSERT_GT(both[0].size(), 30u);
+        ASSERT_EQ(both[0].size(), both[1].size()) << "program " << program.size();
+        // The same up to the float rounding of the gains: a sample's
+        // difference in a note's place or a step in its velocity.
+        for (std::size_t i = 0; i < both[0].size(); ++i)
+        {
+            EXPECT_NEAR(both[0][i][0], both[1][i][0], 1) << "note-on " << i;
+            EXPECT_EQ(both[0][i][1], both[1][i][1]) << "note-on " << i;
+            EXPECT_NEAR(both[0][i][2], both[1][i][2], 1) << "note-on " << i;
+        }
+    }
+    // Without the calibration the quiet copy loses its hits.
+    const QzRunResult loud = convert({cRecording, "-o", dir.file("l.mid"), "--csv",
+                                      dir.file("l.csv"), "--no-level", "-q", "--bank", cDrumBank});
+    const QzRunResult asItIs = convert(
+        {quiet, "-o", dir.file("q.mid"), "--csv", dir.file("q.csv"), "--no-level", "-q", "--bank",
+         cDrumBank});
+    ASSERT_EQ(asItIs.exitCode, 0) << asItIs.err;
+    EXPECT_LT(noteOnsOf(dir.file("q.csv")).size(), noteOnsOf(dir.file("l.csv")).size() / 2);
+}
+
+TEST(QzConvertTool, NotesLandOnTheAttacksOfTheirHits)
+{
+    // Hits of known attack samples, a snare-like 200 Hz tone over a hum,
+    // found by a band whose slow envelope crosses its threshold late.
+    QzTempDir dir;
+    const std::vector<long> attacks = {22050, 41000, 66150, 90001};
+    std::vector<QzToneHit> hits = {{0.0, 0.01f, 50.0, 100.0}};
+    for (long a : attacks)
+        hits.push_back({a / static_cast<double>(cSampleRate), 0.7f, 200.0, 0.08});
+    const std::vector<float> signal = qzToneHits(cSampleRate, hits, 2.5);
+    writeMono(dir.file("hits.wav"), static_cast<long>(signal.size()),
+              SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+              [&](long n) { return signal[static_cast<std::size_t>(n)]; });
+    const std::vector<std::string> settings = {
+        "--no-bank", "-q", "--set", "Filter1Type=Band pass", "--set", "Filter1Cutoff=200Hz",
+        "--set", "EnvFollower1Attack=5ms", "--set", "Trigger1Threshold=-12dB", "--set",
+        "Drum1MIDINoteNumber=#38"};
+    const auto notesWith = [&](const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args = {dir.file("hits.wav"), "-o", dir.file("x.mid"), "--csv",
+                                         dir.file("x.csv")};
+        args.insert(args.end(), settings.begin(), settings.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        const QzRunResult run = convert(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return noteOnsOf(dir.file("x.csv"));
+    };
+    const auto atTriggers = notesWith({"--no-attack"});
+    const auto onAttacks = notesWith({});
+    ASSERT_EQ(atTriggers.size(), attacks.size());
+    ASSERT_EQ(onAttacks.size(), attacks.size());
+    for (std::size_t i = 0; i < attacks.size(); ++i)
+    {
+        EXPECT_GT(atTriggers[i][0], attacks[i] + 44) << "the trigger is more than 1 ms late";
+        EXPECT_GE(onAttacks[i][0], attacks[i] - 1) << i;
+        EXPECT_LE(onAttacks[i][0], attacks[i] + 4) << i;
+        EXPECT_EQ(onAttacks[i][2], atTriggers[i][2]) << "the velocity stays";
+    }
+    // --shift still works on top.
+    const auto shifted = notesWith({"--shift", "38=+2ms"});
+    ASSERT_EQ(shifted.size(), attacks.size());
+    for (std::size_t i = 0; i < attacks.size(); ++i)
+        EXPECT_EQ(shifted[i][0], onAttacks[i][0] + 88) << i;
+}
