@@ -876,12 +876,19 @@ private:
             timed.sample = event.blockStart + event.deltaFrames;
             if (options.latencyCompensation)
                 timed.sample -= event.latency;
+            const int channel = event.data[0] & 0x0F;
+            const int note = event.data[1] & 0x7F;
             if (refiner && status == 0x90 && event.data[2] != 0)
             {
                 // The hit of a note is one latency before the note came out.
+                // A note moved back never passes the note-off of the one
+                // before it, so that each note-off still ends its own note.
                 const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
-                timed.sample += refiner->attackOf(hit) - hit;
+                timed.sample += std::max(refiner->attackOf(hit) - hit,
+                                         lastNoteOff[channel][note] - timed.sample);
             }
+            else if (status == 0x80 || event.data[2] == 0)
+                lastNoteOff[channel][note] = std::max(lastNoteOff[channel][note], timed.sample);
             const auto shift = shifts.find(event.data[1] & 0x7F);
             if (shift != shifts.end())
                 timed.sample += std::llround(shift->second * sampleRate);
@@ -948,6 +955,8 @@ private:
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
     std::unique_ptr<QzOnsetRefiner> refiner;
+    // Where each channel's note last ended, before the shifts.
+    std::int64_t lastNoteOff[16][cMidiNotes] = {};
     QzPluginHost host;
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;
