@@ -1,10 +1,12 @@
 // The converter as a user runs it: the built program hosting the built
 // plug-in, on generated recordings.
 #include "QzToolTestSupport.h"
+#include "QzDrumSignal.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -362,7 +364,7 @@ TEST(QzConvertTool, ShiftMovesEachNotesEventsByItsOwnOffset)
 // other notes, so that every note of one has a twin in the same sample.
 std::vector<std::string> twinBandSettings()
 {
-    std::vector<std::string> args = {"--no-bank", "-q"};
+    std::vector<std::string> args = {"--no-bank", "--no-level", "-q"};
     const auto set = [&](const std::string& setting) { args.insert(args.end(), {"--set", setting}); };
     for (int b = 1; b <= 24; ++b)
     {
@@ -450,23 +452,38 @@ TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
     const std::string bank = dir.file("drums.fxb");
     writeBytes(bank, readBytes(cDrumBank));
     // Program 0 is the bank's current one; program 1's offsets must not count.
-    std::ofstream(bank + ".offsets") << "# test\nprogram 1\n38 +20ms\nprogram 0\n36 +10ms\n"
-                                        "42 -3ms\n";
-    const QzRunResult plain = convert(
-        {cRecording, "-o", dir.file("a.mid"), "--csv", dir.file("a.csv"), "--bank", bank, "-q"});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    const QzRunResult aligned = convert({cRecording, "-o", dir.file("b.mid"), "--csv",
-                                         dir.file("b.csv"), "--bank", bank, "-q", "--align"});
-    ASSERT_EQ(aligned.exitCode, 0) << aligned.err;
-    EXPECT_EQ(movedEvents(dir.file("b.csv"), {}),
-              movedEvents(dir.file("a.csv"), {{36, -441}, {42, 132}}));
+    std::ofstream(bank + ".offsets") << "# test\nprogram 1\n38 +20ms\nprogram 0\n"
+                                        "36 +10ms attack +2ms\n42 -3ms attack -1ms\n";
+    const auto run = [&](const std::string& name, std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {cRecording, "-o", dir.file(name + ".mid"), "--csv",
+                                         dir.file(name + ".csv"), "--bank", bank, "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const QzRunResult result = convert(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return dir.file(name + ".csv");
+    };
+    // Notes on the attacks take the offsets on the attacks, notes at the
+    // triggers the others.
+    const std::string plain = run("a", {});
+    EXPECT_EQ(movedEvents(run("b", {"--align"}), {}), movedEvents(plain, {{36, -88}, {42, 44}}));
+    const std::string triggers = run("t", {"--no-attack"});
+    EXPECT_EQ(movedEvents(run("u", {"--no-attack", "--align"}), {}),
+              movedEvents(triggers, {{36, -441}, {42, 132}}));
     // --shift wins for its own note; the others keep their offsets.
-    const QzRunResult both =
-        convert({cRecording, "-o", dir.file("c.mid"), "--csv", dir.file("c.csv"), "--bank", bank,
-                 "-q", "--align", "--shift", "36=+1ms"});
-    ASSERT_EQ(both.exitCode, 0) << both.err;
-    EXPECT_EQ(movedEvents(dir.file("c.csv"), {}),
-              movedEvents(dir.file("a.csv"), {{36, 44}, {42, 132}}));
+    EXPECT_EQ(movedEvents(run("c", {"--align", "--shift", "36=+1ms"}), {}),
+              movedEvents(plain, {{36, 44}, {42, 44}}));
+    // A file written before notes were on the attacks moves none of them,
+    // and says so.
+    std::ofstream(bank + ".offsets") << "program 0\n36 +10ms\n";
+    const QzRunResult old =
+        convert({cRecording, "-o", dir.file("o.mid"), "--csv", dir.file("o.csv"), "--bank", bank,
+                 "--align"});
+    ASSERT_EQ(old.exitCode, 0) << old.err;
+    EXPECT_EQ(movedEvents(dir.file("o.csv"), {}), movedEvents(plain, {}));
+    EXPECT_NE(old.err.find("has offsets for program 0 only for notes at the triggers"),
+              std::string::npos)
+        << old.err;
     // A program without offsets keeps its notes where they are, and says so.
     const QzRunResult other =
         convert({cRecording, "-o", dir.file("d.mid"), "--csv", dir.file("d.csv"), "--bank", bank,
@@ -485,7 +502,7 @@ TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
         int exitCode;
         const char* message;
     } cases[] = {
-        {{"--bank", damaged}, 1, "damaged.fxb.offsets' line 2: expected 'program N' or a note"},
+        {{"--bank", damaged}, 1, "damaged.fxb.offsets' line 2: expected 'program N', 'level L'"},
         {{"--no-bank"}, 2, "--align uses the note offsets beside a bank"},
     };
     writeBytes(dir.file("nooffsets.fxb"), readBytes(cDrumBank));
@@ -513,7 +530,7 @@ TEST(QzConvertTool, AudioOutputIsCompensatedLikeTheNotes)
     QzTempDir dir;
     const QzRunResult run =
         convert({cRecording, "-o", dir.file("x.mid"), "--audio-out", dir.file("through.wav"),
-                 "--set", "AudioOutputMode=Through", "-q", "--block-size", "300"});
+                 "--set", "AudioOutputMode=Through", "-q", "--block-size", "300", "--no-level"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     SF_INFO inInfo, outInfo;
     const std::vector<float> input = readInterleaved(cRecording, inInfo);
@@ -847,3 +864,115 @@ TEST(QzConvertTool, TenMinutesRunInTheMemoryOfTenSeconds)
 }
 
 } // namespace
+
+namespace
+{
+
+// Note-ons of a CSV file as (sample, note, velocity).
+std::vector<std::array<long, 3>> noteOnsOf(const std::string& csv)
+{
+    std::vector<std::array<long, 3>> ons;
+    for (const auto& row : readCsvRows(csv))
+        if (row.at(2) == "on")
+            ons.push_back({std::atol(row.at(1).c_str()), std::atol(row.at(4).c_str()),
+                           std::atol(row.at(5).c_str())});
+    return ons;
+}
+
+} // namespace
+
+TEST(QzConvertTool, ARecordingAndItsCopyTwentyDecibelsQuieterGiveTheSameNotes)
+{
+    QzTempDir dir;
+    SF_INFO info;
+    const std::vector<float> drums = readInterleaved(cRecording, info);
+    const int channels = info.channels;
+    const std::string quiet = dir.file("quiet.wav");
+    writeAudio(quiet, static_cast<long>(info.frames), channels, info.samplerate,
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT, [&](long n, int c)
+               { return drums[static_cast<std::size_t>(n * channels + c)] * 0.1f; });
+    const auto convertBoth = [&](const std::vector<std::string>& extra)
+    {
+        std::vector<std::vector<std::array<long, 3>>> both;
+        for (const std::string& input : {cRecording, quiet})
+        {
+            std::vector<std::string> args = {input, "-o", dir.file("x.mid"), "--csv",
+                                             dir.file("x.csv"), "--bank", cDrumBank};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const QzRunResult run = convert(args);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(run.err.find("level: the recording's hits at "), std::string::npos)
+                << run.err;
+            both.push_back(noteOnsOf(dir.file("x.csv")));
+        }
+        return both;
+    };
+    for (const std::vector<std::string>& program :
+         {std::vector<std::string>{}, std::vector<std::string>{"--program", "1"}})
+    {
+        const auto both = convertBoth(program);
+        ASSERT_GT(both[0].size(), 30u);
+        ASSERT_EQ(both[0].size(), both[1].size()) << "program " << program.size();
+        // The same up to the float rounding of the gains: a sample's
+        // difference in a note's place or a step in its velocity.
+        for (std::size_t i = 0; i < both[0].size(); ++i)
+        {
+            EXPECT_NEAR(both[0][i][0], both[1][i][0], 1) << "note-on " << i;
+            EXPECT_EQ(both[0][i][1], both[1][i][1]) << "note-on " << i;
+            EXPECT_NEAR(both[0][i][2], both[1][i][2], 1) << "note-on " << i;
+        }
+    }
+    // Without the calibration the quiet copy loses its hits.
+    const QzRunResult loud = convert({cRecording, "-o", dir.file("l.mid"), "--csv",
+                                      dir.file("l.csv"), "--no-level", "-q", "--bank", cDrumBank});
+    const QzRunResult asItIs = convert(
+        {quiet, "-o", dir.file("q.mid"), "--csv", dir.file("q.csv"), "--no-level", "-q", "--bank",
+         cDrumBank});
+    ASSERT_EQ(asItIs.exitCode, 0) << asItIs.err;
+    EXPECT_LT(noteOnsOf(dir.file("q.csv")).size(), noteOnsOf(dir.file("l.csv")).size() / 2);
+}
+
+TEST(QzConvertTool, NotesLandOnTheAttacksOfTheirHits)
+{
+    // Hits of known attack samples, a snare-like 200 Hz tone over a hum,
+    // found by a band whose slow envelope crosses its threshold late.
+    QzTempDir dir;
+    const std::vector<long> attacks = {22050, 41000, 66150, 90001};
+    std::vector<QzToneHit> hits = {{0.0, 0.01f, 50.0, 100.0}};
+    for (long a : attacks)
+        hits.push_back({a / static_cast<double>(cSampleRate), 0.7f, 200.0, 0.08});
+    const std::vector<float> signal = qzToneHits(cSampleRate, hits, 2.5);
+    writeMono(dir.file("hits.wav"), static_cast<long>(signal.size()),
+              SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+              [&](long n) { return signal[static_cast<std::size_t>(n)]; });
+    const std::vector<std::string> settings = {
+        "--no-bank", "-q", "--set", "Filter1Type=Band pass", "--set", "Filter1Cutoff=200Hz",
+        "--set", "EnvFollower1Attack=5ms", "--set", "Trigger1Threshold=-12dB", "--set",
+        "Drum1MIDINoteNumber=#38"};
+    const auto notesWith = [&](const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> args = {dir.file("hits.wav"), "-o", dir.file("x.mid"), "--csv",
+                                         dir.file("x.csv")};
+        args.insert(args.end(), settings.begin(), settings.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        const QzRunResult run = convert(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return noteOnsOf(dir.file("x.csv"));
+    };
+    const auto atTriggers = notesWith({"--no-attack"});
+    const auto onAttacks = notesWith({});
+    ASSERT_EQ(atTriggers.size(), attacks.size());
+    ASSERT_EQ(onAttacks.size(), attacks.size());
+    for (std::size_t i = 0; i < attacks.size(); ++i)
+    {
+        EXPECT_GT(atTriggers[i][0], attacks[i] + 44) << "the trigger is more than 1 ms late";
+        EXPECT_GE(onAttacks[i][0], attacks[i] - 1) << i;
+        EXPECT_LE(onAttacks[i][0], attacks[i] + 4) << i;
+        EXPECT_EQ(onAttacks[i][2], atTriggers[i][2]) << "the velocity stays";
+    }
+    // --shift still works on top.
+    const auto shifted = notesWith({"--shift", "38=+2ms"});
+    ASSERT_EQ(shifted.size(), attacks.size());
+    for (std::size_t i = 0; i < attacks.size(); ++i)
+        EXPECT_EQ(shifted[i][0], onAttacks[i][0] + 88) << i;
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,10 +142,18 @@ TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
     ASSERT_EQ(fit.exitCode, 0) << fit.err;
     const double offset = tableOffset(fit.out, 36, "fit");
     EXPECT_GT(offset, 1.0) << fit.out;
-    char line[32];
-    std::snprintf(line, sizeof(line), "program 0\n36 %+.1fms\n", offset);
-    EXPECT_NE(readText(fitted + ".offsets").find(line), std::string::npos)
-        << readText(fitted + ".offsets");
+    // Fitted at the reference level; the table's offset is that of the
+    // notes on the attacks, as the converter places them, written beside
+    // the offset at the trigger.
+    const std::string written = readText(fitted + ".offsets");
+    const std::string::size_type program = written.find("program 0\nlevel -6.0dB\n36 +");
+    ASSERT_NE(program, std::string::npos) << written;
+    char line[48];
+    std::snprintf(line, sizeof(line), "ms attack %+.1fms\n", offset);
+    const std::string::size_type attack = written.find(line);
+    EXPECT_NE(attack, std::string::npos) << written;
+    EXPECT_EQ(written.find('\n', program + 25), attack + std::strlen(line) - 1) << written;
+    const std::string programZero = written.substr(program, attack + std::strlen(line) - program);
 
     // Judged with the offsets, the notes sit on the hits.
     const QzRunResult aligned = runProgram(cFit, {cRecording, dir.file("early.csv"), "--evaluate",
@@ -159,8 +169,8 @@ TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
                               cSmallSearch));
     ASSERT_EQ(again.exitCode, 0) << again.err;
     const std::string text = readText(second + ".offsets");
-    EXPECT_NE(text.find(line), std::string::npos) << text;
-    EXPECT_NE(text.find("program 1\n42 "), std::string::npos) << text;
+    EXPECT_NE(text.find(programZero), std::string::npos) << text;
+    EXPECT_NE(text.find("program 1\nlevel -6.0dB\n42 "), std::string::npos) << text;
 }
 
 TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
@@ -316,7 +326,7 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, cGroundTruth, "--note", "36", "--bank", dir.file("bad.fxb"), "--save-bank",
           out},
          1,
-         "bad.fxb.offsets' line 2: expected 'program N' or a note"},
+         "bad.fxb.offsets' line 2: expected 'program N', 'level L' or a note"},
         {{cRecording, cGroundTruth, "--evaluate", "--scan-times", "20ms"},
          2,
          "--scan-times chooses among scan times when fitting"},

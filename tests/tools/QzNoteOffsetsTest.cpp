@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -55,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, QzNoteOffsetsRefusal,
     testing::Values(
         BadOffsets{"NoteBeforeProgram", "36 -4ms\n", "file.offsets line 1: note 36 comes before"},
-        BadOffsets{"NoUnit", "program 1\n36 -4\n", "line 2: expected 'program N' or a note"},
+        BadOffsets{"NoUnit", "program 1\n36 -4\n", "line 2: expected 'program N', 'level L' or a note"},
         BadOffsets{"Seconds", "program 1\n36 -0.004s\n", "got '36 -0.004s'"},
         BadOffsets{"NotANumber", "program 1\n36 soonms\n", "line 2: expected"},
         BadOffsets{"NoteTooHigh", "program 1\n128 1ms\n", "line 2: expected"},
@@ -69,7 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadOffsets{"ProgramTwice", "program 1\nprogram 2\nprogram 1\n",
                    "line 3: program 1 is given twice"},
         BadOffsets{"NoteTwice", "program 1\n36 1ms\n# again\n36 2ms\n",
-                   "line 4: note 36 is given twice"}),
+                   "line 4: note 36 is given twice"},
+        BadOffsets{"AttackWithoutOffset", "program 1\n36 1ms attack\n", "line 2: expected"},
+        BadOffsets{"AttackMisspelt", "program 1\n36 1ms atack 2ms\n", "line 2: expected"},
+        BadOffsets{"AttackTooFar", "program 1\n36 1ms attack -1001ms\n",
+                   "line 2: the offset -1001ms does not lie"},
+        BadOffsets{"LevelBeforeProgram", "level -12dB\n", "line 1: 'level' comes before"},
+        BadOffsets{"LevelWithoutUnit", "program 1\nlevel -12\n", "line 2: 'level' needs"},
+        BadOffsets{"LevelTooHigh", "program 1\nlevel +200dB\n", "line 2: 'level' needs"},
+        BadOffsets{"LevelNotANumber", "program 1\nlevel nandB\n", "line 2: 'level' needs"},
+        BadOffsets{"LevelTwice", "program 1\nlevel off\nlevel -3dB\n",
+                   "line 3: program 1 has a second 'level'"}),
     [](const testing::TestParamInfo<BadOffsets>& info) { return info.param.name; });
 
 TEST(QzNoteOffsets, WrittenTextReadsBackToATenthOfAMillisecond)
@@ -88,6 +100,38 @@ TEST(QzNoteOffsets, WrittenTextReadsBackToATenthOfAMillisecond)
         for (const auto& note : program.second)
             EXPECT_NEAR(back[program.first][note.first], note.second, 0.00005)
                 << program.first << " " << note.first;
+}
+
+TEST(QzNoteOffsets, KeepsLevelsAndAttackOffsetsBesideTheOldOnes)
+{
+    QzBankCalibration calibration;
+    calibration.offsets = {{1, {{36, 0.0039}, {38, 0.0046}}}, {2, {{36, 0.0024}}}, {3, {}}};
+    calibration.attackOffsets = {{1, {{36, 0.0003}, {38, -0.0012}}}};
+    calibration.levelsDb = {{1, -12.0}, {2, NAN}};
+    const std::string text = formatNoteOffsets(calibration);
+    EXPECT_NE(text.find("program 1\nlevel -12.0dB\n36 +3.9ms attack +0.3ms\n"
+                        "38 +4.6ms attack -1.2ms\nprogram 2\nlevel off\n36 +2.4ms\nprogram 3\n"),
+              std::string::npos)
+        << text;
+    QzBankCalibration back;
+    std::string error;
+    ASSERT_TRUE(parseNoteOffsets(text, "x", back, error)) << error;
+    EXPECT_EQ(back.offsets, calibration.offsets);
+    EXPECT_EQ(back.attackOffsets, calibration.attackOffsets);
+    ASSERT_EQ(back.levelsDb.size(), 2u);
+    EXPECT_EQ(back.levelsDb[1], -12.0);
+    EXPECT_TRUE(std::isnan(back.levelsDb[2]));
+
+    // A file written before reads as it did: no levels, no attack offsets.
+    ASSERT_TRUE(parseNoteOffsets("program 1\n36 +3.9ms\n", "x", back, error)) << error;
+    EXPECT_TRUE(back.levelsDb.empty());
+    EXPECT_TRUE(back.attackOffsets.empty());
+    EXPECT_NEAR(back.offsets[1][36], 0.0039, 1e-12);
+    // And the old reader takes the new file, keeping the offsets at the
+    // triggers.
+    QzNoteOffsets offsets;
+    ASSERT_TRUE(parseNoteOffsets(text, "x", offsets, error)) << error;
+    EXPECT_EQ(offsets, calibration.offsets);
 }
 
 TEST(QzNoteOffsets, NamesAFileItCannotRead)

@@ -47,6 +47,12 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --align                  shift each note by the offset qztympora-fit stored\n"
            "                           beside the bank (BANK.fxb.offsets) for the current\n"
            "                           program; --shift wins for its own note\n"
+           "  --no-attack              leave each note at its band's trigger instead of\n"
+           "                           moving it back to the start of its hit's rise\n"
+           "                           (within the scan window before it)\n"
+           "  --no-level               feed the recording as it is instead of at the level\n"
+           "                           the program was fitted at (measured in a first\n"
+           "                           pass; a pipe is held in memory for it)\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
            "  --threads N              plug-in instances converting at once, 1 to 64, each\n"
            "                           with a share of the bands that send notes (default:\n"
@@ -292,6 +298,18 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             if (!noValue())
                 return false;
             parsed.align = true;
+        }
+        else if (arg == "--no-attack")
+        {
+            if (!noValue())
+                return false;
+            parsed.attack = false;
+        }
+        else if (arg == "--no-level")
+        {
+            if (!noValue())
+                return false;
+            parsed.levelCalibration = false;
         }
         else if (arg == "--no-latency-compensation")
         {

@@ -37,6 +37,11 @@ struct QzConvertOptions
     // Shift every note by minus its offset in the file beside the bank
     // (QzNoteOffsets.h); --shift wins for its own note.
     bool align = false;
+    // Move each note back to the start of its hit's rise (QzOnsetRefiner.h).
+    bool attack = true;
+    // Scale the recording to the level the program was fitted at
+    // (QzLevelCalibration.h).
+    bool levelCalibration = true;
     bool listParameters = false;
     bool quiet = false;
     bool help = false;

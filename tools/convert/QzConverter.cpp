@@ -2,8 +2,10 @@
 
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
+#include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
 #include "QzNoteOffsets.h"
+#include "QzOnsetRefiner.h"
 #include "QzOutputFile.h"
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
@@ -38,6 +40,9 @@ constexpr float cDefaultSampleRate = 44100.0f;
 constexpr int cBandsPerLane = 8;
 // Frames read from the input at a time (rounded down to whole blocks).
 constexpr long cStretchFrames = 32768;
+// The most a pipe's audio is held in memory to measure its level: an hour
+// of stereo at 48 kHz (1.4 GB).
+constexpr std::int64_t cMaxRememberedFrames = std::int64_t(3600) * 48000;
 
 std::string lower(const std::string& s)
 {
@@ -132,16 +137,115 @@ private:
             alignNotes();
     }
 
-    // The current program's offsets from beside the bank, as shifts.
+    // The current program's offsets from beside the bank, as shifts: those
+    // of the notes on the attacks, or at the triggers with --no-attack.
     void alignNotes()
     {
-        QzNoteOffsets offsets;
+        QzBankCalibration calibration;
         std::string error;
-        if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), offsets, error))
+        const std::string path = noteOffsetsPathOf(options.bankPath);
+        if (!readNoteOffsets(path, calibration, error))
             throw QzToolError("--align: " + error);
-        if (!addAligningShifts(offsets, host.getProgram(), shifts) && !options.quiet)
+        const int program = host.getProgram();
+        if (addAligningShifts(options.attack ? calibration.attackOffsets : calibration.offsets,
+                              program, shifts) ||
+            options.quiet)
+            return;
+        if (options.attack && calibration.offsets.count(program) != 0 &&
+            !calibration.offsets.at(program).empty())
+            std::fprintf(err,
+                         "--align: %s has offsets for program %d only for notes at the "
+                         "triggers (written before notes were moved onto the attacks): its "
+                         "notes stay on the attacks (--no-attack --align for those offsets)\n",
+                         path.c_str(), program);
+        else
             std::fprintf(err, "--align: %s has no offsets for program %d: its notes stay\n",
-                         noteOffsetsPathOf(options.bankPath).c_str(), host.getProgram());
+                         path.c_str(), program);
+    }
+
+    // The level the current program was fitted at, from beside the bank;
+    // a program without one is taken to be fitted at the reference level.
+    // NaN: fitted on recordings at their own levels.
+    double fittingLevelDb()
+    {
+        const std::string path =
+            options.bankPath.empty() ? std::string() : noteOffsetsPathOf(options.bankPath);
+        QzBankCalibration calibration;
+        std::string error;
+        struct stat status;
+        const bool present = !path.empty() && stat(path.c_str(), &status) == 0;
+        if (present && !readNoteOffsets(path, calibration, error))
+            throw QzToolError(error + " (--no-level converts without it)");
+        const auto level = calibration.levelsDb.find(host.getProgram());
+        if (level != calibration.levelsDb.end())
+            return level->second;
+        if (!options.quiet)
+            std::fprintf(err, "level: %s for program %d: assuming it was fitted at the "
+                              "reference level %.1f dB\n",
+                         path.empty() ? "no bank gives the fitting level"
+                                      : (path + " gives no fitting level").c_str(),
+                         host.getProgram(), QzLevelCalibration::cReferenceLevelDb);
+        return QzLevelCalibration::cReferenceLevelDb;
+    }
+
+    // The first pass: the recording's level, and the gain that brings it to
+    // the level the program was fitted at.
+    void calibrateLevel(QzAudioReader& reader, float sampleRate)
+    {
+        if (!options.levelCalibration)
+        {
+            if (!options.quiet)
+                std::fprintf(err, "level: the recording as it is (--no-level)\n");
+            return;
+        }
+        const double fitted = fittingLevelDb();
+        if (std::isnan(fitted))
+        {
+            if (!options.quiet)
+                std::fprintf(err, "level: the recording as it is: program %d was fitted on "
+                                  "recordings at their own levels\n",
+                             host.getProgram());
+            return;
+        }
+        reader.prepareRewind(cMaxRememberedFrames);
+        QzLevelCalibration meter(sampleRate);
+        const int channels = reader.getChannels();
+        std::vector<float> interleaved(static_cast<std::size_t>(cStretchFrames) * channels);
+        std::vector<float> left(cStretchFrames), right(cStretchFrames);
+        std::string error;
+        for (;;)
+        {
+            const long frames = reader.read(interleaved.data(), cStretchFrames, error);
+            if (frames < 0)
+                throw QzToolError("'" + options.input + "': " + error);
+            if (frames == 0)
+                break;
+            for (long f = 0; f < frames; ++f)
+            {
+                left[static_cast<std::size_t>(f)] = interleaved[static_cast<std::size_t>(f) * channels];
+                right[static_cast<std::size_t>(f)] =
+                    interleaved[static_cast<std::size_t>(f) * channels + (channels > 1 ? 1 : 0)];
+            }
+            meter.add(left.data(), right.data(), frames);
+        }
+        if (!reader.rewind(error))
+            throw QzToolError("'" + options.input + "': " + error + " (--no-level reads it once)");
+        if (!meter.heardSound())
+        {
+            if (!options.quiet)
+                std::fprintf(err, "level: the recording is silent: fed as it is\n");
+            return;
+        }
+        levelGainDb = meter.gainDbFor(fitted);
+        inputGain = qzGainFactor(levelGainDb);
+        if (!options.quiet)
+            std::fprintf(err, "level: the recording's hits at %.1f dB, %s %+.1f dB to the %.1f dB "
+                              "program %d was fitted at%s (--no-level to feed it as it is)\n",
+                         meter.getLevelDb(), levelGainDb >= 0.0 ? "raised by" : "lowered by",
+                         levelGainDb, fitted, host.getProgram(),
+                         std::fabs(levelGainDb) >= QzLevelCalibration::cMaxGainDb
+                             ? ", as far as the gain goes"
+                             : "");
     }
 
     void loadBank()
@@ -412,6 +516,7 @@ private:
                 throw QzToolError("'" + options.audioOutPath + "': " + error);
         }
 
+        calibrateLevel(reader, sampleRate);
         planLanes(sampleRate);
         const int laneCount = static_cast<int>(lanes.size());
         // One more part reads the next stretch of input while the instances
@@ -460,6 +565,13 @@ private:
         };
         for (QzPluginHost* lane : lanes)
             lane->resume();
+        // The notes' attacks lie within the scan window before them, in the
+        // input the instances heard during this stretch or the window before.
+        if (options.attack)
+            refiner = std::make_unique<QzOnsetRefiner>(
+                sampleRate, std::max<VstInt32>(host.getLatency(), 0),
+                stretch + 2 * static_cast<std::int64_t>(std::max<VstInt32>(host.getLatency(), 0)) +
+                    block);
         // The output is late by the latency: its first frames precede the
         // first input frame and are dropped, and the input is followed by as
         // many frames of silence so that the last hits come out.
@@ -491,9 +603,9 @@ private:
                 for (long f = 0; f < frames; ++f)
                 {
                     const float* frame = &interleaved[static_cast<std::size_t>(f) * channels];
-                    input.channels[0][static_cast<std::size_t>(f)] = frame[0];
+                    input.channels[0][static_cast<std::size_t>(f)] = frame[0] * inputGain;
                     input.channels[1][static_cast<std::size_t>(f)] =
-                        channels > 1 ? frame[1] : frame[0];
+                        (channels > 1 ? frame[1] : frame[0]) * inputGain;
                 }
                 inputFrames += frames;
                 input.frames = frames;
@@ -543,6 +655,8 @@ private:
                     laneEvents[static_cast<std::size_t>(part)].clear();
                     instance.takeEvents(laneEvents[static_cast<std::size_t>(part)]);
                 });
+            if (refiner)
+                refiner->add(input.channels[0].data(), input.channels[1].data(), frames);
             mergeLaneEvents(laneEvents, events);
             collectEvents(events, sampleRate);
 
@@ -554,10 +668,13 @@ private:
                 const std::int64_t first = std::max<std::int64_t>(audioSkip - stretchStart, 0);
                 const std::int64_t wanted =
                     std::min<std::int64_t>(frames - first, inputBefore - audioWritten);
+                // At the recording's own level again.
+                const float toRecording = 1.0f / inputGain;
                 for (std::int64_t f = 0; f < wanted; ++f)
                 {
-                    audioFrames[static_cast<std::size_t>(f) * 2] = out0[first + f];
-                    audioFrames[static_cast<std::size_t>(f) * 2 + 1] = out1[first + f];
+                    audioFrames[static_cast<std::size_t>(f) * 2] = out0[first + f] * toRecording;
+                    audioFrames[static_cast<std::size_t>(f) * 2 + 1] =
+                        out1[first + f] * toRecording;
                 }
                 if (wanted > 0)
                 {
@@ -628,6 +745,19 @@ private:
             timed.sample = event.blockStart + event.deltaFrames;
             if (options.latencyCompensation)
                 timed.sample -= event.latency;
+            const int channel = event.data[0] & 0x0F;
+            const int note = event.data[1] & 0x7F;
+            if (refiner && status == 0x90 && event.data[2] != 0)
+            {
+                // The hit of a note is one latency before the note came out.
+                // A note moved back never passes the note-off of the one
+                // before it, so that each note-off still ends its own note.
+                const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
+                timed.sample += std::max(refiner->attackOf(hit) - hit,
+                                         lastNoteOff[channel][note] - timed.sample);
+            }
+            else if (status == 0x80 || event.data[2] == 0)
+                lastNoteOff[channel][note] = std::max(lastNoteOff[channel][note], timed.sample);
             const auto shift = shifts.find(event.data[1] & 0x7F);
             if (shift != shifts.end())
                 timed.sample += std::llround(shift->second * sampleRate);
@@ -690,6 +820,12 @@ private:
     std::FILE* out;
     std::FILE* err;
     std::map<int, double> shifts; // --shift's, then --align's for other notes
+    // The level calibration's gain, applied to every input sample.
+    double levelGainDb = 0.0;
+    float inputGain = 1.0f;
+    std::unique_ptr<QzOnsetRefiner> refiner;
+    // Where each channel's note last ended, before the shifts.
+    std::int64_t lastNoteOff[16][cMidiNotes] = {};
     QzPluginHost host;
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;

@@ -63,10 +63,13 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
             continue;
         const int note = event.data[1] & 0x7F;
         const auto shift = shifts.find(note);
-        const double seconds =
-            (event.blockStart + event.deltaFrames - event.latency) / static_cast<double>(rate) +
-            (shift != shifts.end() ? shift->second : 0.0);
-        notes[static_cast<std::size_t>(note)].push_back({seconds, event.data[2]});
+        const double shiftSeconds = shift != shifts.end() ? shift->second : 0.0;
+        const std::int64_t trigger = event.blockStart + event.deltaFrames - event.latency;
+        const std::int64_t attack =
+            recording.attacks ? recording.attacks->attackOf(trigger, event.latency) : trigger;
+        notes[static_cast<std::size_t>(note)].push_back(
+            {attack / static_cast<double>(rate) + shiftSeconds, event.data[2],
+             trigger / static_cast<double>(rate) + shiftSeconds});
     }
     for (auto& n : notes)
         std::stable_sort(n.begin(), n.end(),

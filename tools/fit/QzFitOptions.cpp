@@ -89,6 +89,11 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           its own bands and notes\n"
            "  --shift NOTE=OFFSET      with --evaluate: move the note's times, as the\n"
            "                           converter's --shift does (36=-5ms)\n"
+           "  --no-level               fit and judge the recordings at their own levels,\n"
+           "                           not at the reference level the converter feeds\n"
+           "                           the program (stored as 'level off' beside the bank)\n"
+           "  --no-attack              judge the notes at the bands' triggers, not moved\n"
+           "                           onto the attacks as the converter places them\n"
            "  --align                  with --evaluate: move each note by minus the offset\n"
            "                           stored beside the bank, as the converter's --align\n"
            "                           does (--shift wins for its own note)\n"
@@ -309,6 +314,10 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             parsed.evaluate = true;
         else if (arg == "--align")
             parsed.align = true;
+        else if (arg == "--no-attack")
+            parsed.attack = false;
+        else if (arg == "--no-level")
+            parsed.levelCalibration = false;
         else if (arg == "-q" || arg == "--quiet")
             parsed.quiet = true;
         else if (arg == "-h" || arg == "--help")

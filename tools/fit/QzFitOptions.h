@@ -23,6 +23,12 @@ struct QzFitOptions
     std::vector<int> notes;
     std::map<int, int> aliases;   // a truth note counted as another
     std::map<int, double> shifts; // seconds added to a note's times (--evaluate)
+    // Notes moved onto the attacks of their hits, as the converter places
+    // them (--no-attack: at the triggers).
+    bool attack = true;
+    // Every recording heard at the reference level, as the converter has
+    // the fitted program hear it (--no-level: at its own level).
+    bool levelCalibration = true;
     bool align = false;           // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
     std::string bankPath; // programs to start from

@@ -37,7 +37,8 @@ std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
                                     const std::vector<QzRecording>& train,
                                     const std::vector<QzRecording>& judge,
                                     QzFitInstancePool& instances, const QzFitLayout& layout,
-                                    const std::map<int, double>& shifts)
+                                    const std::map<int, double>& shifts,
+                                    std::map<int, double>* offsetsAtTriggersMs)
 {
     std::map<int, double> offsets;
     std::fprintf(out, "%-4s %-9s %5s  %-17s  %-17s  %9s  %5s\n", "note", "set", "hits",
@@ -57,16 +58,30 @@ std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
             if (sets[s]->empty())
                 continue;
             QzNoteReport r;
+            std::vector<double> triggerOffsets;
             for (std::size_t k = 0; k < sets[s]->size(); ++k)
-                r.add(results[s][0][k][static_cast<std::size_t>(notes[i])],
-                      hitsOf((*sets[s])[k], notes[i]));
+            {
+                const std::vector<QzDetectedNote>& found =
+                    results[s][0][k][static_cast<std::size_t>(notes[i])];
+                r.add(found, hitsOf((*sets[s])[k], notes[i]));
+                std::vector<QzDetectedNote> atTriggers(found);
+                for (QzDetectedNote& n : atTriggers)
+                    n.seconds = n.triggerSeconds;
+                const QzMatchResult m =
+                    matchNotes(atTriggers, hitsOf((*sets[s])[k], notes[i]), cLooseTolerance);
+                triggerOffsets.insert(triggerOffsets.end(), m.offsets.begin(), m.offsets.end());
+            }
             const double offsetMs = 1000.0 * median(r.offsets);
             std::fprintf(out, "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
                          notes[i], setNames[s], r.hits, r.tight.fMeasure(), r.tight.precision(),
                          r.tight.recall(), r.loose.fMeasure(), r.loose.precision(),
                          r.loose.recall(), offsetMs, correlation(r.velocities));
             if (s == 0)
+            {
                 offsets[notes[i]] = offsetMs;
+                if (offsetsAtTriggersMs != nullptr)
+                    (*offsetsAtTriggersMs)[notes[i]] = 1000.0 * median(triggerOffsets);
+            }
         }
     std::fflush(out);
     return offsets;

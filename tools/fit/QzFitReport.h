@@ -15,13 +15,15 @@
 
 // Runs the plan (null: the instances' own program) over both sets and prints
 // a row per note and set. Returns the median offsets (ms) of the fitted
-// recordings' notes by note.
+// recordings' notes by note; when offsetsAtTriggersMs is given, it receives
+// the same medians taken at the triggers instead of the attacks.
 std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
                                     const std::vector<int>& notes,
                                     const std::vector<QzRecording>& train,
                                     const std::vector<QzRecording>& judge,
                                     QzFitInstancePool& instances, const QzFitLayout& layout,
-                                    const std::map<int, double>& shifts);
+                                    const std::map<int, double>& shifts,
+                                    std::map<int, double>* offsetsAtTriggersMs = nullptr);
 
 // A line per band of bandNotes with its settings as the plug-in shows them
 // (read through host, which is left as it was), then the converter's shifts

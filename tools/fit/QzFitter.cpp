@@ -5,6 +5,7 @@
 #include "QzFitLayout.h"
 #include "QzFitReport.h"
 #include "QzFitSearch.h"
+#include "QzLevelCalibration.h"
 #include "QzNoteMatch.h"
 #include "QzNoteOffsets.h"
 #include "QzOutputFile.h"
@@ -247,7 +248,8 @@ private:
         for (std::size_t b = 0; b < bandNotes.size(); ++b)
             fitCompander(fixed[b], static_cast<int>(b), bandNotes[b], results[0]);
 
-        offsets = reportMatches(out, &fixed, notes, train, judge, instances, layout, shifts);
+        offsets = reportMatches(out, &fixed, notes, train, judge, instances, layout, shifts,
+                                &offsetsAtTriggers);
         reportSettings(out, setup.getHost(), layout, fixed, bandNotes, offsets);
         reportSpeed(out, searchPasses, searchAudioSeconds, searchSeconds, instances.size());
         writeProgram(fixed);
@@ -310,11 +312,18 @@ private:
     {
         if (options.saveBankPath.empty())
             return;
-        QzNoteOffsets all = startOffsets;
-        std::map<int, double>& program = all[options.program];
+        QzBankCalibration all = startOffsets;
+        std::map<int, double>& program = all.offsets[options.program];
         program.clear();
+        all.attackOffsets.erase(options.program);
         for (int note : notes)
-            program[note] = offsets[note] / 1000.0;
+        {
+            program[note] = offsetsAtTriggers[note] / 1000.0;
+            if (options.attack)
+                all.attackOffsets[options.program][note] = offsets[note] / 1000.0;
+        }
+        all.levelsDb[options.program] =
+            options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
         const std::string text = formatNoteOffsets(all);
         QzOutputFile::writeFile(noteOffsetsPathOf(options.saveBankPath),
                                 std::vector<std::uint8_t>(text.begin(), text.end()));
@@ -324,11 +333,12 @@ private:
     // notes --shift leaves alone.
     void alignNotes()
     {
-        QzNoteOffsets all;
+        QzBankCalibration all;
         std::string error;
         if (!readNoteOffsets(noteOffsetsPathOf(options.bankPath), all, error))
             throw QzToolError("--align: " + error);
-        if (!addAligningShifts(all, options.program, shifts))
+        if (!addAligningShifts(options.attack ? all.attackOffsets : all.offsets, options.program,
+                               shifts))
             throw QzToolError("--align: " + noteOffsetsPathOf(options.bankPath) +
                               " has no offsets for program " + std::to_string(options.program));
     }
@@ -385,7 +395,8 @@ private:
                                   std::to_string(options.program) +
                                   " plays it (its bands that are on play " + describeNotes(bands) +
                                   ")");
-        offsets = reportMatches(out, nullptr, notes, train, judge, instances, layout, shifts);
+        offsets = reportMatches(out, nullptr, notes, train, judge, instances, layout, shifts,
+                                &offsetsAtTriggers);
     }
 
     static std::string describeNotes(const std::map<int, int>& bands)
@@ -432,8 +443,11 @@ private:
     VstInt32 bankCurrentProgram = -1;
     QzFixedValues fixedValues;
     std::map<int, double> offsets; // ms, by note, of the fitted notes
-    std::map<int, double> shifts;  // seconds added to the notes' times
-    QzNoteOffsets startOffsets;    // beside --bank, kept for the other programs
+    // ms, by note, of the fitted notes at the triggers (the same as offsets
+    // with --no-attack).
+    std::map<int, double> offsetsAtTriggers;
+    std::map<int, double> shifts;   // seconds added to the notes' times
+    QzBankCalibration startOffsets; // beside --bank, kept for the other programs
     double velocityWeight = 0.0;   // of the fit's score
 };
 

@@ -15,6 +15,9 @@ struct QzDetectedNote
 {
     double seconds = 0.0;
     int velocity = 0;
+    // Where the band triggered, when seconds is the note moved onto its
+    // hit's attack; otherwise the same as seconds.
+    double triggerSeconds = 0.0;
 };
 
 struct QzMatchCounts

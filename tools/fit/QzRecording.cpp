@@ -1,6 +1,7 @@
 #include "QzRecording.h"
 
 #include "QzAudioReader.h"
+#include "QzLevelCalibration.h"
 #include "QzToolError.h"
 
 namespace
@@ -44,6 +45,25 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     }
     if (recording.left.empty())
         throw QzToolError("audio file '" + files.audioPath + "' is empty: it holds no samples");
+    // At the reference level, as the converter has the program hear it.
+    if (options.levelCalibration)
+    {
+        QzLevelCalibration meter(recording.sampleRate);
+        meter.add(recording.left.data(), recording.right.data(),
+                  static_cast<long>(recording.left.size()));
+        const float gain = qzGainFactor(meter.gainDbFor(QzLevelCalibration::cReferenceLevelDb));
+        for (std::vector<float>* channel : {&recording.left, &recording.right})
+            for (float& x : *channel)
+                x *= gain;
+    }
+    if (options.attack)
+    {
+        const std::int64_t frames = static_cast<std::int64_t>(recording.left.size());
+        // The window is given per note: the scan time varies in the search.
+        recording.attacks = std::make_shared<QzOnsetRefiner>(recording.sampleRate, 0, frames + 1);
+        recording.attacks->add(recording.left.data(), recording.right.data(),
+                               static_cast<long>(frames));
+    }
     return recording;
 }
 

@@ -6,6 +6,9 @@
 #include "QzFitOptions.h"
 #include "QzGroundTruth.h"
 
+#include "QzOnsetRefiner.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@ struct QzRecording
     float sampleRate = 0;
     std::vector<float> left, right;
     QzGroundTruth truth;
+    // The recording's transients, to move notes onto the attacks; null
+    // with --no-attack.
+    std::shared_ptr<QzOnsetRefiner> attacks;
 };
 
 // Reads the audio and the truth (with the options' aliases and minimum

@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 QzAudioReader::~QzAudioReader()
@@ -42,6 +44,7 @@ bool QzAudioReader::open(const std::string& path, std::string& error)
     channels = info.channels;
     sampleRate = info.samplerate;
     frames = info.frames == SF_COUNT_MAX ? -1 : static_cast<std::int64_t>(info.frames);
+    seekable = info.seekable != 0;
     return true;
 }
 
@@ -49,11 +52,62 @@ long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
 {
     if (file == nullptr || maxFrames <= 0)
         return 0;
+    if (replaying)
+    {
+        const std::size_t values = std::min(remembered.size() - replayed,
+                                            static_cast<std::size_t>(maxFrames) * channels);
+        std::copy(remembered.begin() + static_cast<std::ptrdiff_t>(replayed),
+                  remembered.begin() + static_cast<std::ptrdiff_t>(replayed + values), buffer);
+        replayed += values;
+        return static_cast<long>(values / static_cast<std::size_t>(channels));
+    }
     const sf_count_t got = sf_readf_float(file, buffer, maxFrames);
     if (got < maxFrames && sf_error(file) != SF_ERR_NO_ERROR)
     {
         error = std::string("read error: ") + sf_strerror(file);
         return -1;
     }
+    if (remembering && !overflowed)
+    {
+        const std::size_t values = static_cast<std::size_t>(got) * channels;
+        if (static_cast<std::int64_t>((remembered.size() + values) / channels) > maxRemembered)
+        {
+            overflowed = true;
+            remembered = std::vector<float>();
+        }
+        else
+            remembered.insert(remembered.end(), buffer, buffer + values);
+    }
     return static_cast<long>(got);
+}
+
+void QzAudioReader::prepareRewind(std::int64_t maxFrames)
+{
+    remembering = !seekable;
+    maxRemembered = maxFrames;
+}
+
+bool QzAudioReader::rewind(std::string& error)
+{
+    if (file == nullptr)
+        return false;
+    if (seekable)
+    {
+        if (sf_seek(file, 0, SEEK_SET) == 0)
+            return true;
+        error = std::string("cannot read the audio again from its start: ") + sf_strerror(file);
+        return false;
+    }
+    if (!remembering || overflowed)
+    {
+        error = remembering ? "the audio stream is longer than " +
+                                  std::to_string(maxRemembered / sampleRate / 60) +
+                                  " minutes, more than is held in memory to read it twice"
+                            : "the audio stream cannot be read again from its start";
+        return false;
+    }
+    remembering = false;
+    replaying = true;
+    replayed = 0;
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -29,9 +30,27 @@ public:
     // on a read error with the reason in error.
     long read(float* buffer, long maxFrames, std::string& error);
 
+    // For reading the input twice: a file starts again from its first frame;
+    // a stream that cannot seek (a pipe) is remembered as it is read, up to
+    // maxFrames, and played again from memory. Call before the first read.
+    void prepareRewind(std::int64_t maxFrames);
+    // Starts reading again from the first frame. False with a one-line
+    // reason when the stream could not seek and was longer than the frames
+    // remembered, or seeking failed.
+    bool rewind(std::string& error);
+
 private:
     SNDFILE* file = nullptr;
     int channels = 0;
     int sampleRate = 0;
     std::int64_t frames = 0;
+    bool seekable = false;
+    // A stream that cannot seek, remembered for rewind.
+    bool remembering = false;
+    bool overflowed = false;
+    std::int64_t maxRemembered = 0;
+    std::vector<float> remembered;
+    // Reading again from memory: the next frame to give.
+    bool replaying = false;
+    std::size_t replayed = 0;
 };

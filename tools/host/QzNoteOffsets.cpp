@@ -13,6 +13,7 @@ namespace
 {
 
 constexpr double cMaxOffsetSeconds = 1.0;
+constexpr double cMaxLevelDb = 120.0;
 constexpr long cMaxProgram = 1000000;
 constexpr std::size_t cMaxFileSize = 1 << 20;
 
@@ -34,11 +35,26 @@ std::string noteOffsetsPathOf(const std::string& bankPath)
     return bankPath + ".offsets";
 }
 
-bool parseNoteOffsets(const std::string& text, const std::string& name, QzNoteOffsets& offsets,
-                      std::string& error)
+// "+3.9ms" as seconds within 1 s.
+bool parseOffset(const std::string& word, double& seconds)
 {
-    QzNoteOffsets parsed;
-    std::map<int, double>* program = nullptr;
+    std::string offset = word;
+    const bool inMs = offset.size() > 2 && offset.compare(offset.size() - 2, 2, "ms") == 0;
+    if (!inMs)
+        return false;
+    offset.resize(offset.size() - 2);
+    double ms = 0.0;
+    if (!qzParseNumber(offset, ms))
+        return false;
+    seconds = ms / 1000.0;
+    return true;
+}
+
+bool parseNoteOffsets(const std::string& text, const std::string& name,
+                      QzBankCalibration& calibration, std::string& error)
+{
+    QzBankCalibration parsed;
+    int program = -1;
     std::istringstream lines(text);
     std::string line;
     for (long number = 1; std::getline(lines, line); ++number)
@@ -57,49 +73,96 @@ bool parseNoteOffsets(const std::string& text, const std::string& name, QzNoteOf
                 error = where + "'program' needs one program number 0 or above, got '" + line + "'";
                 return false;
             }
-            if (parsed.count(static_cast<int>(value)) != 0)
+            if (parsed.offsets.count(static_cast<int>(value)) != 0)
             {
                 error = where + "program " + words[1] + " is given twice";
                 return false;
             }
-            program = &parsed[static_cast<int>(value)];
+            program = static_cast<int>(value);
+            parsed.offsets[program];
             continue;
         }
-        std::string offset = words.size() == 2 ? words[1] : "";
-        double ms = 0.0;
-        const bool inMs = offset.size() > 2 && offset.compare(offset.size() - 2, 2, "ms") == 0;
-        if (inMs)
-            offset.resize(offset.size() - 2);
-        if (words.size() != 2 || !qzParseInteger(words[0], 0, 127, value) || !inMs ||
-            !qzParseNumber(offset, ms))
+        if (words[0] == "level")
+        {
+            double db = 0.0;
+            const std::string level = words.size() == 2 ? words[1] : "";
+            const bool inDb = level.size() > 2 && level.compare(level.size() - 2, 2, "dB") == 0;
+            const bool off = level == "off";
+            if (!off && (!inDb || !qzParseNumber(level.substr(0, level.size() - 2), db) ||
+                         std::fabs(db) > cMaxLevelDb))
+            {
+                error = where + "'level' needs a level from -" + std::to_string(int(cMaxLevelDb)) +
+                        " to +" + std::to_string(int(cMaxLevelDb)) +
+                        " dB, for example 'level -12.0dB', or 'off', got '" + line + "'";
+                return false;
+            }
+            if (program < 0)
+            {
+                error = where + "'level' comes before any 'program N' line";
+                return false;
+            }
+            if (!parsed.levelsDb.emplace(program, off ? NAN : db).second)
+            {
+                error = where + "program " + std::to_string(program) + " has a second 'level'";
+                return false;
+            }
+            continue;
+        }
+        double seconds = 0.0, attackSeconds = 0.0;
+        const bool withAttack = words.size() == 4 && words[2] == "attack";
+        if ((words.size() != 2 && !withAttack) || !qzParseInteger(words[0], 0, 127, value) ||
+            !parseOffset(words[1], seconds) || (withAttack && !parseOffset(words[3], attackSeconds)))
         {
             error = where +
-                    "expected 'program N' or a note 0 to 127 and an offset in ms, for "
-                    "example '36 -4.1ms', got '" +
+                    "expected 'program N', 'level L' or a note 0 to 127 and an offset in ms, "
+                    "for example '36 -4.1ms' or '36 -4.1ms attack +0.2ms', got '" +
                     line + "'";
             return false;
         }
-        if (std::fabs(ms) > 1000.0 * cMaxOffsetSeconds)
-        {
-            error = where + "the offset " + words[1] + " does not lie within 1 s";
-            return false;
-        }
-        if (program == nullptr)
+        for (const double s : {seconds, attackSeconds})
+            if (std::fabs(s) > cMaxOffsetSeconds)
+            {
+                error = where + "the offset " + (s == seconds ? words[1] : words[3]) +
+                        " does not lie within 1 s";
+                return false;
+            }
+        if (program < 0)
         {
             error = where + "note " + words[0] + " comes before any 'program N' line";
             return false;
         }
-        if (!program->emplace(static_cast<int>(value), ms / 1000.0).second)
+        if (!parsed.offsets[program].emplace(static_cast<int>(value), seconds).second)
         {
             error = where + "note " + words[0] + " is given twice in one program";
             return false;
         }
+        if (withAttack)
+            parsed.attackOffsets[program][static_cast<int>(value)] = attackSeconds;
     }
-    offsets = parsed;
+    calibration = parsed;
+    return true;
+}
+
+bool parseNoteOffsets(const std::string& text, const std::string& name, QzNoteOffsets& offsets,
+                      std::string& error)
+{
+    QzBankCalibration calibration;
+    if (!parseNoteOffsets(text, name, calibration, error))
+        return false;
+    offsets = calibration.offsets;
     return true;
 }
 
 bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::string& error)
+{
+    QzBankCalibration calibration;
+    if (!readNoteOffsets(path, calibration, error))
+        return false;
+    offsets = calibration.offsets;
+    return true;
+}
+
+bool readNoteOffsets(const std::string& path, QzBankCalibration& calibration, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -123,27 +186,65 @@ bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::strin
         error = "cannot read note offsets '" + path + "'";
         return false;
     }
-    return parseNoteOffsets(text, "note offsets '" + path + "'", offsets, error);
+    return parseNoteOffsets(text, "note offsets '" + path + "'", calibration, error);
+}
+
+std::string formatNoteOffsets(const QzBankCalibration& calibration)
+{
+    std::string text = "# Median offset of each program's notes from the hits they were fitted\n"
+                       "# on (note time minus hit time), written by qztympora-fit: at the\n"
+                       "# detectors' triggers, then with the notes on the attacks. 'level' is\n"
+                       "# the level the program was fitted at, at which qztympora-convert\n"
+                       "# has it hear every recording.\n"
+                       "# qztympora-convert --align moves each note by minus its offset.\n";
+    // +0.0 rather than -0.0 for values that round to nothing.
+    const auto tenths = [](double v)
+    {
+        const double r = std::round(v * 10.0) / 10.0;
+        return r == 0.0 ? 0.0 : r;
+    };
+    for (const auto& program : calibration.offsets)
+    {
+        text += "program " + std::to_string(program.first) + "\n";
+        const auto level = calibration.levelsDb.find(program.first);
+        char line[96];
+        if (level != calibration.levelsDb.end())
+        {
+            if (std::isnan(level->second))
+                text += "level off\n";
+            else
+            {
+                std::snprintf(line, sizeof(line), "level %+.1fdB\n", tenths(level->second));
+                text += line;
+            }
+        }
+        const auto attacks = calibration.attackOffsets.find(program.first);
+        for (const auto& note : program.second)
+        {
+            std::snprintf(line, sizeof(line), "%d %+.1fms", note.first,
+                          tenths(note.second * 1000.0));
+            text += line;
+            if (attacks != calibration.attackOffsets.end())
+            {
+                const auto attack = attacks->second.find(note.first);
+                if (attack != attacks->second.end())
+                {
+                    std::snprintf(line, sizeof(line), " attack %+.1fms",
+                                  tenths(attack->second * 1000.0));
+                    text += line;
+                }
+            }
+            text += "\n";
+        }
+    }
+    return text;
 }
 
 std::string formatNoteOffsets(const QzNoteOffsets& offsets)
 {
-    std::string text = "# Median offset of each program's notes from the hits they were fitted\n"
-                       "# on (note time minus hit time), written by qztympora-fit.\n"
-                       "# qztympora-convert --align moves each note by minus its offset.\n";
-    for (const auto& program : offsets)
-    {
-        text += "program " + std::to_string(program.first) + "\n";
-        for (const auto& note : program.second)
-        {
-            char line[48];
-            // +0.0 rather than -0.0 for offsets that round to nothing.
-            const double ms = std::round(note.second * 10000.0) / 10.0;
-            std::snprintf(line, sizeof(line), "%d %+.1fms\n", note.first, ms == 0.0 ? 0.0 : ms);
-            text += line;
-        }
-    }
-    return text;
+    QzBankCalibration calibration;
+    calibration.offsets = offsets;
+    return formatNoteOffsets(calibration);
 }
 
 bool addAligningShifts(const QzNoteOffsets& offsets, int program, std::map<int, double>& shifts)

@@ -12,6 +12,20 @@
 //
 // A "program N" line starts the offsets of program N; each line after it
 // gives a note number (0 to 127) and an offset in ms within 1 s.
+//
+// The converter places notes on the attacks of their hits unless told not
+// to, which leaves a different offset than the trigger's, so the fitting
+// tool now writes both, and the level the program was fitted at, at which
+// the converter has it hear every recording:
+//
+//   program 1
+//   level -12.0dB
+//   36 +3.9ms attack +0.3ms
+//
+// "level off" says the program was fitted on recordings as they were. Files
+// without these (written before) still read: a program without a level line
+// has none (the converter says what it assumes), a note without "attack"
+// has no offset for notes on the attack.
 #pragma once
 
 #include <map>
@@ -20,16 +34,35 @@
 // Seconds by note, by program.
 typedef std::map<int, std::map<int, double>> QzNoteOffsets;
 
+// All the file holds.
+struct QzBankCalibration
+{
+    QzNoteOffsets offsets;       // of the notes at the detectors' triggers
+    QzNoteOffsets attackOffsets; // of the notes moved onto the attacks
+    // By program: the level in dB the program was fitted at, or NaN when it
+    // was fitted on recordings at their own levels ("level off").
+    std::map<int, double> levelsDb;
+
+    bool operator==(const QzBankCalibration& o) const
+    {
+        return offsets == o.offsets && attackOffsets == o.attackOffsets && levelsDb == o.levelsDb;
+    }
+};
+
 // Where the offsets of bankPath lie.
 std::string noteOffsetsPathOf(const std::string& bankPath);
 
 // Parses the text of an offsets file; name goes into the messages. Returns
 // false with "NAME line N: reason" on a malformed line, a note line before
 // any program line, or a program or note given twice.
+bool parseNoteOffsets(const std::string& text, const std::string& name,
+                      QzBankCalibration& calibration, std::string& error);
+// The same, keeping only the offsets at the triggers.
 bool parseNoteOffsets(const std::string& text, const std::string& name, QzNoteOffsets& offsets,
                       std::string& error);
 
 // Reads and parses path; false with a one-line reason when it cannot.
+bool readNoteOffsets(const std::string& path, QzBankCalibration& calibration, std::string& error);
 bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::string& error);
 
 // Adds to shifts, for each note of program that has no shift yet, minus its
@@ -37,8 +70,10 @@ bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::strin
 // nothing, when the offsets have no such program.
 bool addAligningShifts(const QzNoteOffsets& offsets, int program, std::map<int, double>& shifts);
 
-// The file's text for offsets, with a comment that says what it holds;
-// offsets are written to 0.1 ms.
+// The file's text, with a comment that says what it holds; offsets are
+// written to 0.1 ms, levels to 0.1 dB. A note's attack offset is written
+// only beside its offset at the trigger.
+std::string formatNoteOffsets(const QzBankCalibration& calibration);
 std::string formatNoteOffsets(const QzNoteOffsets& offsets);
 
 // A --shift as both tools take it: "36=-8ms", "36=+4.5ms", "36=-0.008s" or
