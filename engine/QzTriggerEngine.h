@@ -422,3 +422,14 @@ void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t co
         done += static_cast<std::uint32_t>(n);
     }
 }
+
+template <typename Change> void QzTriggerEngine::changeDetector(int b, Change change)
+{
+    QzOnsetDetector d = detectors[b];
+    d.countdown = bank.getCountdown(b);
+    d.armed = bank.isArmed(b);
+    change(d);
+    detectors[b] = d;
+    bank.setDetectorState(b, d.countdown, d.armed);
+    bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
+}

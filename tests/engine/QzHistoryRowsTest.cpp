@@ -1,4 +1,4 @@
-#include "QzHistoryRows.h"
+#include "QzHistoryRowsWriter.h"
 #include "QzRingBuffer.h"
 #include "QzTriggerEngine.h"
 

@@ -1,0 +1,115 @@
+// The display reads: band settings derived from the stored values, the
+// audio side's components for tests and tools, and the histories pinned
+// for QzHistoryView.
+#include "QzTriggerEngine.h"
+
+void QzTriggerEngine::readFilter(int b, QzBiquad& section) const
+{
+    if (!isValidBand(b))
+    {
+        const QzBiquad idle;
+        section.sampleRate = idle.sampleRate;
+        section.type = idle.type;
+        section.frequency = idle.frequency;
+        section.q = idle.q;
+        section.gain = idle.gain;
+    }
+    else
+    {
+        const auto value = [this, b](int kind)
+        { return values[kind + b].load(std::memory_order_relaxed); };
+        sectionSettings(b, section, getSampleRate(),
+                        static_cast<std::int32_t>(value(par_FilterXType)), value(par_FilterXCutoff),
+                        value(par_FilterXQ), value(par_FilterXGain));
+    }
+    section.computeCoefficients();
+}
+
+void QzTriggerEngine::readDetector(int b, QzOnsetDetector& detector) const
+{
+    if (!isValidBand(b))
+    {
+        detector = QzOnsetDetector();
+        return;
+    }
+    const float fs = getSampleRate();
+    if (fs > 0.0f)
+        detector.setSampleRate(fs);
+    detector.setThreshold(values[par_TriggerXThreshold + b].load(std::memory_order_relaxed));
+    detector.setHysteresis(values[par_TriggerXHysteresis + b].load(std::memory_order_relaxed));
+    detector.setMinimumTime(values[par_TriggerXMinimumIOT + b].load(std::memory_order_relaxed));
+}
+
+QzBiquad QzTriggerEngine::getBandFilter(int b) const
+{
+    if (!isValidBand(b))
+        return QzBiquad();
+    QzBiquad section = firstSections[b];
+    const QzBandBank::SectionState s = bank.getSectionState(0, b);
+    section.x1 = s.x1;
+    section.x2 = s.x2;
+    section.y1 = s.y1;
+    section.y2 = s.y2;
+    return section;
+}
+
+QzOnsetDetector QzTriggerEngine::getOnsetDetector(int b) const
+{
+    if (!isValidBand(b))
+        return QzOnsetDetector();
+    QzOnsetDetector detector = detectors[b];
+    detector.countdown = bank.getCountdown(b);
+    detector.armed = bank.isArmed(b);
+    return detector;
+}
+
+QzHistoryColumn<float> QzTriggerEngine::getEnvelopeHistory(int b) const
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return {};
+    return {&h->rows[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands};
+}
+
+QzHistoryColumn<std::int32_t> QzTriggerEngine::getTriggerHistory(int b) const
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return {};
+    return {&h->rows[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands};
+}
+
+const QzTriggerEngine::Histories* QzTriggerEngine::pinHistories() const
+{
+    // Counted before the pointer is taken: a sample-rate change that swaps
+    // the histories afterwards sees the reader and keeps the old ones.
+    displayReaders.fetch_add(1, std::memory_order_seq_cst);
+    return histories.load(std::memory_order_seq_cst);
+}
+
+void QzTriggerEngine::unpinHistories() const
+{
+    displayReaders.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+QzHistoryView::QzHistoryView(const QzTriggerEngine& engine, int band) : engine(engine)
+{
+    if (!QzTriggerEngine::isValidBand(band))
+        return;
+    pinned = true;
+    const QzTriggerEngine::Histories* const h = engine.pinHistories();
+    if (h == nullptr)
+        return;
+    rows = &h->rows[band / QzHistoryRows::cBands];
+    lane = band % QzHistoryRows::cBands;
+    size = rows->getSize();
+    newest = rows->getPosition();
+    if (newest >= size)
+        size = 0;
+}
+
+QzHistoryView::~QzHistoryView()
+{
+    if (pinned)
+        engine.unpinHistories();
+}
