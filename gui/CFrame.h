@@ -31,7 +31,8 @@ public:
     // true: the whole window is drawn again at the next idle.
     void setDirty(bool dirty = true) override;
 
-    // Handles pending window events, draws what is dirty and shows it.
+    // Handles pending window events (QzNativeWindow::processEvents), draws
+    // what is dirty and shows it.
     void idle();
     // The editor's idle work (which includes idle); called in every
     // mouse-tracking loop.

@@ -2,6 +2,14 @@
 // implements it in its own file pair (X11, Win32); QzHeadlessWindow keeps
 // everything in memory for tests. Nothing else in the toolkit includes a
 // platform header.
+//
+// Events reach the client in two ways. On X11 the window has a display
+// connection of its own, which the host's loop never reads: the toolkit
+// reads it in processEvents(), at every idle. On Win32 the host's message
+// loop dispatches the child window's messages to its window procedure,
+// which reports presses and exposures to the client as they come; there
+// processEvents() only hands on paints that are due while the toolkit runs
+// a loop of its own (a mouse-tracking loop).
 // User-interface thread only.
 #pragma once
 
@@ -16,7 +24,8 @@ public:
     virtual ~QzNativeWindowClient() = default;
     // Part of the window must be shown again.
     virtual void onExpose(const CRect& area) = 0;
-    // A mouse button went down at where (window space = frame space).
+    // A mouse button went down at where (window space = frame space): from
+    // processEvents() on X11, from the host's message loop on Win32.
     virtual void onMouseDown(const CPoint& where) = 0;
 };
 
@@ -40,11 +49,16 @@ public:
 
     // Shows the area of the surface (the window's whole content) now.
     virtual void present(const QzPixelSurface& surface, const CRect& area) = 0;
-    // Handles what is pending: exposures and, unless the frame tracks the
-    // mouse already, button presses, reported to the client.
+    // Handles what is pending, reporting it to the client. X11: every
+    // event of the connection, exposures and button presses (a press while
+    // the frame tracks the mouse is ignored by the frame). Win32: the
+    // window's paint messages only; presses came through the window
+    // procedure already. Headless: the scripted mouse's next step.
     virtual void processEvents() = 0;
-    // Waits up to the given time for something to happen (the pause of a
-    // mouse-tracking loop).
+    // The pause of a mouse-tracking loop, up to the given time. X11: returns
+    // early when the connection has an event to read. Win32: sleeps the
+    // whole time, since the tracking loop reads the mouse directly rather
+    // than waiting for messages. Headless: returns at once.
     virtual void waitForEvents(int milliseconds) = 0;
 
     // Buttons and modifier bits held now (kLButton, kShift, ...).

@@ -1,20 +1,12 @@
 #include "QzX11Window.h"
 
-#include "QzShell.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <algorithm>
 #include <cstring>
 #include <type_traits>
-#include <vector>
-
-extern char** environ;
 
 // The libX11 functions the window uses, looked up when it is first needed.
 struct QzX11Functions
@@ -323,24 +315,4 @@ CPoint QzX11Window::getMouseLocation()
     unsigned state = 0;
     x->queryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &state);
     return CPoint(windowX, windowY);
-}
-
-bool qzOpenLink(const char* target)
-{
-    // The xdg-open processes started here are collected once they have
-    // ended, so that none lingers; the host's own children are not touched.
-    static std::vector<pid_t> started;
-    started.erase(std::remove_if(started.begin(), started.end(),
-                                 [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
-                  started.end());
-    // A target that xdg-open would read as one of its options is refused.
-    if (target == nullptr || *target == 0 || *target == '-')
-        return false;
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(target), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return false;
-    started.push_back(pid);
-    return true;
 }

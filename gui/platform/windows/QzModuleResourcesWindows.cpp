@@ -1,14 +1,13 @@
-// Images of a Windows module are RCDATA resources, found through the handle
-// that the library's load routine keeps (the program's own for programs).
+// Images of a Windows module are RCDATA resources of the module the toolkit
+// is linked into: the plug-in's DLL, or the program for tests and tools.
 #include "QzBitmapResources.h"
-#include "QzModule.h"
+#include "QzToolkitModule.h"
 
 #include <windows.h>
 
 bool qzFindModuleResource(int id, const uint8_t** data, size_t* size)
 {
-    HMODULE module = gModuleInstance != nullptr ? static_cast<HMODULE>(gModuleInstance)
-                                                : GetModuleHandleA(nullptr);
+    HMODULE module = qzToolkitModule();
     HRSRC resource =
         FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10) /* RT_RCDATA */);
     if (resource == nullptr)

@@ -1,9 +1,7 @@
 #include "QzWin32Window.h"
 
-#include "QzModule.h"
-#include "QzShell.h"
+#include "QzToolkitModule.h"
 
-#include <shellapi.h>
 #include <windowsx.h>
 
 namespace
@@ -11,23 +9,17 @@ namespace
 
 const char cClassName[] = "QzTymporaFrameWindow";
 
-HINSTANCE moduleInstance()
-{
-    return gModuleInstance != nullptr ? static_cast<HINSTANCE>(gModuleInstance)
-                                      : GetModuleHandleA(nullptr);
-}
-
 bool registerClass()
 {
     WNDCLASSEXA existing{};
     existing.cbSize = sizeof existing;
-    if (GetClassInfoExA(moduleInstance(), cClassName, &existing))
+    if (GetClassInfoExA(qzToolkitModule(), cClassName, &existing))
         return true;
     WNDCLASSEXA c{};
     c.cbSize = sizeof c;
     c.style = CS_DBLCLKS;
     c.lpfnWndProc = DefWindowProcA;
-    c.hInstance = moduleInstance();
+    c.hInstance = qzToolkitModule();
     c.hCursor = LoadCursor(nullptr, IDC_ARROW);
     c.lpszClassName = cClassName;
     return RegisterClassExA(&c) != 0;
@@ -62,7 +54,7 @@ bool QzWin32Window::open(void* parent, int width, int height, QzNativeWindowClie
         return false;
     window =
         CreateWindowExA(0, cClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width,
-                        height, static_cast<HWND>(parent), nullptr, moduleInstance(), nullptr);
+                        height, static_cast<HWND>(parent), nullptr, qzToolkitModule(), nullptr);
     if (window == nullptr)
         return false;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -214,13 +206,4 @@ void QzWin32Window::endMouseCapture()
 {
     if (window != nullptr && GetCapture() == window)
         ReleaseCapture();
-}
-
-bool qzOpenLink(const char* target)
-{
-    if (target == nullptr || *target == 0)
-        return false;
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteA(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
 }
