@@ -6,11 +6,9 @@
 // a cell slider must reach the host as an automated change between a begin
 // and an end of edit.
 #include "FakeHost.h"
-#include "QzHeadlessWindow.h"
+#include "QzEditorRender.h"
 #include "QzPluginModule.h"
 #include "QzTestScene.h"
-#include "QzTympora.h"
-#include "QzTymporaEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,43 +28,6 @@ namespace
 
 constexpr int cWidth = 580;
 constexpr int cHeight = 720;
-constexpr int cBlock = 512;
-constexpr int cBlocks = 40;
-
-// Blocks of clicks every 4410 samples, the same for both plug-ins.
-void feedHits(AEffect* effect)
-{
-    std::vector<float> in(cBlock), out0(cBlock), out1(cBlock);
-    float* inputs[2] = {in.data(), in.data()};
-    float* outputs[2] = {out0.data(), out1.data()};
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    effect->dispatcher(effect, effSetBlockSize, 0, cBlock, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (int b = 0; b < cBlocks; ++b)
-    {
-        for (int i = 0; i < cBlock; ++i)
-            in[i] = (b * cBlock + i) % 4410 < 30 ? 0.9f : 0.0f;
-        effect->processReplacing(effect, inputs, outputs, cBlock);
-    }
-}
-
-// The in-process plug-in's editor after the same calls.
-QzPixelSurface headlessReference()
-{
-    FakeHost host;
-    ScopedHost scoped(host);
-    QzTympora plugin(FakeHost::callback, qzCreateTymporaEditor);
-    feedHits(plugin.getAeffect());
-    auto* editor = static_cast<QzTymporaEditor*>(plugin.getEditorLink());
-    QzHeadlessWindow* window = editor->openHeadless();
-    if (window == nullptr)
-        return QzPixelSurface();
-    for (int i = 0; i < 3; ++i)
-        editor->idle();
-    QzPixelSurface screen = window->getScreen();
-    editor->close();
-    return screen;
-}
 
 class LoadedEditorTest : public testing::Test
 {
@@ -170,13 +131,13 @@ TEST_F(LoadedEditorTest, OpensInTheHostsWindowShowsTheRenderAndSendsEdits)
     EXPECT_EQ(rect->right - rect->left, cWidth);
     EXPECT_EQ(rect->bottom - rect->top, cHeight);
 
-    feedHits(effect);
+    feedEditorHits(effect);
     ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))),
               1);
     idleFor(400);
     const Window window = editorWindow();
     ASSERT_NE(window, 0u);
-    const QzPixelSurface reference = headlessReference();
+    const QzPixelSurface reference = renderEditorAfterHits();
     // The reference had a host of its own.
     FakeHost::current() = &host;
     ASSERT_EQ(reference.width, cWidth);

@@ -4,58 +4,19 @@
 // read back through GDI, must equal the headless render of an in-process
 // plug-in given the same calls.
 #include "FakeHost.h"
-#include "QzHeadlessWindow.h"
+#include "QzEditorRender.h"
 #include "QzPluginModule.h"
 #include "QzTestScene.h"
-#include "QzTympora.h"
-#include "QzTymporaEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include <vector>
 
 namespace
 {
 
 constexpr int cWidth = 580;
 constexpr int cHeight = 720;
-constexpr int cBlock = 512;
-constexpr int cBlocks = 40;
-
-void feedHits(AEffect* effect)
-{
-    std::vector<float> in(cBlock), out0(cBlock), out1(cBlock);
-    float* inputs[2] = {in.data(), in.data()};
-    float* outputs[2] = {out0.data(), out1.data()};
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    effect->dispatcher(effect, effSetBlockSize, 0, cBlock, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-    for (int b = 0; b < cBlocks; ++b)
-    {
-        for (int i = 0; i < cBlock; ++i)
-            in[i] = (b * cBlock + i) % 4410 < 30 ? 0.9f : 0.0f;
-        effect->processReplacing(effect, inputs, outputs, cBlock);
-    }
-}
-
-QzPixelSurface headlessReference()
-{
-    FakeHost host;
-    ScopedHost scoped(host);
-    QzTympora plugin(FakeHost::callback, qzCreateTymporaEditor);
-    feedHits(plugin.getAeffect());
-    auto* editor = static_cast<QzTymporaEditor*>(plugin.getEditorLink());
-    QzHeadlessWindow* window = editor->openHeadless();
-    if (window == nullptr)
-        return QzPixelSurface();
-    for (int i = 0; i < 3; ++i)
-        editor->idle();
-    QzPixelSurface screen = window->getScreen();
-    editor->close();
-    return screen;
-}
 
 QzPixelSurface readWindow(HWND window)
 {
@@ -86,7 +47,7 @@ QzPixelSurface readWindow(HWND window)
 
 TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
 {
-    const QzPixelSurface reference = headlessReference();
+    const QzPixelSurface reference = renderEditorAfterHits();
     ASSERT_EQ(reference.width, cWidth);
 
     FakeHost host;
@@ -103,7 +64,7 @@ TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
     ASSERT_EQ(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f), 1);
     EXPECT_EQ(rect->right - rect->left, cWidth);
     EXPECT_EQ(rect->bottom - rect->top, cHeight);
-    feedHits(effect);
+    feedEditorHits(effect);
 
     WNDCLASSA c{};
     c.lpfnWndProc = DefWindowProcA;

@@ -14,9 +14,10 @@
 // Compressed image format (little endian): "QZBM", width u16, height u16,
 // then runs of RGB pixels: a control byte c < 128 starts c + 1 literal pixels,
 // c >= 128 repeats the following pixel c - 126 times.
+#include "QzPngRgb.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +35,7 @@ namespace
 constexpr int cFirstChar = 32;
 constexpr int cLastChar = 126;
 
-struct Image
-{
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> rgb; // 0x00RRGGBB
-};
+using Image = QzPngRgbImage;
 
 void writeBytes(std::ostream& out, const std::vector<uint8_t>& bytes)
 {
@@ -141,37 +137,12 @@ int makeFont(int argc, char** argv)
 
 Image readPng(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        throw std::runtime_error("cannot open " + path);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        throw std::runtime_error("cannot read " + path);
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
-    png_read_update_info(png, info);
     Image image;
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    std::vector<uint8_t> row(png_get_rowbytes(png, info));
-    for (int y = 0; y < image.height; ++y)
-    {
-        png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < image.width; ++x)
-            image.rgb.push_back((uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) |
-                                row[x * 3 + 2]);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
+    const QzPngRead result = qzReadPngRgb(path, image);
+    if (result == QzPngRead::cannotOpen)
+        throw std::runtime_error("cannot open " + path);
+    if (result != QzPngRead::ok)
+        throw std::runtime_error("cannot read " + path);
     if (image.width > 65535 || image.height > 65535)
         throw std::runtime_error(path + " is too large");
     return image;
@@ -300,26 +271,8 @@ int makeTestImage(int argc, char** argv)
                 r = g = b = uint8_t(10 * (x - 12) + y);
             rgb.insert(rgb.end(), {r, g, b});
         }
-    FILE* file = std::fopen(argv[2], "wb");
-    if (file == nullptr)
+    if (!qzWritePngRgb(argv[2], width, height, rgb.data()))
         throw std::runtime_error(std::string("cannot write ") + argv[2]);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error("cannot write the test image");
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, rgb.data() + y * width * 3);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return 0;
 }
 
