@@ -2,8 +2,8 @@
 // delayed trigger rows back, the single row, the peak scan of the velocity
 // window, and the masks of the bands that are on. Only the engine's run loop
 // (and the rows' own tests) include this; the displays and everything else
-// read the rows through QzHistoryRows.h. The SSE2 paths keep the rows in
-// vector registers, where 32-bit processors have too few others.
+// read the rows through QzHistoryRows.h. With SSE2 the trigger rows are
+// packed and moved in vector registers.
 #pragma once
 
 #include "QzHistoryRows.h"
