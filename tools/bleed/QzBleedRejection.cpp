@@ -1,0 +1,242 @@
+#include "QzBleedRejection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+// A note this quiet in its own band measures nothing.
+constexpr double cSilentLevel = 1e-9;
+// The level of a moment a channel's recording does not reach.
+constexpr double cNotRecorded = -1.0;
+// A pair measured at fewer notes than this learns no leakage: without
+// evidence nothing is dropped.
+constexpr std::size_t cMinRatioSamples = 3;
+
+// Leakage only ever adds to what a band hears, so a ratio measured at one
+// note can be too high (the other band's own ring, noise or drum) but
+// hardly too low. The lower part of the measured ratios is therefore the
+// better estimate, and the more the notes may hold other drums, the lower.
+constexpr double cAloneQuantile = 0.25;
+constexpr double cWithoutNoteQuantile = 0.25;
+constexpr double cAnyNoteQuantile = 0.1;
+
+double quantile(std::vector<double>& values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    const std::size_t k = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+    return values[k];
+}
+
+} // namespace
+
+double QzBleedRejection::peakAround(const QzBleedChannel& channel, double seconds) const
+{
+    const double first = std::floor((seconds - windowBeforeSeconds) * framesPerSecond);
+    const double last = std::ceil((seconds + windowAfterSeconds) * framesPerSecond);
+    const double size = static_cast<double>(channel.levels.size());
+    if (last < 0.0 || first >= size)
+        return cNotRecorded;
+    const std::size_t begin = static_cast<std::size_t>(std::max(first, 0.0));
+    const std::size_t end = static_cast<std::size_t>(std::min(last + 1.0, size));
+    float peak = 0.0f;
+    for (std::size_t i = begin; i < end; ++i)
+        peak = std::max(peak, channel.levels[i]);
+    return peak;
+}
+
+bool QzBleedRejection::hasNoteNear(const QzBleedChannel& channel, std::size_t index,
+                                   double seconds) const
+{
+    const std::vector<double>& times = channel.noteSeconds;
+    auto it = std::lower_bound(times.begin(), times.end(), seconds - coincidenceSeconds);
+    for (; it != times.end() && *it <= seconds + coincidenceSeconds; ++it)
+        if (results[index][static_cast<std::size_t>(it - times.begin())].kept)
+            return true;
+    return false;
+}
+
+void QzBleedRejection::run(const std::vector<QzBleedChannel>& channels)
+{
+    channelCount = channels.size();
+    pairs.assign(channelCount * channelCount, Pair());
+    ownLevel.assign(channelCount, {});
+    crossLevel.assign(channelCount * channelCount, {});
+    results.assign(channelCount, {});
+    for (std::size_t a = 0; a < channelCount; ++a)
+    {
+        const std::vector<double>& times = channels[a].noteSeconds;
+        results[a].assign(times.size(), Verdict());
+        for (double t : times)
+            ownLevel[a].push_back(std::max(peakAround(channels[a], t), 0.0));
+        for (std::size_t n = 0; n < times.size(); ++n)
+            results[a][n].ownLevel = ownLevel[a][n];
+        for (std::size_t b = 0; b < channelCount; ++b)
+            if (channels[b].microphone != channels[a].microphone)
+                for (double t : times)
+                    crossLevel[a * channelCount + b].push_back(peakAround(channels[b], t));
+    }
+    for (int round = 0; round < std::max(rounds, 1); ++round)
+    {
+        learn(channels);
+        judge(channels);
+    }
+}
+
+void QzBleedRejection::learn(const std::vector<QzBleedChannel>& channels)
+{
+    for (std::size_t a = 0; a < channelCount; ++a)
+    {
+        const std::vector<double>& times = channels[a].noteSeconds;
+        // Which of a's notes no other microphone's (kept) note lies near.
+        std::vector<bool> alone(times.size(), true);
+        for (std::size_t c = 0; c < channelCount; ++c)
+            if (channels[c].microphone != channels[a].microphone)
+                for (std::size_t n = 0; n < times.size(); ++n)
+                    if (alone[n] && hasNoteNear(channels[c], c, times[n]))
+                        alone[n] = false;
+        for (std::size_t b = 0; b < channelCount; ++b)
+        {
+            Pair& pair = pairs[a * channelCount + b];
+            pair = Pair();
+            if (channels[b].microphone == channels[a].microphone)
+                continue;
+            const std::vector<double>& cross = crossLevel[a * channelCount + b];
+            std::vector<double> aloneRatios, withoutNoteRatios, allRatios;
+            for (std::size_t n = 0; n < times.size(); ++n)
+            {
+                // A copy found in the last round is no hit of a's drum, and
+                // where b's recording has ended it hears nothing of it.
+                if (ownLevel[a][n] <= cSilentLevel || !results[a][n].kept ||
+                    cross[n] == cNotRecorded)
+                    continue;
+                const double ratio = cross[n] / ownLevel[a][n];
+                allRatios.push_back(ratio);
+                if (alone[n])
+                    aloneRatios.push_back(ratio);
+                else if (!hasNoteNear(channels[b], b, times[n]))
+                    withoutNoteRatios.push_back(ratio);
+            }
+            // Notes alone have no note of b near either.
+            withoutNoteRatios.insert(withoutNoteRatios.end(), aloneRatios.begin(),
+                                     aloneRatios.end());
+            const std::size_t enough = static_cast<std::size_t>(std::max(minAloneNotes, 1));
+            if (aloneRatios.size() >= enough)
+            {
+                pair.ratio = quantile(aloneRatios, cAloneQuantile);
+                pair.samples = static_cast<int>(aloneRatios.size());
+                pair.alone = true;
+            }
+            else if (withoutNoteRatios.size() >= enough)
+            {
+                pair.ratio = quantile(withoutNoteRatios, cWithoutNoteQuantile);
+                pair.samples = static_cast<int>(withoutNoteRatios.size());
+            }
+            else if (allRatios.size() >= cMinRatioSamples)
+            {
+                pair.ratio = quantile(allRatios, cAnyNoteQuantile);
+                pair.samples = static_cast<int>(allRatios.size());
+            }
+        }
+    }
+}
+
+void QzBleedRejection::judge(const std::vector<QzBleedChannel>& channels)
+{
+    const double margin = std::pow(10.0, marginDb / 20.0);
+    std::vector<std::vector<Verdict>> judged(results);
+    for (std::size_t a = 0; a < channelCount; ++a)
+    {
+        const std::vector<double>& times = channels[a].noteSeconds;
+        for (std::size_t n = 0; n < times.size(); ++n)
+        {
+            Verdict& verdict = judged[a][n];
+            verdict = Verdict();
+            const double own = ownLevel[a][n];
+            verdict.ownLevel = own;
+            // Per other channel its note that leaks most into a here; the
+            // leakage of several drums adds up as powers.
+            double power = 0.0, strongest = 0.0;
+            for (std::size_t b = 0; b < channelCount; ++b)
+            {
+                if (channels[b].microphone == channels[a].microphone)
+                    continue;
+                const double toA = pairs[b * channelCount + a].ratio;
+                const double toB = pairs[a * channelCount + b].ratio;
+                const std::vector<double>& other = channels[b].noteSeconds;
+                double leak = 0.0;
+                std::size_t leaking = 0;
+                auto it =
+                    std::lower_bound(other.begin(), other.end(), times[n] - coincidenceSeconds);
+                for (; it != other.end() && *it <= times[n] + coincidenceSeconds; ++it)
+                {
+                    const std::size_t m = static_cast<std::size_t>(it - other.begin());
+                    const double predicted = ownLevel[b][m] * toA;
+                    if (predicted <= 0.0)
+                        continue;
+                    // Of two notes that could each be the other's copy, the
+                    // one nearer to the other's leakage is the copy.
+                    const double aboveLeakage = own / predicted;
+                    const double otherAboveLeakage = toB > 0.0 && own > 0.0
+                                                         ? ownLevel[b][m] / (own * toB)
+                                                         : std::numeric_limits<double>::infinity();
+                    if (aboveLeakage >= otherAboveLeakage)
+                        continue;
+                    if (predicted > leak)
+                    {
+                        leak = predicted;
+                        leaking = m;
+                    }
+                }
+                power += leak * leak;
+                if (leak > strongest)
+                {
+                    strongest = leak;
+                    verdict.causeChannel = static_cast<int>(b);
+                    verdict.causeNote = leaking;
+                }
+            }
+            verdict.predictedLeakage = std::sqrt(power);
+            verdict.kept =
+                !(verdict.predictedLeakage > 0.0 && own < verdict.predictedLeakage * margin);
+            if (verdict.kept)
+                verdict.causeChannel = -1;
+        }
+    }
+    results.swap(judged);
+}
+
+double QzBleedRejection::leakageRatio(std::size_t from, std::size_t to) const
+{
+    return pairs[from * channelCount + to].ratio;
+}
+
+int QzBleedRejection::leakageSamples(std::size_t from, std::size_t to) const
+{
+    return pairs[from * channelCount + to].samples;
+}
+
+bool QzBleedRejection::leakageFromAloneNotes(std::size_t from, std::size_t to) const
+{
+    return pairs[from * channelCount + to].alone;
+}
+
+const std::vector<QzBleedRejection::Verdict>& QzBleedRejection::verdicts(std::size_t channel) const
+{
+    return results[channel];
+}
+
+std::size_t QzBleedRejection::keptCount(std::size_t channel) const
+{
+    return static_cast<std::size_t>(std::count_if(results[channel].begin(), results[channel].end(),
+                                                  [](const Verdict& v) { return v.kept; }));
+}
+
+std::size_t QzBleedRejection::droppedCount(std::size_t channel) const
+{
+    return results[channel].size() - keptCount(channel);
+}
