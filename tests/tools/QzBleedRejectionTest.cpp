@@ -25,7 +25,7 @@ enum Drum
 };
 
 const double cFrequency[cDrums] = {60.0, 200.0, 8000.0};
-const double cDecay[cDrums] = {0.08, 0.05, 0.02};
+const double cDecay[cDrums] = {0.04, 0.05, 0.02};
 // Level of each drum in every microphone, in dB relative to its own.
 const double cBleedDb[cDrums][cDrums] = {
     {0.0, -18.0, -24.0}, // kick into kick, snare, hi-hat microphones

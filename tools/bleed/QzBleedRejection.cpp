@@ -11,17 +11,14 @@ namespace
 constexpr double cSilentLevel = 1e-9;
 // The level of a moment a channel's recording does not reach.
 constexpr double cNotRecorded = -1.0;
-// A pair measured at fewer notes than this learns no leakage: without
-// evidence nothing is dropped.
-constexpr std::size_t cMinRatioSamples = 3;
 
 // Leakage only ever adds to what a band hears, so a ratio measured at one
 // note can be too high (the other band's own ring, noise or drum) but
-// hardly too low. The lower part of the measured ratios is therefore the
-// better estimate, and the more the notes may hold other drums, the lower.
-constexpr double cAloneQuantile = 0.25;
-constexpr double cWithoutNoteQuantile = 0.25;
-constexpr double cAnyNoteQuantile = 0.1;
+// hardly too low: the lower part of the measured ratios is the better
+// estimate.
+constexpr double cLeakageQuantile = 0.25;
+// The channel's loud hits, which learningRangeDb counts down from.
+constexpr double cLoudQuantile = 0.9;
 
 double quantile(std::vector<double>& values, double q)
 {
@@ -34,19 +31,25 @@ double quantile(std::vector<double>& values, double q)
 
 } // namespace
 
-double QzBleedRejection::peakAround(const QzBleedChannel& channel, double seconds) const
+double QzBleedRejection::peakOf(const QzBleedChannel& channel, double fromSeconds,
+                                double toSeconds) const
 {
-    const double first = std::floor((seconds - windowBeforeSeconds) * framesPerSecond);
-    const double last = std::ceil((seconds + windowAfterSeconds) * framesPerSecond);
+    const double first = std::floor(fromSeconds * framesPerSecond);
+    const double last = std::ceil(toSeconds * framesPerSecond);
     const double size = static_cast<double>(channel.levels.size());
     if (last < 0.0 || first >= size)
         return cNotRecorded;
     const std::size_t begin = static_cast<std::size_t>(std::max(first, 0.0));
-    const std::size_t end = static_cast<std::size_t>(std::min(last + 1.0, size));
+    const std::size_t end = static_cast<std::size_t>(std::min(last, size));
     float peak = 0.0f;
     for (std::size_t i = begin; i < end; ++i)
         peak = std::max(peak, channel.levels[i]);
     return peak;
+}
+
+double QzBleedRejection::peakAround(const QzBleedChannel& channel, double seconds) const
+{
+    return peakOf(channel, seconds - windowBeforeSeconds, seconds + windowAfterSeconds);
 }
 
 bool QzBleedRejection::hasNoteNear(const QzBleedChannel& channel, std::size_t index,
@@ -94,6 +97,14 @@ void QzBleedRejection::learn(const std::vector<QzBleedChannel>& channels)
         const std::vector<double>& times = channels[a].noteSeconds;
         // Which of a's notes no other microphone's (kept) note lies near.
         std::vector<bool> alone(times.size(), true);
+        // Soft hits measure mostly what the other bands hear anyway (their
+        // own rings, noise): only hits near the channel's loud ones teach.
+        std::vector<double> kept;
+        for (std::size_t n = 0; n < times.size(); ++n)
+            if (results[a][n].kept)
+                kept.push_back(ownLevel[a][n]);
+        const double loudEnough = std::max(
+            quantile(kept, cLoudQuantile) * std::pow(10.0, -learningRangeDb / 20.0), cSilentLevel);
         for (std::size_t c = 0; c < channelCount; ++c)
             if (channels[c].microphone != channels[a].microphone)
                 for (std::size_t n = 0; n < times.size(); ++n)
@@ -106,16 +117,14 @@ void QzBleedRejection::learn(const std::vector<QzBleedChannel>& channels)
             if (channels[b].microphone == channels[a].microphone)
                 continue;
             const std::vector<double>& cross = crossLevel[a * channelCount + b];
-            std::vector<double> aloneRatios, withoutNoteRatios, allRatios;
+            std::vector<double> aloneRatios, withoutNoteRatios;
             for (std::size_t n = 0; n < times.size(); ++n)
             {
                 // A copy found in the last round is no hit of a's drum, and
                 // where b's recording has ended it hears nothing of it.
-                if (ownLevel[a][n] <= cSilentLevel || !results[a][n].kept ||
-                    cross[n] == cNotRecorded)
+                if (ownLevel[a][n] < loudEnough || !results[a][n].kept || cross[n] == cNotRecorded)
                     continue;
                 const double ratio = cross[n] / ownLevel[a][n];
-                allRatios.push_back(ratio);
                 if (alone[n])
                     aloneRatios.push_back(ratio);
                 else if (!hasNoteNear(channels[b], b, times[n]))
@@ -127,19 +136,18 @@ void QzBleedRejection::learn(const std::vector<QzBleedChannel>& channels)
             const std::size_t enough = static_cast<std::size_t>(std::max(minAloneNotes, 1));
             if (aloneRatios.size() >= enough)
             {
-                pair.ratio = quantile(aloneRatios, cAloneQuantile);
+                pair.ratio = quantile(aloneRatios, cLeakageQuantile);
                 pair.samples = static_cast<int>(aloneRatios.size());
                 pair.alone = true;
             }
             else if (withoutNoteRatios.size() >= enough)
             {
-                pair.ratio = quantile(withoutNoteRatios, cWithoutNoteQuantile);
+                pair.ratio = quantile(withoutNoteRatios, cLeakageQuantile);
                 pair.samples = static_cast<int>(withoutNoteRatios.size());
             }
-            else if (allRatios.size() >= cMinRatioSamples)
+            else
             {
-                pair.ratio = quantile(allRatios, cAnyNoteQuantile);
-                pair.samples = static_cast<int>(allRatios.size());
+                pair.samples = static_cast<int>(withoutNoteRatios.size());
             }
         }
     }

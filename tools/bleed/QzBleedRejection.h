@@ -52,9 +52,12 @@ public:
     // A note whose level is less than this many dB above the predicted
     // leakage is a bleed copy.
     double marginDb = 6.0;
-    // Notes caught alone needed to learn a pair from them; with fewer the
-    // pair is learned from all notes (see leakageRatio).
+    // Notes caught alone needed to learn a pair from them; with fewer, the
+    // notes without a note of the other channel near are taken, and with
+    // fewer of those too the pair learns nothing and drops nothing.
     int minAloneNotes = 8;
+    // Notes this many dB below the channel's loud ones teach no leakage.
+    double learningRangeDb = 20.0;
     int rounds = 3;
 
     // Learns the leakage between the channels and judges every note.
@@ -62,12 +65,13 @@ public:
 
     // Results of the last run.
     // Level of a hit of channel `from` in channel `to`, over its level in
-    // `from` (linear; 0 when fewer than three notes of `from` could be
-    // measured in `to`, or the channels share a microphone). Notes beyond
-    // the end of `to`'s recording are not measured.
+    // `from` (linear; 0 when too few notes of `from` could be measured in
+    // `to`, or the channels share a microphone). Notes beyond the end of
+    // `to`'s recording are not measured.
     double leakageRatio(std::size_t from, std::size_t to) const;
-    // How many notes the ratio was learned from, and whether they were
-    // caught alone (else: notes without a note of `to` near, or all notes).
+    // How many notes the ratio was learned from (or were too few), and
+    // whether they were caught alone (else: notes without a note of `to`
+    // near).
     int leakageSamples(std::size_t from, std::size_t to) const;
     bool leakageFromAloneNotes(std::size_t from, std::size_t to) const;
 
@@ -87,6 +91,10 @@ public:
     std::size_t droppedCount(std::size_t channel) const;
 
 private:
+    // The peak of the frames from one time to another; cNotRecorded when
+    // the channel's recording does not reach there.
+    double peakOf(const QzBleedChannel& channel, double fromSeconds, double toSeconds) const;
+    // The peak in a note's window.
     double peakAround(const QzBleedChannel& channel, double seconds) const;
     void learn(const std::vector<QzBleedChannel>& channels);
     void judge(const std::vector<QzBleedChannel>& channels);
