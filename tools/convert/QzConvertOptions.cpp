@@ -14,6 +14,48 @@ constexpr int cMaxBlockSize = 65536;
 constexpr int cMaxThreads = 64;
 constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
 constexpr double cMaxTempo = 1000.0;
+constexpr double cMaxBleedMarginDb = 40.0;
+
+// The checks of a multitrack session's command line.
+bool checkTracks(const QzConvertOptions& parsed, std::string& error)
+{
+    if (!parsed.input.empty())
+    {
+        error = "--track and a plain input ('" + parsed.input +
+                "') exclude each other: give every recording as --track FILE=PROGRAM";
+        return false;
+    }
+    const char* alone = parsed.program >= 0              ? "--program"
+                        : !parsed.audioOutPath.empty()   ? "--audio-out"
+                        : !parsed.saveBankPath.empty()   ? "--save-bank"
+                        : !parsed.savePresetPath.empty() ? "--save-preset"
+                        : !parsed.presetPath.empty()     ? "--preset"
+                        : !parsed.programName.empty()    ? "--name"
+                        : parsed.listParameters          ? "--list-parameters"
+                                                         : nullptr;
+    if (alone != nullptr)
+    {
+        error = std::string(alone) + " works on one recording; with --track each file names " +
+                "its program (--track FILE=PROGRAM)";
+        return false;
+    }
+    for (std::size_t a = 0; a < parsed.tracks.size(); ++a)
+    {
+        const std::string& path = parsed.tracks[a].path;
+        for (std::size_t b = a + 1; b < parsed.tracks.size(); ++b)
+            if (parsed.tracks[b].path == path)
+            {
+                error = "--track: '" + path + "' is given twice";
+                return false;
+            }
+        if (path == parsed.output || path == parsed.csvPath)
+        {
+            error = "output '" + path + "' would overwrite a track's recording";
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -23,6 +65,7 @@ std::string convertUsage(const QzToolLocations& defaults)
     const std::string plugin = defaults.pluginPath.empty() ? unknown : defaults.pluginPath;
     const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     return "Usage: qztympora-convert INPUT -o OUTPUT.mid [options]\n"
+           "       qztympora-convert --track FILE=PROGRAM ... -o OUTPUT.mid [options]\n"
            "       qztympora-convert [settings options] --save-bank FILE.fxb\n"
            "\n"
            "Turns a drum recording into a Standard MIDI File by running it through the\n"
@@ -32,7 +75,8 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  INPUT                    audio file libsndfile reads (WAV, AIFF, FLAC, Ogg);\n"
            "                           mono feeds both plug-in inputs, stereo inputs 1 and 2,\n"
            "                           further channels are ignored\n"
-           "  -o, --output FILE.mid    type-0 MIDI file to write (960 ticks per quarter)\n"
+           "  -o, --output FILE.mid    type-0 MIDI file to write (960 ticks per quarter;\n"
+           "                           type 1 with --track)\n"
            "  --csv FILE.csv           also write one line per event: time in seconds,\n"
            "                           sample, on/off, channel, note, velocity\n"
            "  --audio-out FILE.wav     also write the plug-in's audio output (.wav, .aiff,\n"
@@ -53,6 +97,16 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --no-level               feed the recording as it is instead of at the level\n"
            "                           the program was fitted at (measured in a first\n"
            "                           pass; a pipe is held in memory for it)\n"
+           "  --track FILE=PROGRAM     one microphone of a multitrack session, converted\n"
+           "                           with that program of the bank (a number or a\n"
+           "                           name); repeat for every microphone, instead of\n"
+           "                           INPUT: one type-1 MIDI file with a tempo track and\n"
+           "                           a track per file, and --csv gets a track column\n"
+           "  --no-bleed-rejection     keep every track's notes: by default a note is\n"
+           "                           dropped when its level is no more than the other\n"
+           "                           microphones' simultaneous hits leak into its band\n"
+           "  --bleed-margin DB        how far above that leakage a note must stand\n"
+           "                           (default 6 dB)\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
            "  --threads N              plug-in instances converting at once, 1 to 64, each\n"
            "                           with a share of the bands that send notes (default:\n"
@@ -100,6 +154,8 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  qztympora-convert drums.wav -o drums.mid\n"
            "  qztympora-convert drums.wav -o drums.mid --bank my.fxb --program 2\n"
            "  qztympora-convert drums.flac -o drums.mid --csv drums.csv --tempo 96\n"
+           "  qztympora-convert --track kick.wav=2 --track snare.wav=3 \\\n"
+           "                    --track hihat.wav=\"Hi-hat close mic\" -o drums.mid\n"
            "  qztympora-convert --set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36 \\\n"
            "                    --save-bank my.fxb\n"
            "  qztympora-convert --bank my.fxb --list-parameters\n";
@@ -228,6 +284,39 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             }
             parsed.settings.push_back(text);
         }
+        else if (arg == "--track")
+        {
+            if (!takeValue(text))
+                return false;
+            const std::string::size_type at = text.rfind('=');
+            if (at == std::string::npos || at == 0 || at + 1 == text.size())
+            {
+                error = "--track needs FILE=PROGRAM (a program number or name), got '" + text + "'";
+                return false;
+            }
+            parsed.tracks.push_back({text.substr(0, at), text.substr(at + 1)});
+        }
+        else if (arg == "--no-bleed-rejection")
+        {
+            if (!noValue())
+                return false;
+            parsed.bleedRejection = false;
+        }
+        else if (arg == "--bleed-margin")
+        {
+            if (!takeValue(text))
+                return false;
+            double db = 0.0;
+            std::string::size_type end = text.size();
+            if (end > 2 && text.compare(end - 2, 2, "dB") == 0)
+                end -= 2;
+            if (!qzParseNumber(text.substr(0, end), db) || db < 0.0 || db > cMaxBleedMarginDb)
+            {
+                error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
+                return false;
+            }
+            parsed.bleedMarginDb = db;
+        }
         else if (arg == "--name")
         {
             if (!takeValue(parsed.programName))
@@ -347,8 +436,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         error = "--bank and --no-bank exclude each other";
         return false;
     }
-    if (!noBank && parsed.bankPath.empty() && parsed.presetPath.empty() && parsed.program < 0 &&
-        parsed.settings.empty())
+    // A session's programs are those of the shipped bank unless a bank is
+    // named (or none wanted).
+    if (!noBank && parsed.bankPath.empty() &&
+        ((parsed.presetPath.empty() && parsed.program < 0 && parsed.settings.empty()) ||
+         !parsed.tracks.empty()))
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
@@ -360,7 +452,22 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         return false;
     }
 
-    if (!parsed.help)
+    if (!parsed.help && !parsed.tracks.empty())
+    {
+        if (!checkTracks(parsed, error))
+            return false;
+        if (parsed.output.empty())
+        {
+            error = "no MIDI file to write: give -o OUTPUT.mid";
+            return false;
+        }
+        if (parsed.output == parsed.csvPath)
+        {
+            error = "'" + parsed.output + "' is named for two outputs";
+            return false;
+        }
+    }
+    else if (!parsed.help)
     {
         if (!parsed.input.empty() && parsed.output.empty())
         {

@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// One recording of a multitrack session and the program that converts it:
+// a program number, or a name the session looks up in the bank.
+struct QzTrackOption
+{
+    std::string path;
+    std::string program;
+};
+
 struct QzConvertOptions
 {
     std::string input;
@@ -23,6 +31,8 @@ struct QzConvertOptions
     std::vector<std::string> settings;
     std::string programName; // empty: the current program keeps its name
     int program = -1;        // -1: keep the plug-in's current program
+    // A program chosen by its name (without regard to case) instead.
+    std::string programByName;
     // Set when bankPath is the shipped drum bank, loaded because no option
     // chose settings (--bank, --preset, --program, --set, --no-bank).
     bool defaultBank = false;
@@ -42,6 +52,11 @@ struct QzConvertOptions
     // Scale the recording to the level the program was fitted at
     // (QzLevelCalibration.h).
     bool levelCalibration = true;
+    // A multitrack session (--track): converted instead of input, into one
+    // type-1 MIDI file; then bleed rejection, unless switched off.
+    std::vector<QzTrackOption> tracks;
+    bool bleedRejection = true;
+    double bleedMarginDb = 6.0;
     bool listParameters = false;
     bool quiet = false;
     bool help = false;

@@ -61,8 +61,9 @@ std::string baseName(const std::string& path)
 class QzConverter
 {
 public:
-    QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
-        : options(options), out(out), err(err), shifts(options.shifts)
+    QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
+                QzTrackConversion* track = nullptr)
+        : options(options), out(out), err(err), shifts(options.shifts), track(track)
     {
     }
 
@@ -98,7 +99,7 @@ public:
         for (QzOutputFile* output :
              {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput})
             output->commit();
-        if (!options.input.empty())
+        if (!options.input.empty() && track == nullptr)
             printSummary();
     }
 
@@ -127,6 +128,8 @@ private:
                                   std::to_string(host.getNumPrograms() - 1));
             host.setProgram(options.program);
         }
+        if (!options.programByName.empty())
+            selectProgramByName();
         if (!options.presetPath.empty())
             loadPreset();
         for (const std::string& setting : options.settings)
@@ -135,6 +138,22 @@ private:
             host.setProgramName(options.programName);
         if (options.align)
             alignNotes();
+    }
+
+    void selectProgramByName()
+    {
+        // Selecting a program is how the interface tells its name; the one
+        // found stays selected.
+        const std::string wanted = lower(options.programByName);
+        for (VstInt32 p = 0; p < host.getNumPrograms(); ++p)
+        {
+            host.setProgram(p);
+            if (lower(host.getProgramName()) == wanted)
+                return;
+        }
+        throw QzToolError(
+            "no program is named '" + options.programByName + "'" +
+            (options.bankPath.empty() ? std::string() : " in bank '" + options.bankPath + "'"));
     }
 
     // The current program's offsets from beside the bank, as shifts: those
@@ -489,10 +508,16 @@ private:
             !QzAudioWriter::formatForName(options.audioOutPath, audioFormat, error))
             throw QzToolError(error);
 
-        midiOutput.create(options.output);
-        std::ofstream midiStream(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
-        if (!midiStream)
-            throw QzToolError("cannot write '" + options.output + "'");
+        if (track != nullptr)
+            describeTrack(sampleRate);
+        std::ofstream midiStream;
+        if (track == nullptr)
+        {
+            midiOutput.create(options.output);
+            midiStream.open(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
+            if (!midiStream)
+                throw QzToolError("cannot write '" + options.output + "'");
+        }
         const std::uint32_t tempo =
             static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
         QzMidiFileWriter midi(midiStream, tempo);
@@ -693,7 +718,10 @@ private:
         }
         mergeLaneEvents(laneEvents, events);
         collectEvents(events, sampleRate);
-        writeEvents(midi, csvStream, sampleRate);
+        if (track != nullptr)
+            keepTrackEvents(inputFrames);
+        else
+            writeEvents(midi, csvStream, sampleRate);
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
@@ -701,6 +729,8 @@ private:
         elapsedSeconds = progress.elapsedSeconds();
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
 
+        if (track != nullptr)
+            return;
         if (!midi.finish())
             throw QzToolError("cannot write '" + options.output + "'");
         midiStream.close();
@@ -767,6 +797,69 @@ private:
         }
     }
 
+    // A session's track: its events in time order, its program and the
+    // filters of the bands that send its notes.
+    void keepTrackEvents(std::int64_t inputFrames)
+    {
+        std::stable_sort(collected.begin(), collected.end(),
+                         [](const QzTimedEvent& a, const QzTimedEvent& b)
+                         { return a.sample < b.sample; });
+        track->events.clear();
+        for (const QzTimedEvent& event : collected)
+        {
+            QzTrackConversion::Event kept;
+            kept.sample = event.sample;
+            std::memcpy(kept.data, event.data, sizeof(kept.data));
+            track->events.push_back(kept);
+        }
+        collected.clear();
+        track->frames = inputFrames;
+    }
+
+    void describeTrack(float sampleRate)
+    {
+        track->sampleRate = sampleRate;
+        track->program = host.getProgram();
+        track->programName = host.getProgramName();
+        track->bands.clear();
+        const auto number = [this](const std::string& name, double& value)
+        {
+            const VstInt32 index = findParameter(name);
+            if (index < 0)
+                return false;
+            const std::string text = host.getParameterDisplay(index);
+            char* end = nullptr;
+            value = std::strtod(text.c_str(), &end);
+            return end != text.c_str();
+        };
+        static const char* const cFilterTypes[] = {"low pass", "high pass", "band pass", "notch"};
+        for (int band = 1;; ++band)
+        {
+            const std::string b = std::to_string(band);
+            const VstInt32 bandState = findParameter("Band" + b + "State");
+            const VstInt32 midiState = findParameter("MIDI" + b + "State");
+            const VstInt32 type = findParameter("Filter" + b + "Type");
+            if (bandState < 0 || midiState < 0 || type < 0)
+                break;
+            if (host.getParameter(bandState) < 0.5f || host.getParameter(midiState) < 0.5f)
+                continue;
+            QzTrackConversion::Band sending;
+            double note = 0.0;
+            if (!number("Drum" + b + "MIDINoteNumber", note) ||
+                !number("Filter" + b + "Cutoff", sending.cutoffHz) ||
+                !number("Filter" + b + "Q", sending.q))
+                continue;
+            sending.note = static_cast<int>(note);
+            const std::string typeText = lower(host.getParameterDisplay(type));
+            sending.filterType = -1;
+            for (int t = 0; t < 4; ++t)
+                if (typeText == cFilterTypes[t])
+                    sending.filterType = t;
+            if (sending.filterType >= 0)
+                track->bands.push_back(sending);
+        }
+    }
+
     void writeEvents(QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
     {
         std::stable_sort(collected.begin(), collected.end(),
@@ -826,6 +919,7 @@ private:
     std::unique_ptr<QzOnsetRefiner> refiner;
     // Where each channel's note last ended, before the shifts.
     std::int64_t lastNoteOff[16][cMidiNotes] = {};
+    QzTrackConversion* track;     // a session's track: its events are kept there
     QzPluginHost host;
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;
@@ -852,6 +946,11 @@ private:
 };
 
 } // namespace
+
+void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std::FILE* err)
+{
+    QzConverter(options, err, err, &track).run();
+}
 
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
 {

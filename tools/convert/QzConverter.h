@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QzConvertOptions.h"
+#include "QzTrackConversion.h"
 
 #include <cstdio>
 
@@ -10,3 +11,10 @@
 // line to err. Results and listings go to out, progress and the settings
 // report to err.
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err);
+
+// Converts options.input as one track of a session: the settings as run
+// gives them (with options.programByName, when set, selecting the program
+// of that name), the events kept in track instead of written; no other
+// output is made, and reports go to err unless options.quiet. Throws
+// QzToolError with one line on failure.
+void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std::FILE* err);

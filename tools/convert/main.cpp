@@ -1,5 +1,6 @@
 #include "QzConvertOptions.h"
 #include "QzConverter.h"
+#include "QzSessionConverter.h"
 #include "QzToolLocations.h"
 
 #include <cstdio>
@@ -22,5 +23,6 @@ int main(int argc, char** argv)
         std::fputs(convertUsage(defaults).c_str(), stdout);
         return 0;
     }
-    return runConverter(options, stdout, stderr);
+    return options.tracks.empty() ? runConverter(options, stdout, stderr)
+                                  : runSession(options, stdout, stderr);
 }

@@ -1,0 +1,16 @@
+// qztympora-convert --track FILE=PROGRAM ...: a multitrack session. Every
+// recording (one microphone of a drum kit) is converted on its own, with its
+// program of the bank and through instances of its own, all at once and on
+// one time line; then, unless switched off, bleed rejection drops the notes
+// that are no more than what the other microphones' simultaneous hits leak
+// into their bands (QzBleedRejection.h); and one type-1 MIDI file is written
+// with a tempo track and a track per recording.
+#pragma once
+
+#include "QzConvertOptions.h"
+
+#include <cstdio>
+
+// Returns the exit status as runConverter does: 0, or 1 after one line on
+// err. The summary goes to out, the settings report to err.
+int runSession(const QzConvertOptions& options, std::FILE* out, std::FILE* err);

@@ -1,0 +1,35 @@
+// One track of a multitrack session as the converter hands it to the
+// session: the plug-in's note events of that recording alone, compensated
+// and shifted as a single conversion writes them, and what the session needs
+// to measure the recording's bands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct QzTrackConversion
+{
+    struct Event
+    {
+        std::int64_t sample = 0; // may be negative: a shift moved it before the start
+        std::uint8_t data[3] = {0, 0, 0};
+    };
+    // In time order; events of one sample in the order the plug-in sent them.
+    std::vector<Event> events;
+    float sampleRate = 0.0f;
+    std::int64_t frames = 0; // frames of the recording
+    int program = 0;
+    std::string programName;
+
+    // A band that sends notes: its note and its filter as the plug-in shows
+    // it (type 0 low pass, 1 high pass, 2 band pass, 3 notch).
+    struct Band
+    {
+        int note = 0;
+        int filterType = 0;
+        double cutoffHz = 0.0;
+        double q = 0.0;
+    };
+    std::vector<Band> bands;
+};
