@@ -127,10 +127,6 @@ public:
     {
         const auto start = std::chrono::steady_clock::now();
         checkRecordings();
-        if (!options.bankPath.empty() && !options.quiet)
-            std::fprintf(err, "loaded %s %s for the tracks' programs\n",
-                         options.defaultBank ? "the shipped drum bank" : "bank",
-                         options.bankPath.c_str());
         convertTracks();
         if (options.bleedRejection && tracks.size() > 1)
             rejectBleed();
@@ -289,6 +285,10 @@ private:
     {
         if (options.quiet)
             return;
+        if (!options.bankPath.empty())
+            std::fprintf(err, "loaded %s %s for the tracks' programs\n",
+                         options.defaultBank ? "the shipped drum bank" : "bank",
+                         options.bankPath.c_str());
         for (std::size_t t = 0; t < tracks.size(); ++t)
             std::fprintf(err, "track %zu %s: program %d \"%s\", %ld notes\n", t + 1,
                          tracks[t].option.path.c_str(), tracks[t].conversion.program,
