@@ -814,6 +814,7 @@ private:
         }
         collected.clear();
         track->frames = inputFrames;
+        track->levelGainDb = levelGainDb;
     }
 
     void describeTrack(float sampleRate)

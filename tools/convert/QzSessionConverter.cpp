@@ -290,9 +290,15 @@ private:
                          options.defaultBank ? "the shipped drum bank" : "bank",
                          options.bankPath.c_str());
         for (std::size_t t = 0; t < tracks.size(); ++t)
-            std::fprintf(err, "track %zu %s: program %d \"%s\", %ld notes\n", t + 1,
-                         tracks[t].option.path.c_str(), tracks[t].conversion.program,
-                         tracks[t].conversion.programName.c_str(), tracks[t].notes);
+        {
+            const QzTrackConversion& track = tracks[t].conversion;
+            char level[64] = "";
+            if (options.levelCalibration)
+                std::snprintf(level, sizeof(level), ", level %+.1f dB", track.levelGainDb);
+            std::fprintf(err, "track %zu %s: program %d \"%s\"%s, %ld notes\n", t + 1,
+                         tracks[t].option.path.c_str(), track.program, track.programName.c_str(),
+                         level, tracks[t].notes);
+        }
         if (tracks.size() < 2)
             std::fprintf(err, "bleed rejection: nothing to compare with one track\n");
         else if (!options.bleedRejection)

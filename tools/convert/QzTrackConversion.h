@@ -21,6 +21,8 @@ struct QzTrackConversion
     std::int64_t frames = 0; // frames of the recording
     int program = 0;
     std::string programName;
+    // The level calibration's gain (0 when it is off or the recording silent).
+    double levelGainDb = 0.0;
 
     // A band that sends notes: its note and its filter as the plug-in shows
     // it (type 0 low pass, 1 high pass, 2 band pass, 3 notch).
