@@ -167,6 +167,11 @@ struct QzGhostCase
     double seconds;
 };
 
+void PrintTo(const QzGhostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class QzBleedGhostNote : public QzBleedSession, public ::testing::WithParamInterface<QzGhostCase>
 {
 };
@@ -217,22 +222,29 @@ TEST(QzBleedRejection, ChannelsOfDifferentLengths)
         if (frame < shorter.levels.size())
             shorter.levels[frame + 2] = 0.1f;
     }
-    shorter.noteSeconds = {0.452, 3.0};
+    // The shorter microphone's own drum, twice.
+    shorter.levels[250] = shorter.levels[650] = 1.0f;
+    longer.levels[252] = longer.levels[652] = 0.05f;
+    shorter.noteSeconds = {0.25, 0.452, 0.65, 3.0};
     QzBleedRejection rejection;
     rejection.minAloneNotes = 2;
     rejection.run({longer, shorter});
     EXPECT_NEAR(rejection.leakageRatio(0, 1), 0.1, 1e-6);
+    // Only the three hits the shorter recording hears teach.
+    EXPECT_EQ(rejection.leakageSamples(0, 1), 3);
+    EXPECT_NEAR(rejection.leakageRatio(1, 0), 0.05, 1e-6);
     // The note at 0.452 s is the copy of the hit at 0.45 s; the one at 3 s
     // lies beyond the shorter recording and has no simultaneous hit.
-    ASSERT_EQ(rejection.verdicts(1).size(), 2u);
-    EXPECT_FALSE(rejection.verdicts(1)[0].kept);
-    EXPECT_TRUE(rejection.verdicts(1)[1].kept);
-    EXPECT_EQ(rejection.verdicts(1)[1].ownLevel, 0.0);
+    ASSERT_EQ(rejection.verdicts(1).size(), 4u);
+    EXPECT_FALSE(rejection.verdicts(1)[1].kept);
+    EXPECT_TRUE(rejection.verdicts(1)[3].kept);
+    EXPECT_EQ(rejection.verdicts(1)[3].ownLevel, 0.0);
+    EXPECT_EQ(rejection.droppedCount(1), 1u);
     EXPECT_EQ(rejection.keptCount(0), 10u);
 }
 
-// With bleed this strong each of two simultaneous notes lies within the
-// margin of the other's leakage; only the one nearer to it goes.
+// With a margin this wide each of two simultaneous notes lies within it of
+// the other's leakage; only the one nearer to it goes.
 TEST(QzBleedRejection, OfAHitAndItsCopyOnlyTheCopyGoes)
 {
     QzBleedChannel a, b;
@@ -240,30 +252,64 @@ TEST(QzBleedRejection, OfAHitAndItsCopyOnlyTheCopyGoes)
     b.microphone = 1;
     a.levels.assign(4000, 0.0f);
     b.levels.assign(4000, 0.0f);
-    // Hits caught alone: each heard in the other at 0.8 of its level.
+    // Hits caught alone: each heard in the other at 0.4 of its level.
     for (int k = 0; k < 10; ++k)
     {
         const std::size_t atA = 100 + 200 * static_cast<std::size_t>(k);
         const std::size_t atB = atA + 100;
         a.levels[atA] = 1.0f;
-        b.levels[atA + 2] = 0.8f;
-        b.levels[atB] = 0.5f;
+        b.levels[atA + 2] = 0.4f;
+        b.levels[atB] = 1.0f;
         a.levels[atB + 2] = 0.4f;
         a.noteSeconds.push_back(atA / 1000.0);
         b.noteSeconds.push_back(atB / 1000.0);
     }
     // b's band fires on a's hit at 3 s.
     a.levels[3000] = 1.0f;
-    b.levels[3002] = 0.8f;
+    b.levels[3002] = 0.4f;
     a.noteSeconds.push_back(3.0);
     b.noteSeconds.push_back(3.002);
     QzBleedRejection rejection;
+    rejection.marginDb = 18.0;
     rejection.run({a, b});
-    ASSERT_NEAR(rejection.leakageRatio(0, 1), 0.8, 1e-6);
-    ASSERT_NEAR(rejection.leakageRatio(1, 0), 0.8, 1e-6);
+    ASSERT_NEAR(rejection.leakageRatio(0, 1), 0.4, 1e-6);
+    ASSERT_NEAR(rejection.leakageRatio(1, 0), 0.4, 1e-6);
     EXPECT_TRUE(rejection.verdicts(0).back().kept);
     EXPECT_FALSE(rejection.verdicts(1).back().kept);
     EXPECT_EQ(rejection.droppedCount(0) + rejection.droppedCount(1), 1u);
+}
+
+// What a microphone hears while it still sounds from before, or as loud as
+// its own hits, is its own: it teaches no leakage, and so drops nothing.
+TEST(QzBleedRejection, OwnSoundIsNotTakenForLeakage)
+{
+    QzBleedChannel a, b;
+    a.microphone = 0;
+    b.microphone = 1;
+    a.levels.assign(6000, 0.0f);
+    b.levels.assign(6000, 0.0f);
+    for (int k = 0; k < 20; ++k)
+    {
+        const std::size_t at = 100 + 250 * static_cast<std::size_t>(k);
+        a.levels[at] = 1.0f;
+        a.noteSeconds.push_back(at / 1000.0);
+        if (k % 2 == 0)
+            // b rings (an open hi-hat) through a's hit...
+            std::fill(b.levels.begin() + static_cast<long>(at) - 40,
+                      b.levels.begin() + static_cast<long>(at) + 40, 0.3f);
+        else
+            // ...or is hit itself at the moment, its band missing it.
+            b.levels[at + 1] = 1.0f;
+    }
+    // A soft hit of b's own drum with a's next hit.
+    a.levels[5200] = 1.0f;
+    a.noteSeconds.push_back(5.2);
+    b.levels[5201] = 0.3f;
+    b.noteSeconds.push_back(5.201);
+    QzBleedRejection rejection;
+    rejection.run({a, b});
+    EXPECT_EQ(rejection.leakageRatio(0, 1), 0.0);
+    EXPECT_TRUE(rejection.verdicts(1).back().kept);
 }
 
 // Two bands of one microphone are never each other's bleed.

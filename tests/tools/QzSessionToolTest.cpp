@@ -359,6 +359,11 @@ struct QzSessionError
     const char* message;
 };
 
+void PrintTo(const QzSessionError& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
 class QzSessionErrors : public QzSessionTool, public ::testing::WithParamInterface<QzSessionError>
 {
 };

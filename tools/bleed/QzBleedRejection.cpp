@@ -17,6 +17,13 @@ constexpr double cNotRecorded = -1.0;
 // hardly too low: the lower part of the measured ratios is the better
 // estimate.
 constexpr double cLeakageQuantile = 0.25;
+// A microphone hears every other drum at least this many dB below the
+// loudest it hears (its own drum's loud hits): anything louder is its own.
+constexpr double cOwnHitDb = 6.0;
+// Whether a channel still sounds just before a note: within this many dB of
+// its loudest, in this span before the note's window.
+constexpr double cSoundingDb = 30.0;
+constexpr double cBeforeSeconds = 0.010;
 // The channel's loud hits, which learningRangeDb counts down from.
 constexpr double cLoudQuantile = 0.9;
 
@@ -69,7 +76,12 @@ void QzBleedRejection::run(const std::vector<QzBleedChannel>& channels)
     pairs.assign(channelCount * channelCount, Pair());
     ownLevel.assign(channelCount, {});
     crossLevel.assign(channelCount * channelCount, {});
+    crossBefore.assign(channelCount * channelCount, {});
+    loudest.assign(channelCount, 0.0);
     results.assign(channelCount, {});
+    for (std::size_t a = 0; a < channelCount; ++a)
+        for (float level : channels[a].levels)
+            loudest[a] = std::max(loudest[a], static_cast<double>(level));
     for (std::size_t a = 0; a < channelCount; ++a)
     {
         const std::vector<double>& times = channels[a].noteSeconds;
@@ -81,7 +93,13 @@ void QzBleedRejection::run(const std::vector<QzBleedChannel>& channels)
         for (std::size_t b = 0; b < channelCount; ++b)
             if (channels[b].microphone != channels[a].microphone)
                 for (double t : times)
+                {
                     crossLevel[a * channelCount + b].push_back(peakAround(channels[b], t));
+                    crossBefore[a * channelCount + b].push_back(
+                        std::max(peakOf(channels[b], t - windowBeforeSeconds - cBeforeSeconds,
+                                        t - windowBeforeSeconds),
+                                 0.0));
+                }
     }
     for (int round = 0; round < std::max(rounds, 1); ++round)
     {
@@ -117,12 +135,19 @@ void QzBleedRejection::learn(const std::vector<QzBleedChannel>& channels)
             if (channels[b].microphone == channels[a].microphone)
                 continue;
             const std::vector<double>& cross = crossLevel[a * channelCount + b];
+            const std::vector<double>& before = crossBefore[a * channelCount + b];
+            const double sounding = loudest[b] * std::pow(10.0, -cSoundingDb / 20.0);
+            const double ownHit = loudest[b] * std::pow(10.0, -cOwnHitDb / 20.0);
             std::vector<double> aloneRatios, withoutNoteRatios;
             for (std::size_t n = 0; n < times.size(); ++n)
             {
-                // A copy found in the last round is no hit of a's drum, and
-                // where b's recording has ended it hears nothing of it.
-                if (ownLevel[a][n] < loudEnough || !results[a][n].kept || cross[n] == cNotRecorded)
+                // A copy found in the last round is no hit of a's drum;
+                // where b's recording has ended it hears nothing of it; and
+                // where b still sounds from before (a ring, an open hi-hat)
+                // or hears a hit of its own (caught or not), what it hears
+                // is not a's leakage.
+                if (ownLevel[a][n] < loudEnough || !results[a][n].kept ||
+                    cross[n] == cNotRecorded || before[n] > sounding || cross[n] > ownHit)
                     continue;
                 const double ratio = cross[n] / ownLevel[a][n];
                 if (alone[n])

@@ -9,7 +9,13 @@
 // The leakage is learned from the session itself. For the notes a channel
 // catches alone (no other microphone has a note near them), the level of
 // the same moment in every other channel's band, over the note's own level,
-// is the leakage ratio of that pair. A note is then dropped when its level
+// is the leakage ratio of that pair. Leakage only adds to what a band
+// hears, so the lower part of these ratios is taken, and moments that
+// cannot tell it teach nothing: soft hits, and moments when the other
+// microphone still sounds from before (a ring, an open hi-hat) or hears
+// something as loud as its own drum (a hit of its own its band missed). A
+// pair without enough such moments learns nothing and drops nothing.
+// A note is then dropped when its level
 // lies within the margin of the leakage predicted from the simultaneous
 // notes of the other microphones, and when it does not itself explain them
 // better than they explain it: of a hit and its bleed copy only the copy
@@ -112,5 +118,9 @@ private:
     // Level of channel `to` in the window of every note of `from`:
     // crossLevel[from * channelCount + to][note].
     std::vector<std::vector<double>> crossLevel;
+    // The same channel's peak just before that window.
+    std::vector<std::vector<double>> crossBefore;
+    // Every channel's loudest frame.
+    std::vector<double> loudest;
     std::vector<std::vector<Verdict>> results;
 };

@@ -126,15 +126,45 @@ public:
     void run()
     {
         const auto start = std::chrono::steady_clock::now();
-        checkRecordings();
-        convertTracks();
-        if (options.bleedRejection && tracks.size() > 1)
-            rejectBleed();
+        convertAll();
         report();
         write();
         elapsedSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         printSummary();
+    }
+
+    void convertAll()
+    {
+        checkRecordings();
+        convertTracks();
+        if (options.bleedRejection && tracks.size() > 1)
+            rejectBleed();
+    }
+
+    std::vector<QzSessionTrackNotes> keptNotes() const
+    {
+        std::vector<QzSessionTrackNotes> all;
+        for (const QzSessionTrack& track : tracks)
+        {
+            QzSessionTrackNotes notes;
+            notes.path = track.option.path;
+            notes.program = track.conversion.program;
+            notes.programName = track.conversion.programName;
+            for (const QzTrackConversion::Band& band : track.conversion.bands)
+                if (std::find(notes.notesSent.begin(), notes.notesSent.end(), band.note) ==
+                    notes.notesSent.end())
+                    notes.notesSent.push_back(band.note);
+            const std::vector<QzTrackConversion::Event>& events = track.conversion.events;
+            for (std::size_t e = 0; e < events.size(); ++e)
+                if (isNoteOn(events[e]) && !track.dropped[e])
+                    notes.kept.push_back({events[e].sample / static_cast<double>(
+                                                                 track.conversion.sampleRate),
+                                          events[e].data[1] & 0x7F, events[e].data[2] & 0x7F});
+            notes.dropped = track.droppedNotes;
+            all.push_back(notes);
+        }
+        return all;
     }
 
 private:
@@ -411,6 +441,13 @@ private:
 };
 
 } // namespace
+
+std::vector<QzSessionTrackNotes> convertSession(const QzConvertOptions& options)
+{
+    QzSession session(options, nullptr, stderr);
+    session.convertAll();
+    return session.keptNotes();
+}
 
 int runSession(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
 {

@@ -10,7 +10,31 @@
 #include "QzConvertOptions.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Returns the exit status as runConverter does: 0, or 1 after one line on
 // err. The summary goes to out, the settings report to err.
 int runSession(const QzConvertOptions& options, std::FILE* out, std::FILE* err);
+
+// What a session's track kept: for judging the session (qztympora-fit).
+struct QzSessionNote
+{
+    double seconds = 0.0;
+    int note = 0;
+    int velocity = 0;
+};
+
+struct QzSessionTrackNotes
+{
+    std::string path;
+    int program = 0;
+    std::string programName;
+    std::vector<int> notesSent; // the note numbers the program's bands send
+    std::vector<QzSessionNote> kept; // note-ons in time order
+    long dropped = 0;
+};
+
+// Converts the session as runSession does, writing nothing and reporting
+// nothing: the notes every track keeps. Throws QzToolError on failure.
+std::vector<QzSessionTrackNotes> convertSession(const QzConvertOptions& options);

@@ -29,6 +29,7 @@ std::string fitUsage(const std::string& defaultPluginPath)
     return "Usage: qztympora-fit AUDIO TRUTH [AUDIO TRUTH ...] --note N [--note N ...]\n"
            "                     [options] --save-bank FILE.fxb\n"
            "       qztympora-fit AUDIO TRUTH [...] --evaluate [--bank FILE.fxb] [--program N]\n"
+           "       qztympora-fit --track FILE=PROGRAM [...] TRUTH --evaluate [--bank FILE.fxb]\n"
            "\n"
            "Finds the band settings that catch a drum's hits: for every --note, one band\n"
            "(bands 1, 2, ... in the order given) whose filter type, cutoff, Q and gain,\n"
@@ -44,6 +45,13 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           or CSV with a header: time_s or time, note, and\n"
            "                           velocity 1..127 or level 0..1); fitted on\n"
            "  --judge AUDIO TRUTH      a held-out recording: reported, not fitted on\n"
+           "  --track FILE=PROGRAM     with --evaluate: one microphone of a multitrack\n"
+           "                           session, converted with that program as\n"
+           "                           qztympora-convert --track does (bleed rejection\n"
+           "                           between the tracks on; --no-bleed-rejection,\n"
+           "                           --bleed-margin DB); TRUTH is the session's one\n"
+           "                           ground truth, every track judged on the notes its\n"
+           "                           program sends\n"
            "  --alias FROM=TO          count truth note FROM as note TO (46=42: open\n"
            "                           hi-hats as hi-hats)\n"
            "  --min-velocity V         hits quieter than velocity V need not be found:\n"
@@ -147,7 +155,32 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         };
         std::string text;
         long number = 0;
-        if (arg == "--judge")
+        if (arg == "--track")
+        {
+            if (!value(text))
+                return false;
+            const std::string::size_type at = text.rfind('=');
+            if (at == std::string::npos || at == 0 || at + 1 == text.size())
+            {
+                error = "--track needs FILE=PROGRAM (a program number or name), got '" + text +
+                        "'";
+                return false;
+            }
+            parsed.tracks.push_back({text.substr(0, at), text.substr(at + 1)});
+        }
+        else if (arg == "--no-bleed-rejection")
+            parsed.bleedRejection = false;
+        else if (arg == "--bleed-margin")
+        {
+            double db = 0.0;
+            if (!value(text) || !qzParseNumber(text, db) || db < 0.0 || db > 40.0)
+            {
+                error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
+                return false;
+            }
+            parsed.bleedMarginDb = db;
+        }
+        else if (arg == "--judge")
         {
             QzFitRecording recording;
             if (!value(recording.audioPath) || !value(recording.truthPath))
@@ -330,6 +363,30 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
     }
     if (parsed.help)
     {
+        options = parsed;
+        return true;
+    }
+    if (!parsed.tracks.empty())
+    {
+        if (positional.size() != 1)
+        {
+            error = "with --track give one truth file for the whole session (and no other "
+                    "recordings)";
+            return false;
+        }
+        if (!parsed.evaluate)
+        {
+            error = "--track judges a session's programs with --evaluate; fitting a program "
+                    "within a session is not built yet: fit each microphone's recording alone";
+            return false;
+        }
+        if (!parsed.judge.empty() || !parsed.saveBankPath.empty() ||
+            !parsed.savePresetPath.empty())
+        {
+            error = "--track judges one session: no --judge, --save-bank or --save-preset";
+            return false;
+        }
+        parsed.sessionTruthPath = positional[0];
         options = parsed;
         return true;
     }

@@ -15,6 +15,14 @@ struct QzFitRecording
     std::string truthPath;
 };
 
+// One microphone of a multitrack session and the program that converts it
+// (a number or a name).
+struct QzFitTrack
+{
+    std::string audioPath;
+    std::string program;
+};
+
 struct QzFitOptions
 {
     std::vector<QzFitRecording> train;
@@ -47,6 +55,13 @@ struct QzFitOptions
     double velocityWeight = 0.25;
     // Hits quieter than this need not be found (0: all must).
     int minimumVelocity = 0;
+
+    // A multitrack session judged as the converter converts it (--track,
+    // with one truth file for all tracks), bleed rejection included.
+    std::vector<QzFitTrack> tracks;
+    std::string sessionTruthPath;
+    bool bleedRejection = true;
+    double bleedMarginDb = 6.0;
 
     std::uint64_t seed = 1;
     int threads = 1;

@@ -13,6 +13,7 @@
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzRecording.h"
+#include "QzSessionJudge.h"
 #include "QzSettingsFile.h"
 #include "QzToolError.h"
 #include "QzVstFile.h"
@@ -455,5 +456,7 @@ private:
 
 int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
+    if (!options.tracks.empty())
+        return qzRunTool("qztympora-fit", err, [&] { judgeSession(options, out); });
     return qzRunTool("qztympora-fit", err, [&] { QzFitter(options, out, err).run(); });
 }
