@@ -15,6 +15,7 @@ namespace
 
 const std::string cConvert = QZ_CONVERT_PROGRAM;
 const std::string cDrumgen = QZ_DRUMGEN_PROGRAM;
+const std::string cFit = QZ_FIT_PROGRAM;
 const std::string cDrumBank = QZ_DRUM_BANK;
 
 // A type-1 file read track by track, independently of the converter's
@@ -349,6 +350,50 @@ TEST_F(QzSessionTool, BleedRejectionKeepsWholeNotesAndReportsThem)
     EXPECT_GT(dropped, 0);
     EXPECT_NE(run.out.find(std::to_string(dropped) + " dropped as bleed"), std::string::npos)
         << run.out;
+}
+
+// The fitting tool judges the session's programs as the converter converts
+// it: a row per track, on the one truth of the session.
+TEST_F(QzSessionTool, FittingToolJudgesASession)
+{
+    std::vector<std::string> args = threeTracks();
+    args.insert(args.end(), {file("truth.csv"), "--evaluate", "--alias", "46=42"});
+    const QzRunResult run = runProgram(cFit, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<int, long> hits;
+    for (const auto& row : readCsvRows(file("truth.csv")))
+    {
+        const int note = std::atoi(row.at(3).c_str());
+        ++hits[note == 46 ? 42 : note];
+    }
+    const std::pair<const char*, int> rows[] = {
+        {"kick.wav", 36}, {"snare.wav", 38}, {"hihat.wav", 42}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.first);
+        const std::size_t at = run.out.find(std::string("\n") + row.first + " ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        char name[64];
+        int note = 0;
+        long count = 0;
+        double f20 = 0, p20 = 0, r20 = 0, f50 = 0, p50 = 0, r50 = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + at + 1, "%63s %d %ld %lf %lf %lf %lf %lf %lf", name,
+                              &note, &count, &f20, &p20, &r20, &f50, &p50, &r50),
+                  9);
+        EXPECT_EQ(note, row.second);
+        EXPECT_EQ(count, hits[row.second]);
+        // The shipped programs were fitted on the generator's stems.
+        EXPECT_GT(f50, 0.85);
+    }
+    EXPECT_NE(run.out.find("bleed rejection on"), std::string::npos);
+
+    args = threeTracks();
+    args.insert(args.end(), {file("truth.csv"), "--note", "38", "--save-bank", file("x.fxb")});
+    const QzRunResult fitting = runProgram(cFit, args);
+    EXPECT_EQ(fitting.exitCode, 2);
+    EXPECT_NE(fitting.err.find("--track judges a session's programs with --evaluate"),
+              std::string::npos)
+        << fitting.err;
 }
 
 struct QzSessionError
