@@ -158,9 +158,9 @@ public:
             const std::vector<QzTrackConversion::Event>& events = track.conversion.events;
             for (std::size_t e = 0; e < events.size(); ++e)
                 if (isNoteOn(events[e]) && !track.dropped[e])
-                    notes.kept.push_back({events[e].sample / static_cast<double>(
-                                                                 track.conversion.sampleRate),
-                                          events[e].data[1] & 0x7F, events[e].data[2] & 0x7F});
+                    notes.kept.push_back(
+                        {events[e].sample / static_cast<double>(track.conversion.sampleRate),
+                         events[e].data[1] & 0x7F, events[e].data[2] & 0x7F});
             notes.dropped = track.droppedNotes;
             all.push_back(notes);
         }
@@ -250,6 +250,7 @@ private:
         // One channel per note of a track; the note-ons it judges.
         std::vector<QzBleedChannel> channels;
         std::vector<std::pair<std::size_t, std::vector<std::size_t>>> judged;
+        std::vector<int> noteOf;
         QzBleedRejection rejection;
         rejection.marginDb = options.bleedMarginDb;
         for (std::size_t t = 0; t < tracks.size(); ++t)
@@ -272,9 +273,26 @@ private:
                     }
                 channels.push_back(std::move(channel));
                 judged.emplace_back(t, std::move(indices));
+                noteOf.push_back(note.first);
             }
         }
         rejection.run(channels);
+        // What was learned, for the report: the leakage of every channel
+        // into every other.
+        leakage.clear();
+        for (std::size_t from = 0; from < channels.size(); ++from)
+            for (std::size_t to = 0; to < channels.size(); ++to)
+                if (rejection.leakageRatio(from, to) > 0.0)
+                {
+                    char text[160];
+                    std::snprintf(text, sizeof(text), "%s %d -> %s %d %.1f dB (%d hits)",
+                                  baseName(tracks[judged[from].first].option.path).c_str(),
+                                  noteOf[from],
+                                  baseName(tracks[judged[to].first].option.path).c_str(),
+                                  noteOf[to], 20.0 * std::log10(rejection.leakageRatio(from, to)),
+                                  rejection.leakageSamples(from, to));
+                    leakage.push_back(text);
+                }
         for (std::size_t c = 0; c < channels.size(); ++c)
         {
             QzSessionTrack& track = tracks[judged[c].first];
@@ -342,6 +360,10 @@ private:
                              baseName(tracks[t].option.path).c_str(),
                              tracks[t].notes - tracks[t].droppedNotes, tracks[t].droppedNotes);
             std::fprintf(err, "\n");
+            std::fprintf(err, "leakage learned (microphone and note -> microphone and note):%s\n",
+                         leakage.empty() ? " none, so nothing dropped" : "");
+            for (const std::string& line : leakage)
+                std::fprintf(err, "  %s\n", line.c_str());
         }
         std::fflush(err);
     }
@@ -436,6 +458,7 @@ private:
     std::FILE* out;
     std::FILE* err;
     std::vector<QzSessionTrack> tracks;
+    std::vector<std::string> leakage;
     double elapsedSeconds = 0.0;
     double audioSeconds = 0.0;
 };
