@@ -27,3 +27,14 @@ for threads in 1 3; do
 done
 cmp build-tsan/threads-1.mid build-tsan/threads-3.mid
 cmp build-tsan/threads-1.csv build-tsan/threads-3.csv
+
+# A multitrack session: its tracks converting at once, each through
+# instances of its own (here several per track), then bleed rejection.
+echo "== ThreadSanitizer: a multitrack session's tracks converting at once"
+for track in a b c; do
+    cp "$demo" "build-tsan/session-$track.wav"
+done
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tools/qztympora-convert -q \
+    --bank build-tsan/presets/QzTympora-drums.fxb --threads 3 \
+    --track build-tsan/session-a.wav=1 --track build-tsan/session-b.wav=2 \
+    --track build-tsan/session-c.wav="Hi-hat close mic" -o build-tsan/session.mid

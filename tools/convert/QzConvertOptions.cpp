@@ -42,6 +42,12 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
     for (std::size_t a = 0; a < parsed.tracks.size(); ++a)
     {
         const std::string& path = parsed.tracks[a].path;
+        if (path == "-")
+        {
+            error = "--track needs a file: a session reads each recording twice (its notes, "
+                    "then its bands' levels), which standard input cannot give";
+            return false;
+        }
         for (std::size_t b = a + 1; b < parsed.tracks.size(); ++b)
             if (parsed.tracks[b].path == path)
             {
