@@ -1,6 +1,7 @@
 #include "QzPluginHost.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace
@@ -9,6 +10,16 @@ namespace
 // The plug-in calls back before the entry point has returned its AEffect
 // (and so before the host could mark it); during that call this is the host.
 QzPluginHost* gLoadingHost = nullptr;
+
+// Hosts on several threads load and unload one at a time: a plug-in's
+// library and its creation may touch state of the whole process (this
+// plug-in's version record, its static tables), as DAWs that create their
+// instances on one thread never show; and gLoadingHost is one for all.
+std::mutex& loadingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 constexpr VstIntPtr cProcessLevelOffline = 4;
 constexpr VstIntPtr cAutomationOff = 1;
@@ -35,7 +46,8 @@ QzPluginHost::~QzPluginHost()
 
 bool QzPluginHost::load(const std::string& path, std::string& error)
 {
-    unload();
+    std::lock_guard<std::mutex> lock(loadingLock());
+    release();
     std::string reason;
     if (!module.open(path, reason))
     {
@@ -47,7 +59,7 @@ bool QzPluginHost::load(const std::string& path, std::string& error)
     {
         error =
             "'" + path + "' is not a VST 2 plug-in: it has no entry point VSTPluginMain or main";
-        unload();
+        release();
         return false;
     }
 
@@ -57,7 +69,7 @@ bool QzPluginHost::load(const std::string& path, std::string& error)
     if (created == nullptr)
     {
         error = "plug-in '" + path + "' did not start: its entry point returned no effect";
-        unload();
+        release();
         return false;
     }
     if (created->magic != kEffectMagic || created->dispatcher == nullptr)
@@ -76,6 +88,12 @@ bool QzPluginHost::load(const std::string& path, std::string& error)
 }
 
 void QzPluginHost::unload()
+{
+    std::lock_guard<std::mutex> lock(loadingLock());
+    release();
+}
+
+void QzPluginHost::release()
 {
     if (effect != nullptr)
     {

@@ -4,7 +4,9 @@
 // including the plug-in's calls back into the host, happens on the caller's
 // thread. Several hosts (instances of the same plug-in) may each run on a
 // thread of their own; a host handed to another thread is handed over with
-// a synchronisation (the converter's QzWorkerGroup).
+// a synchronisation (the converter's QzWorkerGroup). Loading and unloading
+// take turns across all hosts of the process, so hosts on several threads
+// may load and unload at any time.
 #pragma once
 
 #include "QzPluginModule.h"
@@ -97,6 +99,8 @@ private:
     static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                               VstIntPtr value, void* ptr, float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, void* ptr);
+    // unload without taking the loading lock (held by the caller).
+    void release();
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);
     std::string dispatchText(VstInt32 opcode, VstInt32 index);
