@@ -161,6 +161,16 @@ TEST_F(QzBleedSession, DropsExactlyTheBleedCopies)
     EXPECT_TRUE(verdictAt(Snare, 4.75).kept);
 }
 
+// Other notes of the snare's band in place of its own (a fitting
+// candidate's) are judged by the same leakage: a copy of a kick goes, a
+// ghost note under a kick and one alone stay.
+TEST_F(QzBleedSession, JudgesACandidatesNotesByTheLeakageLearned)
+{
+    const std::vector<bool> kept =
+        rejection.keepsInstead(channels, Snare, {3.15, 5.25, 9.25 + cBleedDelay});
+    EXPECT_EQ(kept, (std::vector<bool>{true, true, false}));
+}
+
 struct QzGhostCase
 {
     const char* name;

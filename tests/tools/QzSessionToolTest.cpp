@@ -367,19 +367,19 @@ TEST_F(QzSessionTool, FittingToolJudgesASession)
         ++hits[note == 46 ? 42 : note];
     }
     const std::pair<const char*, int> rows[] = {
-        {"kick.wav", 36}, {"snare.wav", 38}, {"hihat.wav", 42}};
+        {"2 Kick close mic", 36}, {"3 Snare close mic", 38}, {"4 Hi-hat close mic", 42}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.first);
         const std::size_t at = run.out.find(std::string("\n") + row.first + " ");
         ASSERT_NE(at, std::string::npos) << run.out;
-        char name[64];
         int note = 0;
         long count = 0;
         double f20 = 0, p20 = 0, r20 = 0, f50 = 0, p50 = 0, r50 = 0;
-        ASSERT_EQ(std::sscanf(run.out.c_str() + at + 1, "%63s %d %ld %lf %lf %lf %lf %lf %lf", name,
+        // The program's name fills the first 24 columns.
+        ASSERT_EQ(std::sscanf(run.out.c_str() + at + 1 + 24, "%d %ld %lf %lf %lf %lf %lf %lf",
                               &note, &count, &f20, &p20, &r20, &f50, &p50, &r50),
-                  9);
+                  8);
         EXPECT_EQ(note, row.second);
         EXPECT_EQ(count, hits[row.second]);
         // The shipped programs were fitted on the generator's stems.
@@ -388,12 +388,61 @@ TEST_F(QzSessionTool, FittingToolJudgesASession)
     EXPECT_NE(run.out.find("bleed rejection on"), std::string::npos);
 
     args = threeTracks();
-    args.insert(args.end(), {file("truth.csv"), "--note", "38", "--save-bank", file("x.fxb")});
-    const QzRunResult fitting = runProgram(cFit, args);
-    EXPECT_EQ(fitting.exitCode, 2);
-    EXPECT_NE(fitting.err.find("--track judges a session's programs with --evaluate"),
-              std::string::npos)
-        << fitting.err;
+    args.insert(args.end(), {file("truth.csv"), "--program", "7", "--note", "38", "--save-bank",
+                             file("x.fxb")});
+    const QzRunResult none = runProgram(cFit, args);
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("no track has program 7"), std::string::npos) << none.err;
+    EXPECT_FALSE(fileExists(file("x.fxb")));
+}
+
+// Fitting a track's program within its session: the candidates' notes go
+// through the session's bleed rejection, so that the fitted score is the one
+// judging the written program in the session gives (up to what the new
+// program's own notes change in the leakage learned). The search is kept to
+// a few passes: what is checked is the plumbing, not the fit.
+TEST_F(QzSessionTool, FittingToolFitsATrackWithinItsSession)
+{
+    std::vector<std::string> args = threeTracks();
+    args.insert(args.end(), {file("truth.csv"), "--alias", "46=42", "--program", "4", "--note",
+                             "42", "--explore", "1", "--rounds", "1", "--passes", "1",
+                             "--bleed-margin", "20", "--save-bank", file("fitted.fxb"), "-q"});
+    const QzRunResult fit = runProgram(cFit, args);
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    double f50 = 0.0;
+    const std::size_t at = fit.out.find("\n42   fit");
+    ASSERT_NE(at, std::string::npos) << fit.out;
+    double f20 = 0, p20 = 0, r20 = 0;
+    long hits = 0;
+    ASSERT_EQ(std::sscanf(fit.out.c_str() + at + 10, "%ld %lf %lf %lf %lf", &hits, &f20, &p20, &r20,
+                          &f50),
+              5)
+        << fit.out;
+
+    const auto judged = [&](bool rejection) -> double
+    {
+        std::vector<std::string> evaluate = {"--bank",  cDrumBank,
+                                             "--track", file("kick.wav") + "=2",
+                                             "--track", file("snare.wav") + "=3",
+                                             "--track", file("hihat.wav") + "=4"};
+        evaluate[1] = file("fitted.fxb");
+        evaluate.insert(evaluate.end(), {file("truth.csv"), "--evaluate", "--alias", "46=42",
+                                         "--bleed-margin", "20"});
+        if (!rejection)
+            evaluate.push_back("--no-bleed-rejection");
+        const QzRunResult run = runProgram(cFit, evaluate);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::size_t row = run.out.find("4 Hi-hat close mic");
+        EXPECT_NE(row, std::string::npos) << run.out;
+        double values[7] = {};
+        long count = 0;
+        int note = 0;
+        std::sscanf(run.out.c_str() + row + 24, "%d %ld %lf %lf %lf %lf %lf %lf", &note, &count,
+                    &values[0], &values[1], &values[2], &values[3], &values[4], &values[5]);
+        EXPECT_EQ(count, hits);
+        return values[3];
+    };
+    EXPECT_NEAR(f50, judged(true), 0.02);
 }
 
 struct QzSessionError

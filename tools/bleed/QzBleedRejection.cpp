@@ -178,69 +178,79 @@ void QzBleedRejection::learn(const std::vector<QzBleedChannel>& channels)
     }
 }
 
-void QzBleedRejection::judge(const std::vector<QzBleedChannel>& channels)
+QzBleedRejection::Verdict QzBleedRejection::judgeNote(const std::vector<QzBleedChannel>& channels,
+                                                      std::size_t a, double seconds,
+                                                      double own) const
 {
     const double margin = std::pow(10.0, marginDb / 20.0);
-    std::vector<std::vector<Verdict>> judged(results);
-    for (std::size_t a = 0; a < channelCount; ++a)
+    Verdict verdict;
+    verdict.ownLevel = own;
+    // Per other channel its note that leaks most into a here; the leakage
+    // of several drums adds up as powers.
+    double power = 0.0, strongest = 0.0;
+    for (std::size_t b = 0; b < channelCount; ++b)
     {
-        const std::vector<double>& times = channels[a].noteSeconds;
-        for (std::size_t n = 0; n < times.size(); ++n)
+        if (channels[b].microphone == channels[a].microphone)
+            continue;
+        const double toA = pairs[b * channelCount + a].ratio;
+        const double toB = pairs[a * channelCount + b].ratio;
+        const std::vector<double>& other = channels[b].noteSeconds;
+        double leak = 0.0;
+        std::size_t leaking = 0;
+        auto it = std::lower_bound(other.begin(), other.end(), seconds - coincidenceSeconds);
+        for (; it != other.end() && *it <= seconds + coincidenceSeconds; ++it)
         {
-            Verdict& verdict = judged[a][n];
-            verdict = Verdict();
-            const double own = ownLevel[a][n];
-            verdict.ownLevel = own;
-            // Per other channel its note that leaks most into a here; the
-            // leakage of several drums adds up as powers.
-            double power = 0.0, strongest = 0.0;
-            for (std::size_t b = 0; b < channelCount; ++b)
+            const std::size_t m = static_cast<std::size_t>(it - other.begin());
+            const double predicted = ownLevel[b][m] * toA;
+            if (predicted <= 0.0)
+                continue;
+            // Of two notes that could each be the other's copy, the one
+            // nearer to the other's leakage is the copy.
+            const double aboveLeakage = own / predicted;
+            const double otherAboveLeakage = toB > 0.0 && own > 0.0
+                                                 ? ownLevel[b][m] / (own * toB)
+                                                 : std::numeric_limits<double>::infinity();
+            if (aboveLeakage >= otherAboveLeakage)
+                continue;
+            if (predicted > leak)
             {
-                if (channels[b].microphone == channels[a].microphone)
-                    continue;
-                const double toA = pairs[b * channelCount + a].ratio;
-                const double toB = pairs[a * channelCount + b].ratio;
-                const std::vector<double>& other = channels[b].noteSeconds;
-                double leak = 0.0;
-                std::size_t leaking = 0;
-                auto it =
-                    std::lower_bound(other.begin(), other.end(), times[n] - coincidenceSeconds);
-                for (; it != other.end() && *it <= times[n] + coincidenceSeconds; ++it)
-                {
-                    const std::size_t m = static_cast<std::size_t>(it - other.begin());
-                    const double predicted = ownLevel[b][m] * toA;
-                    if (predicted <= 0.0)
-                        continue;
-                    // Of two notes that could each be the other's copy, the
-                    // one nearer to the other's leakage is the copy.
-                    const double aboveLeakage = own / predicted;
-                    const double otherAboveLeakage = toB > 0.0 && own > 0.0
-                                                         ? ownLevel[b][m] / (own * toB)
-                                                         : std::numeric_limits<double>::infinity();
-                    if (aboveLeakage >= otherAboveLeakage)
-                        continue;
-                    if (predicted > leak)
-                    {
-                        leak = predicted;
-                        leaking = m;
-                    }
-                }
-                power += leak * leak;
-                if (leak > strongest)
-                {
-                    strongest = leak;
-                    verdict.causeChannel = static_cast<int>(b);
-                    verdict.causeNote = leaking;
-                }
+                leak = predicted;
+                leaking = m;
             }
-            verdict.predictedLeakage = std::sqrt(power);
-            verdict.kept =
-                !(verdict.predictedLeakage > 0.0 && own < verdict.predictedLeakage * margin);
-            if (verdict.kept)
-                verdict.causeChannel = -1;
+        }
+        power += leak * leak;
+        if (leak > strongest)
+        {
+            strongest = leak;
+            verdict.causeChannel = static_cast<int>(b);
+            verdict.causeNote = leaking;
         }
     }
+    verdict.predictedLeakage = std::sqrt(power);
+    verdict.kept = !(verdict.predictedLeakage > 0.0 && own < verdict.predictedLeakage * margin);
+    if (verdict.kept)
+        verdict.causeChannel = -1;
+    return verdict;
+}
+
+void QzBleedRejection::judge(const std::vector<QzBleedChannel>& channels)
+{
+    std::vector<std::vector<Verdict>> judged(results);
+    for (std::size_t a = 0; a < channelCount; ++a)
+        for (std::size_t n = 0; n < channels[a].noteSeconds.size(); ++n)
+            judged[a][n] = judgeNote(channels, a, channels[a].noteSeconds[n], ownLevel[a][n]);
     results.swap(judged);
+}
+
+std::vector<bool> QzBleedRejection::keepsInstead(const std::vector<QzBleedChannel>& channels,
+                                                 std::size_t channel,
+                                                 const std::vector<double>& seconds) const
+{
+    std::vector<bool> kept;
+    for (double t : seconds)
+        kept.push_back(
+            judgeNote(channels, channel, t, std::max(peakAround(channels[channel], t), 0.0)).kept);
+    return kept;
 }
 
 double QzBleedRejection::leakageRatio(std::size_t from, std::size_t to) const

@@ -96,6 +96,12 @@ public:
     std::size_t keptCount(std::size_t channel) const;
     std::size_t droppedCount(std::size_t channel) const;
 
+    // After run, with the same channels: which of other notes of one
+    // channel, in place of its own (a fitting candidate's, ascending), would
+    // be kept, with the leakage learned and the other channels' notes.
+    std::vector<bool> keepsInstead(const std::vector<QzBleedChannel>& channels, std::size_t channel,
+                                   const std::vector<double>& seconds) const;
+
 private:
     // The peak of the frames from one time to another; cNotRecorded when
     // the channel's recording does not reach there.
@@ -104,6 +110,8 @@ private:
     double peakAround(const QzBleedChannel& channel, double seconds) const;
     void learn(const std::vector<QzBleedChannel>& channels);
     void judge(const std::vector<QzBleedChannel>& channels);
+    Verdict judgeNote(const std::vector<QzBleedChannel>& channels, std::size_t channel,
+                      double seconds, double own) const;
     bool hasNoteNear(const QzBleedChannel& channel, std::size_t index, double seconds) const;
 
     struct Pair

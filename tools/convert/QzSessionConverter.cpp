@@ -142,6 +142,9 @@ public:
             rejectBleed();
     }
 
+    // What bleed rejection learned and judged by; null without it.
+    std::shared_ptr<QzSessionBleed> bleed;
+
     std::vector<QzSessionTrackNotes> keptNotes() const
     {
         std::vector<QzSessionTrackNotes> all;
@@ -248,10 +251,11 @@ private:
     void rejectBleed()
     {
         // One channel per note of a track; the note-ons it judges.
-        std::vector<QzBleedChannel> channels;
+        bleed = std::make_shared<QzSessionBleed>();
+        std::vector<QzBleedChannel>& channels = bleed->channels;
         std::vector<std::pair<std::size_t, std::vector<std::size_t>>> judged;
         std::vector<int> noteOf;
-        QzBleedRejection rejection;
+        QzBleedRejection& rejection = bleed->rejection;
         rejection.marginDb = options.bleedMarginDb;
         for (std::size_t t = 0; t < tracks.size(); ++t)
         {
@@ -271,6 +275,7 @@ private:
                             events[e].sample / static_cast<double>(track.conversion.sampleRate));
                         indices.push_back(e);
                     }
+                bleed->channelOf[{t, note.first}] = channels.size();
                 channels.push_back(std::move(channel));
                 judged.emplace_back(t, std::move(indices));
                 noteOf.push_back(note.first);
@@ -464,6 +469,22 @@ private:
 };
 
 } // namespace
+
+std::vector<bool> QzSessionBleed::keeps(std::size_t track, int note,
+                                        const std::vector<double>& seconds) const
+{
+    const auto channel = channelOf.find({track, note});
+    if (channel == channelOf.end())
+        return std::vector<bool>(seconds.size(), true);
+    return rejection.keepsInstead(channels, channel->second, seconds);
+}
+
+std::shared_ptr<const QzSessionBleed> convertSessionForBleed(const QzConvertOptions& options)
+{
+    QzSession session(options, nullptr, stderr);
+    session.convertAll();
+    return session.bleed;
+}
 
 std::vector<QzSessionTrackNotes> convertSession(const QzConvertOptions& options)
 {

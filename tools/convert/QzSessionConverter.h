@@ -7,10 +7,14 @@
 // with a tempo track and a track per recording.
 #pragma once
 
+#include "QzBleedRejection.h"
 #include "QzConvertOptions.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Returns the exit status as runConverter does: 0, or 1 after one line on
@@ -38,3 +42,22 @@ struct QzSessionTrackNotes
 // Converts the session as runSession does, writing nothing and reporting
 // nothing: the notes every track keeps. Throws QzToolError on failure.
 std::vector<QzSessionTrackNotes> convertSession(const QzConvertOptions& options);
+
+// A session's bleed rejection as learned from converting it once: tells
+// which notes of one track, in place of its own (a fitting candidate's),
+// would be kept. Safe to ask from several threads at once.
+class QzSessionBleed
+{
+public:
+    // seconds ascending; every note is kept when the track sent no such
+    // note in the conversion (its band's levels are unknown).
+    std::vector<bool> keeps(std::size_t track, int note, const std::vector<double>& seconds) const;
+
+    std::vector<QzBleedChannel> channels;
+    QzBleedRejection rejection;
+    std::map<std::pair<std::size_t, int>, std::size_t> channelOf; // (track, note) -> channel
+};
+
+// Converts the session with bleed rejection and keeps what it learned; null
+// when there is nothing to reject (one track, or rejection off).
+std::shared_ptr<const QzSessionBleed> convertSessionForBleed(const QzConvertOptions& options);

@@ -75,6 +75,22 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
         std::stable_sort(n.begin(), n.end(),
                          [](const QzDetectedNote& a, const QzDetectedNote& b)
                          { return a.seconds < b.seconds; });
+    if (recording.bleed)
+        for (std::size_t note = 0; note < notes.size(); ++note)
+        {
+            std::vector<QzDetectedNote>& found = notes[note];
+            if (found.empty())
+                continue;
+            std::vector<double> seconds;
+            for (const QzDetectedNote& n : found)
+                seconds.push_back(n.seconds);
+            const std::vector<bool> kept = recording.bleed(static_cast<int>(note), seconds);
+            std::size_t keptCount = 0;
+            for (std::size_t n = 0; n < found.size(); ++n)
+                if (kept[n])
+                    found[keptCount++] = found[n];
+            found.resize(keptCount);
+        }
 }
 
 void QzFitInstancePool::load(int count, const std::string& path)

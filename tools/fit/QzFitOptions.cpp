@@ -29,7 +29,8 @@ std::string fitUsage(const std::string& defaultPluginPath)
     return "Usage: qztympora-fit AUDIO TRUTH [AUDIO TRUTH ...] --note N [--note N ...]\n"
            "                     [options] --save-bank FILE.fxb\n"
            "       qztympora-fit AUDIO TRUTH [...] --evaluate [--bank FILE.fxb] [--program N]\n"
-           "       qztympora-fit --track FILE=PROGRAM [...] TRUTH --evaluate [--bank FILE.fxb]\n"
+           "       qztympora-fit --track FILE=PROGRAM [...] TRUTH [...] --bank FILE.fxb\n"
+           "                     (--evaluate | --program N --note N ... --save-bank FILE.fxb)\n"
            "\n"
            "Finds the band settings that catch a drum's hits: for every --note, one band\n"
            "(bands 1, 2, ... in the order given) whose filter type, cutoff, Q and gain,\n"
@@ -45,13 +46,15 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           or CSV with a header: time_s or time, note, and\n"
            "                           velocity 1..127 or level 0..1); fitted on\n"
            "  --judge AUDIO TRUTH      a held-out recording: reported, not fitted on\n"
-           "  --track FILE=PROGRAM     with --evaluate: one microphone of a multitrack\n"
-           "                           session, converted with that program as\n"
-           "                           qztympora-convert --track does (bleed rejection\n"
-           "                           between the tracks on; --no-bleed-rejection,\n"
-           "                           --bleed-margin DB); TRUTH is the session's one\n"
-           "                           ground truth, every track judged on the notes its\n"
-           "                           program sends\n"
+           "  --track FILE=PROGRAM     one microphone of a multitrack session, converted\n"
+           "                           with that program of --bank as qztympora-convert\n"
+           "                           --track does (bleed rejection between the tracks\n"
+           "                           on; --no-bleed-rejection, --bleed-margin DB); the\n"
+           "                           truth file after a session's tracks is its one\n"
+           "                           ground truth. --evaluate judges every track on the\n"
+           "                           notes its program sends; otherwise the tracks of\n"
+           "                           program --program are fitted on, each candidate's\n"
+           "                           notes through the session's bleed rejection\n"
            "  --alias FROM=TO          count truth note FROM as note TO (46=42: open\n"
            "                           hi-hats as hi-hats)\n"
            "  --min-velocity V         hits quieter than velocity V need not be found:\n"
@@ -162,11 +165,14 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             const std::string::size_type at = text.rfind('=');
             if (at == std::string::npos || at == 0 || at + 1 == text.size())
             {
-                error = "--track needs FILE=PROGRAM (a program number or name), got '" + text +
-                        "'";
+                error = "--track needs FILE=PROGRAM (a program number or name), got '" + text + "'";
                 return false;
             }
-            parsed.tracks.push_back({text.substr(0, at), text.substr(at + 1)});
+            // A track belongs to the session whose truth file follows it.
+            if (parsed.sessions.size() <= positional.size())
+                parsed.sessions.resize(positional.size() + 1);
+            parsed.sessions[positional.size()].tracks.push_back(
+                {text.substr(0, at), text.substr(at + 1)});
         }
         else if (arg == "--no-bleed-rejection")
             parsed.bleedRejection = false;
@@ -366,27 +372,57 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         options = parsed;
         return true;
     }
-    if (!parsed.tracks.empty())
+    if (!parsed.sessions.empty())
     {
-        if (positional.size() != 1)
+        // Each session is its tracks and the truth file after them.
+        if (parsed.sessions.size() > positional.size() || parsed.sessions.back().tracks.empty())
         {
-            error = "with --track give one truth file for the whole session (and no other "
-                    "recordings)";
+            error = "with --track give each session's tracks, then its one truth file";
             return false;
         }
-        if (!parsed.evaluate)
+        for (std::size_t k = 0; k < positional.size(); ++k)
         {
-            error = "--track judges a session's programs with --evaluate; fitting a program "
-                    "within a session is not built yet: fit each microphone's recording alone";
+            if (k >= parsed.sessions.size() || parsed.sessions[k].tracks.empty())
+            {
+                error = "truth file '" + positional[k] +
+                        "' follows no --track: give each "
+                        "session's tracks, then its one truth file";
+                return false;
+            }
+            parsed.sessions[k].truthPath = positional[k];
+        }
+        if (!parsed.judge.empty())
+        {
+            error = "--judge takes a recording; judge sessions with --evaluate --track";
             return false;
         }
-        if (!parsed.judge.empty() || !parsed.saveBankPath.empty() ||
-            !parsed.savePresetPath.empty())
+        if (parsed.evaluate)
         {
-            error = "--track judges one session: no --judge, --save-bank or --save-preset";
+            if (!parsed.saveBankPath.empty() || !parsed.savePresetPath.empty())
+            {
+                error = "--evaluate changes nothing, so it writes no bank or preset";
+                return false;
+            }
+            options = parsed;
+            return true;
+        }
+        if (parsed.notes.empty() || parsed.bankPath.empty() ||
+            (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
+        {
+            error = "fitting in sessions needs --note N, --bank FILE.fxb (the tracks' programs) "
+                    "and --save-bank or --save-preset";
             return false;
         }
-        parsed.sessionTruthPath = positional[0];
+        bool fitted = false;
+        for (const QzFitSession& session : parsed.sessions)
+            for (const QzFitTrack& track : session.tracks)
+                fitted = fitted || track.program == std::to_string(parsed.program);
+        if (!fitted)
+        {
+            error = "no track has program " + std::to_string(parsed.program) +
+                    ": the tracks fitted on are those whose PROGRAM is --program's number";
+            return false;
+        }
         options = parsed;
         return true;
     }

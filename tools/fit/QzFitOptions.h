@@ -23,6 +23,13 @@ struct QzFitTrack
     std::string program;
 };
 
+// A multitrack session: its microphones and its one ground truth.
+struct QzFitSession
+{
+    std::vector<QzFitTrack> tracks;
+    std::string truthPath;
+};
+
 struct QzFitOptions
 {
     std::vector<QzFitRecording> train;
@@ -37,7 +44,7 @@ struct QzFitOptions
     // Every recording heard at the reference level, as the converter has
     // the fitted program hear it (--no-level: at its own level).
     bool levelCalibration = true;
-    bool align = false;           // --evaluate: shift by the offsets beside the bank
+    bool align = false; // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
     std::string bankPath; // programs to start from
     int program = 0;      // the program fitted or evaluated
@@ -56,10 +63,10 @@ struct QzFitOptions
     // Hits quieter than this need not be found (0: all must).
     int minimumVelocity = 0;
 
-    // A multitrack session judged as the converter converts it (--track,
-    // with one truth file for all tracks), bleed rejection included.
-    std::vector<QzFitTrack> tracks;
-    std::string sessionTruthPath;
+    // Multitrack sessions (--track ... TRUTH, for each), converted as the
+    // converter converts them, bleed rejection included: judged with
+    // --evaluate, or the tracks whose program is the one fitted fitted on.
+    std::vector<QzFitSession> sessions;
     bool bleedRejection = true;
     double bleedMarginDb = 6.0;
 

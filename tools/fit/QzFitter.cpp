@@ -13,6 +13,7 @@
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzRecording.h"
+#include "QzSessionConverter.h"
 #include "QzSessionJudge.h"
 #include "QzSettingsFile.h"
 #include "QzToolError.h"
@@ -41,6 +42,8 @@ public:
     {
         for (const QzFitRecording& r : options.train)
             train.push_back(readRecording(r, options));
+        for (const QzFitSession& session : options.sessions)
+            addSessionTracks(session);
         for (const QzFitRecording& r : options.judge)
             judge.push_back(readRecording(r, options));
 
@@ -71,6 +74,25 @@ public:
     }
 
 private:
+    // The tracks of the fitted program: fitted on with the session's bleed
+    // rejection, learned from converting the session with its programs once.
+    void addSessionTracks(const QzFitSession& session)
+    {
+        const std::shared_ptr<const QzSessionBleed> bleed =
+            options.bleedRejection ? convertSessionForBleed(sessionConvertOptions(options, session))
+                                   : nullptr;
+        for (std::size_t t = 0; t < session.tracks.size(); ++t)
+        {
+            if (session.tracks[t].program != std::to_string(options.program))
+                continue;
+            train.push_back(
+                readRecording({session.tracks[t].audioPath, session.truthPath}, options));
+            if (bleed)
+                train.back().bleed = [bleed, t](int note, const std::vector<double>& seconds)
+                { return bleed->keeps(t, note, seconds); };
+        }
+    }
+
     void loadBank(QzPluginHost& host)
     {
         bankCurrentProgram = QzSettingsFile::loadBank(host, options.bankPath).currentProgram;
@@ -449,14 +471,14 @@ private:
     std::map<int, double> offsetsAtTriggers;
     std::map<int, double> shifts;   // seconds added to the notes' times
     QzBankCalibration startOffsets; // beside --bank, kept for the other programs
-    double velocityWeight = 0.0;   // of the fit's score
+    double velocityWeight = 0.0;    // of the fit's score
 };
 
 } // namespace
 
 int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
-    if (!options.tracks.empty())
+    if (!options.sessions.empty() && options.evaluate)
         return qzRunTool("qztympora-fit", err, [&] { judgeSession(options, out); });
     return qzRunTool("qztympora-fit", err, [&] { QzFitter(options, out, err).run(); });
 }

@@ -8,6 +8,7 @@
 
 #include "QzOnsetRefiner.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct QzRecording
     // The recording's transients, to move notes onto the attacks; null
     // with --no-attack.
     std::shared_ptr<QzOnsetRefiner> attacks;
+    // A session's track: which of a pass's notes of a note number (seconds
+    // ascending) its bleed rejection keeps; empty otherwise. Called from the
+    // passes' threads at once.
+    std::function<std::vector<bool>(int note, const std::vector<double>& seconds)> bleed;
 };
 
 // Reads the audio and the truth (with the options' aliases and minimum

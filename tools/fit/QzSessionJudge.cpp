@@ -6,7 +6,9 @@
 #include "QzSessionConverter.h"
 #include "QzToolError.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -16,28 +18,22 @@ namespace
 // microphone's threshold loses first.
 constexpr double cSoftVelocity = 50.0;
 
-std::string baseName(const std::string& path)
+// Results of one program's note over the sessions.
+struct QzSessionRow
 {
-    const std::string::size_type slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+    std::string programName;
+    QzMatchCounts tight, loose;
+    long softFound = 0, soft = 0, dropped = 0;
+};
 
 } // namespace
 
-void judgeSession(const QzFitOptions& options, std::FILE* out)
+QzConvertOptions sessionConvertOptions(const QzFitOptions& options, const QzFitSession& session)
 {
-    if (options.bankPath.empty())
-        throw QzToolError("--track takes the tracks' programs from a bank: give --bank FILE.fxb");
-    QzGroundTruth truth;
-    std::string error;
-    if (!readGroundTruth(options.sessionTruthPath, options.aliases, truth, error))
-        throw QzToolError(error);
-    truth.setMinimumVelocity(options.minimumVelocity);
-
     QzConvertOptions convert;
     convert.pluginPath = options.pluginPath;
     convert.bankPath = options.bankPath;
-    for (const QzFitTrack& track : options.tracks)
+    for (const QzFitTrack& track : session.tracks)
         convert.tracks.push_back({track.audioPath, track.program});
     convert.bleedRejection = options.bleedRejection;
     convert.bleedMarginDb = options.bleedMarginDb;
@@ -46,42 +42,68 @@ void judgeSession(const QzFitOptions& options, std::FILE* out)
     convert.align = options.align;
     convert.shifts = options.shifts;
     convert.quiet = true;
-    const std::vector<QzSessionTrackNotes> tracks = convertSession(convert);
+    return convert;
+}
+
+void judgeSession(const QzFitOptions& options, std::FILE* out)
+{
+    if (options.bankPath.empty())
+        throw QzToolError("--track takes the tracks' programs from a bank: give --bank FILE.fxb");
+    std::map<std::pair<int, int>, QzSessionRow> rows; // by program and note
+    for (const QzFitSession& session : options.sessions)
+    {
+        QzGroundTruth truth;
+        std::string error;
+        if (!readGroundTruth(session.truthPath, options.aliases, truth, error))
+            throw QzToolError(error);
+        truth.setMinimumVelocity(options.minimumVelocity);
+        for (const QzSessionTrackNotes& track :
+             convertSession(sessionConvertOptions(options, session)))
+            for (int note : track.notesSent)
+            {
+                std::vector<QzDetectedNote> found;
+                for (const QzSessionNote& n : track.kept)
+                    if (n.note == note)
+                    {
+                        QzDetectedNote detected;
+                        detected.seconds = n.seconds;
+                        detected.triggerSeconds = n.seconds;
+                        detected.velocity = n.velocity;
+                        found.push_back(detected);
+                    }
+                const std::vector<QzTruthHit>& hits = truth.notes[note];
+                std::vector<QzTruthHit> soft;
+                for (const QzTruthHit& hit : hits)
+                    if (hit.velocity > 0.0 && hit.velocity < cSoftVelocity && !hit.optional)
+                        soft.push_back(hit);
+                QzSessionRow& row = rows[{track.program, note}];
+                row.programName = track.programName;
+                row.tight.add(matchNotes(found, hits, cTightTolerance).counts);
+                row.loose.add(matchNotes(found, hits, cLooseTolerance).counts);
+                row.softFound += matchNotes(found, soft, cLooseTolerance).counts.truePositives;
+                row.soft += static_cast<long>(soft.size());
+                row.dropped += track.dropped;
+            }
+    }
 
     if (options.bleedRejection)
-        std::fprintf(out, "bleed rejection on, margin %.1f dB\n", options.bleedMarginDb);
+        std::fprintf(out, "%zu session(s), bleed rejection on, margin %.1f dB\n",
+                     options.sessions.size(), options.bleedMarginDb);
     else
-        std::fprintf(out, "bleed rejection off\n");
-    std::fprintf(out, "%-24s %-4s %5s  %-17s  %-17s  %-9s %7s\n", "track", "note", "hits",
+        std::fprintf(out, "%zu session(s), bleed rejection off\n", options.sessions.size());
+    std::fprintf(out, "%-24s %-4s %5s  %-17s  %-17s  %-9s %7s\n", "program", "note", "hits",
                  "+-20 ms: F  P  R", "+-50 ms: F  P  R", "soft hits", "dropped");
-    for (const QzSessionTrackNotes& track : tracks)
-        for (int note : track.notesSent)
-        {
-            std::vector<QzDetectedNote> found;
-            for (const QzSessionNote& n : track.kept)
-                if (n.note == note)
-                {
-                    QzDetectedNote detected;
-                    detected.seconds = n.seconds;
-                    detected.triggerSeconds = n.seconds;
-                    detected.velocity = n.velocity;
-                    found.push_back(detected);
-                }
-            const std::vector<QzTruthHit>& hits = truth.notes[note];
-            std::vector<QzTruthHit> soft;
-            for (const QzTruthHit& hit : hits)
-                if (hit.velocity > 0.0 && hit.velocity < cSoftVelocity && !hit.optional)
-                    soft.push_back(hit);
-            const QzMatchCounts tight = matchNotes(found, hits, cTightTolerance).counts;
-            const QzMatchCounts loose = matchNotes(found, hits, cLooseTolerance).counts;
-            const QzMatchCounts softLoose = matchNotes(found, soft, cLooseTolerance).counts;
-            const std::string softText =
-                std::to_string(softLoose.truePositives) + "/" + std::to_string(soft.size());
-            std::fprintf(out, "%-24s %-4d %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %-9s %7ld\n",
-                         baseName(track.path).substr(0, 24).c_str(), note,
-                         loose.truePositives + loose.falseNegatives, tight.fMeasure(),
-                         tight.precision(), tight.recall(), loose.fMeasure(), loose.precision(),
-                         loose.recall(), softText.c_str(), track.dropped);
-        }
+    for (const auto& entry : rows)
+    {
+        const QzSessionRow& row = entry.second;
+        const std::string name =
+            std::to_string(entry.first.first) + " " + row.programName.substr(0, 21);
+        const std::string soft = std::to_string(row.softFound) + "/" + std::to_string(row.soft);
+        std::fprintf(out, "%-24s %-4d %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %-9s %7ld\n",
+                     name.c_str(), entry.first.second,
+                     row.loose.truePositives + row.loose.falseNegatives, row.tight.fMeasure(),
+                     row.tight.precision(), row.tight.recall(), row.loose.fMeasure(),
+                     row.loose.precision(), row.loose.recall(), soft.c_str(), row.dropped);
+    }
     std::fflush(out);
 }

@@ -5,11 +5,17 @@
 // program sends.
 #pragma once
 
+#include "QzConvertOptions.h"
 #include "QzFitOptions.h"
 
 #include <cstdio>
 
-// Prints a row per track and note: hits, F, precision and recall at +-20 ms
-// and +-50 ms, the soft hits (velocity below 50) found, and the notes bleed
-// rejection dropped. Throws QzToolError on failure.
+// The converter's options that convert a session as the fitting tool's
+// options say (plug-in, bank, bleed rejection, level, attack, shifts).
+QzConvertOptions sessionConvertOptions(const QzFitOptions& options, const QzFitSession& session);
+
+// Prints a row per program and note over all sessions: hits, F, precision
+// and recall at +-20 ms and +-50 ms, the soft hits (velocity below 50)
+// found, and the notes bleed rejection dropped. Throws QzToolError on
+// failure.
 void judgeSession(const QzFitOptions& options, std::FILE* out);
