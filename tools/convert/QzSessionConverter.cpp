@@ -160,11 +160,17 @@ public:
                     notes.notesSent.push_back(band.note);
             const std::vector<QzTrackConversion::Event>& events = track.conversion.events;
             for (std::size_t e = 0; e < events.size(); ++e)
-                if (isNoteOn(events[e]) && !track.dropped[e])
+            {
+                if (!isNoteOn(events[e]))
+                    continue;
+                const int note = events[e].data[1] & 0x7F;
+                if (track.dropped[e])
+                    ++notes.dropped[note];
+                else
                     notes.kept.push_back(
-                        {events[e].sample / static_cast<double>(track.conversion.sampleRate),
-                         events[e].data[1] & 0x7F, events[e].data[2] & 0x7F});
-            notes.dropped = track.droppedNotes;
+                        {events[e].sample / static_cast<double>(track.conversion.sampleRate), note,
+                         events[e].data[2] & 0x7F});
+            }
             all.push_back(notes);
         }
         return all;

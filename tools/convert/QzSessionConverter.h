@@ -34,9 +34,9 @@ struct QzSessionTrackNotes
     std::string path;
     int program = 0;
     std::string programName;
-    std::vector<int> notesSent; // the note numbers the program's bands send
+    std::vector<int> notesSent;      // the note numbers the program's bands send
     std::vector<QzSessionNote> kept; // note-ons in time order
-    long dropped = 0;
+    std::map<int, long> dropped;     // note-ons dropped as bleed, by note
 };
 
 // Converts the session as runSession does, writing nothing and reporting

@@ -82,7 +82,8 @@ void judgeSession(const QzFitOptions& options, std::FILE* out)
                 row.loose.add(matchNotes(found, hits, cLooseTolerance).counts);
                 row.softFound += matchNotes(found, soft, cLooseTolerance).counts.truePositives;
                 row.soft += static_cast<long>(soft.size());
-                row.dropped += track.dropped;
+                const auto dropped = track.dropped.find(note);
+                row.dropped += dropped != track.dropped.end() ? dropped->second : 0;
             }
     }
 
