@@ -494,22 +494,20 @@ void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
     const int strip = index % cNumOfBands - firstShownChannel.load();
     if (strip >= 0 && strip < cNumOfShownChannels)
     {
-        // Entries of the filter display: cutoff 0, gain 1, Q 2, type 3; of
-        // the envelope display: threshold 0, hysteresis 1, minimum time 2.
         if (index >= par_FilterXType && index < par_FilterXCutoff)
-            setFilterDisplayEntry(strip, 3, v);
+            setFilterDisplayEntry(strip, cFilterEntryType, v);
         else if (index >= par_FilterXCutoff && index < par_FilterXQ)
-            setFilterDisplayEntry(strip, 0, v);
+            setFilterDisplayEntry(strip, cFilterEntryCutoff, v);
         else if (index >= par_FilterXQ && index < par_FilterXGain)
-            setFilterDisplayEntry(strip, 2, v);
+            setFilterDisplayEntry(strip, cFilterEntryQ, v);
         else if (index >= par_FilterXGain && index < par_EnvFollowerXAttack)
-            setFilterDisplayEntry(strip, 1, v);
+            setFilterDisplayEntry(strip, cFilterEntryGain, v);
         else if (index >= par_TriggerXThreshold && index < par_TriggerXHysteresis)
-            setEnvelopeDisplayEntry(strip, 0, v);
+            setEnvelopeDisplayEntry(strip, cEnvelopeEntryThreshold, v);
         else if (index >= par_TriggerXHysteresis && index < par_TriggerXMinimumIOT)
-            setEnvelopeDisplayEntry(strip, 1, v);
+            setEnvelopeDisplayEntry(strip, cEnvelopeEntryHysteresis, v);
         else if (index >= par_TriggerXMinimumIOT && index < par_DrumXMIDINoteNumber)
-            setEnvelopeDisplayEntry(strip, 2, v);
+            setEnvelopeDisplayEntry(strip, cEnvelopeEntryMinimumIot, v);
     }
     postUpdate();
 }

@@ -19,6 +19,7 @@
 
 #include "AEffGUIEditor.h"
 #include "CControlListener.h"
+#include "QzDisplayEntries.h"
 #include "QzEditorLink.h"
 #include "QzNativeWindow.h"
 #include "QzParameter.h"
@@ -171,8 +172,8 @@ private:
     void addFilterStrip(int strip, const CPoint& origin);
     void addTriggerStrip(int strip, const CPoint& origin);
     void rebindStrip(int strip);
-    void setFilterDisplayEntry(int strip, int entry, float value);
-    void setEnvelopeDisplayEntry(int strip, int entry, float value);
+    void setFilterDisplayEntry(int strip, QzFilterDisplayEntry entry, float value);
+    void setEnvelopeDisplayEntry(int strip, QzEnvelopeDisplayEntry entry, float value);
     void markEnvelopeDisplaysDirty();
     // Recomputes the displays' layouts when the sample rate changed.
     void updateDisplayLayouts();

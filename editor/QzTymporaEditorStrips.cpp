@@ -157,12 +157,12 @@ void QzTymporaEditor::rebindStrip(int strip)
     envelope->setDirty(true);
 }
 
-void QzTymporaEditor::setFilterDisplayEntry(int strip, int entry, float value)
+void QzTymporaEditor::setFilterDisplayEntry(int strip, QzFilterDisplayEntry entry, float value)
 {
     filterDisplays[strip]->setValueAt(entry, value);
 }
 
-void QzTymporaEditor::setEnvelopeDisplayEntry(int strip, int entry, float value)
+void QzTymporaEditor::setEnvelopeDisplayEntry(int strip, QzEnvelopeDisplayEntry entry, float value)
 {
     envelopeDisplays[strip]->setValueAt(entry, value);
 }
