@@ -16,11 +16,13 @@
 #include <cstring>
 #include <new>
 
+// The author's addresses are build settings; without them the help page
+// shows no address and no link.
 #ifndef QZ_WEB_ADDRESS
-#define QZ_WEB_ADDRESS "https://www.example.org/qztympora"
+#define QZ_WEB_ADDRESS ""
 #endif
 #ifndef QZ_EMAIL_ADDRESS
-#define QZ_EMAIL_ADDRESS "qztympora@example.org"
+#define QZ_EMAIL_ADDRESS ""
 #endif
 
 namespace
@@ -48,9 +50,6 @@ constexpr int cNumOfDisplayGroups = 7;
 const std::int32_t cDisplayGroupKinds[cNumOfDisplayGroups] = {
     par_FilterXType,       par_FilterXCutoff,      par_FilterXQ,          par_FilterXGain,
     par_TriggerXThreshold, par_TriggerXHysteresis, par_TriggerXMinimumIOT};
-
-const char* const cWebAddress = QZ_WEB_ADDRESS;
-const char* const cEmailAddress = QZ_EMAIL_ADDRESS;
 
 void loadBitmap(CBitmap*& bitmap, long id)
 {
@@ -80,7 +79,8 @@ CCoord QzTymporaEditor::bitmapHeightOf(const CBitmap* bitmap)
 QzTymporaEditor::QzTymporaEditor(QzTympora* plugin)
     : AEffGUIEditor(plugin), plugin(plugin),
       channelParameter(0.0f, static_cast<float>(cNumOfChannelSteps), 0.0f, "First shown channel",
-                       "", QzParameter::cMappingInteger)
+                       "", QzParameter::cMappingInteger),
+      webAddress(QZ_WEB_ADDRESS), emailAddress(QZ_EMAIL_ADDRESS)
 {
     background = new CBitmap(cBitmapBackground);
     rect.top = 0;
@@ -381,8 +381,10 @@ void QzTymporaEditor::addHelpTexts()
     gVersion.format(version);
     if (isDebugBuild())
         std::strcat(version, " (debug)");
-    char mail[512];
-    std::snprintf(mail, sizeof(mail), "mailto:%s?subject=%s%%20%s", cEmailAddress, name, version);
+    char mail[512] = {};
+    if (!emailAddress.empty())
+        std::snprintf(mail, sizeof(mail), "mailto:%s?subject=%s%%20%s", emailAddress.c_str(), name,
+                      version);
 
     struct HelpText
     {
@@ -392,13 +394,13 @@ void QzTymporaEditor::addHelpTexts()
     };
     const HelpText texts[4] = {{66, 2, name, nullptr},
                                {66, 17, version, nullptr},
-                               {217, 2, cWebAddress, cWebAddress},
-                               {217, 17, cEmailAddress, mail}};
+                               {217, 2, webAddress.c_str(), webAddress.c_str()},
+                               {217, 17, emailAddress.c_str(), mail}};
     for (int i = 0; i < 4; ++i)
     {
         helpTexts[i] = new QzTextLink(CRect(texts[i].left, texts[i].top, 0, -2), texts[i].text,
                                       kNormalFont, kBlackCColor, kNormalFace, kLeftText, true);
-        if (texts[i].link != nullptr)
+        if (texts[i].link != nullptr && texts[i].link[0] != 0)
             helpTexts[i]->setLink(texts[i].link);
         helpPage->addView(helpTexts[i]);
     }

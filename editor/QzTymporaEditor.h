@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CBitmap;
 class CHorizontalSlider;
@@ -111,6 +112,15 @@ public:
     // parameter behind the tag; tags without a parameter send nothing.
     bool beginEdit(VstInt32 tag) override;
     bool endEdit(VstInt32 tag) override;
+
+    // The web and e-mail addresses of the help page, by default the build
+    // settings; an empty one is neither shown nor linked. Taken at the next
+    // open.
+    void setHelpAddresses(const std::string& web, const std::string& email)
+    {
+        webAddress = web;
+        emailAddress = email;
+    }
 
     // User-interface thread. True when the value changed: every binding and,
     // while the main page is shown, every control is re-bound.
@@ -220,6 +230,8 @@ private:
     std::atomic<bool> controlsReady{false};
     // Set by refreshDisplays, taken by the next idle.
     std::atomic<bool> layoutStale{false};
+    std::string webAddress;
+    std::string emailAddress;
 };
 
 // The editor factory the plug-in's entry point hands the plug-in; null when

@@ -208,6 +208,7 @@ TEST_F(EditorTest, OpenBuildsTheGridAndTheHelpPage)
 
 TEST_F(EditorTest, HelpTextsNameTheEffectVersionAndLinks)
 {
+    editor->setHelpAddresses("https://qztympora.test/", "author@qztympora.test");
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
     char version[48] = {};
@@ -224,8 +225,23 @@ TEST_F(EditorTest, HelpTextsNameTheEffectVersionAndLinks)
     {
         EXPECT_EQ(versionText.find("debug"), std::string::npos);
     }
+    EXPECT_EQ(editor->getHelpText(2)->getText(), "https://qztympora.test/");
+    EXPECT_EQ(editor->getHelpText(3)->getText(), "author@qztympora.test");
     EXPECT_EQ(editor->getHelpText(2)->getViewSize().left, 217);
     EXPECT_EQ(editor->getHelpText(3)->getViewSize().top, 17);
+}
+
+TEST_F(EditorTest, WithoutAddressesTheHelpPageShowsAndLinksNone)
+{
+    editor->setHelpAddresses("", "");
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(editor->getHelpText(0)->getText(), "QzTympora");
+    for (int i : {2, 3})
+    {
+        EXPECT_EQ(editor->getHelpText(i)->getText(), "") << i;
+        EXPECT_EQ(editor->getHelpText(i)->getLink(), "") << i;
+    }
 }
 
 TEST_F(EditorTest, OpenCloseAndOpenAgainRebuildsEverything)
