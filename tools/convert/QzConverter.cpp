@@ -335,11 +335,6 @@ private:
         if (index < 0)
             throw QzToolError("--set " + setting + ": the plug-in has no parameter named '" + name +
                               "' (see --list-parameters)");
-        QzParameterValue value;
-        std::string error;
-        if (!parseParameterValue(written, value, error))
-            throw QzToolError("--set " + setting + ": " + error);
-
         const std::string label = host.getParameterLabel(index);
         const QzTextAtValue textAt = [this, index](float n)
         {
@@ -348,30 +343,9 @@ private:
         };
         const float before = host.getParameter(index);
         float normalised = 0.0f;
-        bool found = false;
-        switch (value.kind)
-        {
-        case QzParameterValue::Normalised:
-            if (value.number < 0.0 || value.number > 1.0)
-                error = "normalised values lie in 0..1; write a real value with its unit" +
-                        (label.empty() ? std::string(" or after '#'") : " '" + label + "'");
-            else
-            {
-                normalised = static_cast<float>(value.number);
-                found = true;
-            }
-            break;
-        case QzParameterValue::Real:
-        {
-            double real = 0.0;
-            found = realValueInUnit(value, label, real, error) &&
-                    findNormalisedForReal(textAt, real, label, normalised, error);
-            break;
-        }
-        case QzParameterValue::Text:
-            found = findNormalisedForText(textAt, value.text, normalised, error);
-            break;
-        }
+        std::string error;
+        const bool found =
+            findNormalisedForWritten(written, label, textAt, QzValueReading(), normalised, error);
         if (!found)
         {
             host.setParameter(index, before);
