@@ -4,6 +4,7 @@
 #include "CFrame.h"
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
+#include "CTextEdit.h"
 #include "QzHeadlessWindow.h"
 #include "QzHotSpot.h"
 #include "QzPage.h"
@@ -274,6 +275,7 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     showHelpSpot = new QzHotSpot(CRect(0, size.bottom - cTitleBarHeight, size.right, size.bottom),
                                  this, tag_ShowHelp);
     mainPage->addView(showHelpSpot);
+    addValueEntry();
     mainPage->show();
 
     helpPage = new QzPage(size, frame, helpBitmap, this);
@@ -312,6 +314,9 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     display->setDefaultValue(defaultValue);
     display->setValue(value);
     display->setStringConvert(paramStringConvert, &cellTextBindings[cell]);
+    // The value display takes the wheel and double clicks for the cell.
+    display->setListener(mainPage);
+    display->setTag(tag_FirstGridCell + cell);
     mainPage->addView(display);
 
     char text[64];
@@ -334,6 +339,7 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     cellDisplays[cell] = display;
     cellLabels[cell] = label;
     cellSliders[cell] = slider;
+    setWheelSteps(cell, index);
 }
 
 void QzTymporaEditor::addChannelCell(const CPoint& origin)
@@ -370,6 +376,8 @@ void QzTymporaEditor::addChannelCell(const CPoint& origin)
     channelSlider->setDefaultValue(defaultValue);
     channelSlider->setValue(value);
     channelSlider->setZoomFactor(cSliderZoomFactor);
+    const float channelStep = 1.0f / static_cast<float>(cNumOfChannelSteps);
+    channelSlider->setWheelInc(channelStep, channelStep);
     mainPage->addView(channelSlider);
 }
 
@@ -409,6 +417,8 @@ void QzTymporaEditor::addHelpTexts()
 void QzTymporaEditor::close()
 {
     controlsReady.store(false);
+    // Closing the window drops an open value field unapplied.
+    valueEntryCell = -1;
     for (QzPage** page : {&mainPage, &helpPage})
         if (*page != nullptr && !(*page)->isShown())
         {
@@ -444,6 +454,7 @@ void QzTymporaEditor::close()
     channelSlider = nullptr;
     channelDisplay = nullptr;
     channelLabel = nullptr;
+    valueEntry = nullptr;
     releaseBitmaps();
     AEffGUIEditor::close();
 }
@@ -476,6 +487,7 @@ void QzTymporaEditor::rebindControls()
         cellDisplays[j]->setDefaultValue(defaultValue);
         cellSliders[j]->setValue(value);
         cellDisplays[j]->setValue(value);
+        setWheelSteps(j, index);
         // The text comes from the new parameter even when the value is equal.
         cellDisplays[j]->setDirty(true);
     }
@@ -516,6 +528,11 @@ void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
 
 void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
 {
+    if (control == valueEntry && valueEntry != nullptr)
+    {
+        finishValueEntry();
+        return;
+    }
     const long t = control->getTag();
     if (t < 0)
         return;

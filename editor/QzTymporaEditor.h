@@ -32,6 +32,7 @@
 class CBitmap;
 class CHorizontalSlider;
 class CParamDisplay;
+class CTextEdit;
 class QzEnvelopeDisplay;
 class QzFilterDisplay;
 class QzHeadlessWindow;
@@ -107,6 +108,23 @@ public:
     AEffEditor* getHostEditor() override { return this; }
 
     void valueChanged(CDrawContext* context, CControl* control) override;
+    // A double click on a cell's value display opens the value field there.
+    bool controlDoubleClicked(CDrawContext* context, CControl* control) override;
+
+    // The value field: a text field over cell j's value display, holding
+    // the value text, that takes the keys (from the host or the window).
+    // Return or Enter applies what was typed as one edit gesture, Escape or
+    // a click elsewhere closes it without a change. User-interface thread.
+    void openValueEntry(int cell);
+    CTextEdit* getValueEntry() const { return valueEntry; }
+    // The cell the open value field belongs to, or -1.
+    int getValueEntryCell() const { return valueEntryCell; }
+    // Reads text as a value of the parameter, as the converter's --set reads
+    // it except that a plain number is in the parameter's unit ("120Hz",
+    // "120", "-18dB", "5ms", "High pass"), clamped into the range; true and
+    // one edit gesture with the value when it could be read, false and no
+    // change otherwise.
+    bool applyTypedValue(std::int32_t index, const std::string& text);
 
     // Edit gestures arrive with control tags and reach the host for the
     // parameter behind the tag; tags without a parameter send nothing.
@@ -170,6 +188,13 @@ private:
     void addParameterCell(int cell, std::int32_t index, const CPoint& origin);
     void addChannelCell(const CPoint& origin);
     void addHelpTexts();
+    void addValueEntry();
+    void finishValueEntry();
+    void closeValueEntry();
+    // The wheel steps of a cell's slider and value display for parameter p:
+    // one step of a whole-number parameter, else a hundredth of the range
+    // (a thousandth with Shift).
+    void setWheelSteps(int cell, std::int32_t index);
     void rebindControls();
     void releaseBitmaps();
     void showMainPage();
@@ -225,6 +250,9 @@ private:
     std::atomic<std::int32_t> displayTagMap[cNumOfDisplayTags];
     // The four texts at the top of the help page.
     QzTextLink* helpTexts[4] = {};
+    CTextEdit* valueEntry = nullptr;
+    int valueEntryCell = -1;
+    std::int32_t valueEntryIndex = -1;
     // Set once open has built every control, cleared when close begins:
     // setParameter from another thread touches controls only while set.
     std::atomic<bool> controlsReady{false};

@@ -43,3 +43,17 @@ void CControl::endEdit()
     if (getFrame() != nullptr)
         getFrame()->endEdit(tag);
 }
+
+bool CControl::onWheel(CDrawContext* context, const CPoint& /*where*/, float distance, long buttons)
+{
+    const float step = (buttons & kShift) ? fineWheelInc : wheelInc;
+    if (!bMouseEnabled || listener == nullptr || !(step > 0.0f) || !(distance == distance))
+        return false;
+    beginEdit();
+    setValue(getValue() + distance * step);
+    bounceValue();
+    if (isDirty())
+        listener->valueChanged(context, this);
+    endEdit();
+    return true;
+}

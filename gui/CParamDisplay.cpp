@@ -49,6 +49,13 @@ void CParamDisplay::getText(char* text, size_t capacity) const
     text[length] = 0;
 }
 
+void CParamDisplay::mouse(CDrawContext* context, CPoint& /*where*/)
+{
+    const long buttons = context->getMouseButtons();
+    if (bMouseEnabled && listener != nullptr && (buttons & kLButton) && (buttons & kDoubleClick))
+        listener->controlDoubleClicked(context, this);
+}
+
 void CParamDisplay::draw(CDrawContext* context)
 {
     if (style & kNoDrawStyle)

@@ -19,6 +19,9 @@ public:
     explicit CParamDisplay(const CRect& size, CBitmap* background = nullptr, long style = 0);
 
     void draw(CDrawContext* context) override;
+    // A left double click is passed on to the listener
+    // (controlDoubleClicked); other presses do nothing.
+    void mouse(CDrawContext* context, CPoint& where) override;
 
     void setFont(int font) { fontId = font; }
     int getFont() const { return fontId; }
