@@ -121,9 +121,9 @@ public:
     int getValueEntryCell() const { return valueEntryCell; }
     // Reads text as a value of the parameter, as the converter's --set reads
     // it except that a plain number is in the parameter's unit ("120Hz",
-    // "120", "-18dB", "5ms", "High pass"), clamped into the range; true and
-    // one edit gesture with the value when it could be read, false and no
-    // change otherwise.
+    // "120", "-18dB", "5ms", "High pass"), clamped into the range; true when
+    // it could be read, with one edit gesture for the new value unless the
+    // parameter has it already; false and no change otherwise.
     bool applyTypedValue(std::int32_t index, const std::string& text);
 
     // Edit gestures arrive with control tags and reach the host for the

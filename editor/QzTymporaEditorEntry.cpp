@@ -120,6 +120,11 @@ bool QzTymporaEditor::applyTypedValue(std::int32_t index, const std::string& tex
     std::string error;
     if (!findNormalisedForWritten(text, info.unit, textAt, reading, normalised, error))
         return false;
+    // The host records the value the parameter takes (whole steps stay
+    // whole), and hears nothing when the value stays as it is.
+    normalised = plugin->getEngine().renormalize(index, normalised);
+    if (normalised == plugin->getParameter(index))
+        return true;
     AEffGUIEditor::beginEdit(index);
     plugin->setParameterAutomated(index, normalised);
     AEffGUIEditor::endEdit(index);

@@ -46,7 +46,8 @@ public:
 
     // The wheel moves the value by this much per notch, with kShift by the
     // fine step; a change is one edit gesture, reported to the listener.
-    // Without a listener, or with a step of 0, the wheel is not used.
+    // Without a listener, or with a step of 0 (the default), the wheel is
+    // not used.
     void setWheelInc(float step, float fineStep)
     {
         wheelInc = step;
@@ -79,8 +80,9 @@ protected:
     std::atomic<float> value{0.0f};
     float vmin = 0.0f;
     float vmax = 1.0f;
-    float wheelInc = 0.1f;
-    float fineWheelInc = 0.01f;
+    // No wheel until the owner gives the steps.
+    float wheelInc = 0.0f;
+    float fineWheelInc = 0.0f;
 
 private:
     std::atomic<unsigned> stores{0};

@@ -5,7 +5,6 @@
 CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, long tag)
     : CControl(size, listener, tag)
 {
-    setWheelInc(0.0f, 0.0f);
 }
 
 void CTextEdit::setText(const std::string& newText)
