@@ -5,6 +5,7 @@
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
 #include "CTextEdit.h"
+#include "QzFont.h"
 #include "QzHeadlessWindow.h"
 #include "QzHotSpot.h"
 #include "QzPage.h"
@@ -12,6 +13,7 @@
 #include "QzTympora.h"
 #include "QzVersion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +41,14 @@ constexpr CCoord cColumnGap = 10;
 constexpr CCoord cFilterStripTop = 5;
 // Space between the strips, and between the trigger strip and the grid.
 constexpr CCoord cStripGap = 4;
-// The value display of a cell: its width, right end flush with the slider.
+// The value display of a cell: its right end flush with the slider's, and as
+// wide as the parameter's widest value text and the text inset on both
+// sides, so that the label has all the room left of it. The channel cell's
+// keeps the standard width.
 constexpr CCoord cValueDisplayWidth = 45;
+constexpr CCoord cValueTextInset = 1;
+// Probes of the normalised range for the widest value text.
+constexpr int cValueTextProbes = 1000;
 constexpr float cSliderZoomFactor = 10.0f;
 constexpr int cNumOfGlobalCells = 5;
 const std::int32_t cGlobalCells[cNumOfGlobalCells] = {par_AudioInputGain, par_AudioOutputGain,
@@ -295,6 +303,20 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     return true;
 }
 
+CCoord QzTymporaEditor::valueDisplayWidth(std::int32_t index) const
+{
+    const QzFont font(qzStandardFontSize(kNormalFontVerySmall), kNormalFace);
+    int widest = 0;
+    for (int k = 0; k <= cValueTextProbes; ++k)
+    {
+        char text[64] = {};
+        plugin->getParameterDisplayAt(index, static_cast<float>(k) / cValueTextProbes, text);
+        widest = std::max(widest, font.getStringWidth(text));
+    }
+    // One pixel more for a glyph reaching past its advance.
+    return widest + 1 + 2 * cValueTextInset;
+}
+
 void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoint& origin)
 {
     const CCoord x = origin.x, y = origin.y;
@@ -303,13 +325,14 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     const float defaultValue = normalisedDefault(index);
     const float value = plugin->getParameter(index);
 
-    const CRect displayRect(x + trackWidth - cValueDisplayWidth, y + 1, x + trackWidth,
+    const CRect displayRect(x + trackWidth - valueDisplayWidth(index), y + 1, x + trackWidth,
                             y + qzStandardFontSize(kNormalFontSmaller) + 2);
     auto* display = new CParamDisplay(displayRect, background, 0);
     display->setFont(kNormalFontVerySmall);
     display->setFontColor(kBlackCColor);
     display->setBackColor(kWhiteCColor);
     display->setHoriAlign(kRightText);
+    display->setTextInset(cValueTextInset);
     display->setBackOffset(CPoint(displayRect.left, displayRect.top));
     display->setDefaultValue(defaultValue);
     display->setValue(value);

@@ -201,6 +201,8 @@ private:
     void showHelpPage();
     std::int32_t channelOfValue(float value) const;
     float normalisedDefault(std::int32_t index) const;
+    // The width of a cell's value display for parameter index.
+    CCoord valueDisplayWidth(std::int32_t index) const;
     void cellLabelText(std::int32_t index, char* text, bool withSpaces) const;
 
     // The strips: the two displays of each column and their titles.

@@ -93,6 +93,8 @@ void CParamDisplay::draw(CDrawContext* context)
         getText(text, sizeof text);
         context->setFont(fontId, 0, fontFace);
         context->setFontColor(fontColour);
+        textRect.left += textInset;
+        textRect.right -= textInset;
         context->drawString(text, textRect, false, horiAlign);
     }
     setDirty(false);

@@ -183,7 +183,11 @@ TEST_F(EditorTest, OpenBuildsTheGridAndTheHelpPage)
     // Cell geometry: cell 0 at (8, 173), cell 4 in row 1 column 1, the
     // channel cell at (390, 653).
     EXPECT_EQ(editor->getCellSlider(0)->getViewSize(), CRect(8, 185, 188, 197));
-    EXPECT_EQ(editor->getCellDisplay(0)->getViewSize(), CRect(143, 174, 188, 185));
+    // Value displays end with the slider and are as wide as the widest
+    // value text needs ("Band pass" for a filter type); the channel cell's
+    // keeps 45 pixels.
+    EXPECT_EQ(editor->getCellDisplay(0)->getViewSize(), CRect(136, 174, 188, 185));
+    EXPECT_EQ(editor->getChannelDisplay()->getViewSize(), CRect(525, 654, 570, 665));
     EXPECT_EQ(editor->getCellSlider(4)->getViewSize(), CRect(199, 209, 379, 221));
     EXPECT_EQ(editor->getCellSlider(61)->getViewSize(), CRect(199, 665, 379, 677));
     EXPECT_EQ(editor->getChannelSlider()->getViewSize(), CRect(390, 665, 570, 677));
