@@ -8,6 +8,7 @@
 #include "CTextEdit.h"
 #include "FakeHost.h"
 #include "QzHeadlessWindow.h"
+#include "QzPage.h"
 #include "QzParameterIndex.h"
 #include "QzTympora.h"
 #include "QzTymporaEditor.h"
@@ -204,7 +205,8 @@ TEST_F(EditorEntryTest, AClickElsewhereCancelsAndKeysGoBackToTheHost)
     doubleClickValue(3);
     hostType("500");
     clearHost();
-    // A click on the help page's title bar hot spot: the field closes first.
+    // A right click on the title bar (which opens nothing): the field
+    // closes.
     window->press(CPoint(20, 700), kRButton);
     EXPECT_EQ(editor->getValueEntryCell(), -1);
     EXPECT_FALSE(window->hasKeyboardFocus());
@@ -214,6 +216,15 @@ TEST_F(EditorEntryTest, AClickElsewhereCancelsAndKeysGoBackToTheHost)
     // A single click on a value opens nothing.
     window->press(middleOf(editor->getCellDisplay(3)), kLButton);
     EXPECT_EQ(editor->getValueEntryCell(), -1);
+    // Opening the help page with a field open closes it unapplied as well.
+    doubleClickValue(3);
+    hostType("500");
+    window->press(CPoint(20, 700), kLButton);
+    EXPECT_TRUE(editor->getHelpPage()->isShown());
+    EXPECT_EQ(editor->getValueEntryCell(), -1);
+    EXPECT_EQ(hostKey(0, VKEY_RETURN), 0);
+    EXPECT_FLOAT_EQ(plugin->getParameter(par_FilterXCutoff), before);
+    EXPECT_TRUE(host.automated.empty());
 }
 
 TEST_F(EditorEntryTest, BackspaceEditsTheTextAndClosingTheEditorDropsTheField)
