@@ -12,10 +12,8 @@ build=${1:-$here/build}
 output=${2:-$build/realkits}
 "$here/scripts/install-packages.sh" --no-recommends libfluidsynth-dev libjack-jackd2-dev \
     avldrums.lv2-soundfont fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small
-if [ ! -x "$build/tools/qztympora-render" ]; then
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" -j"$(($(nproc) < 6 ? $(nproc) : 6))" --target qztympora-render
-fi
+[ -e "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(($(nproc) < 6 ? $(nproc) : 6))" --target qztympora-render >/dev/null
 # Written beside and then moved, so a reader never sees half a set.
 rm -rf "$output.partial"
 "$build/tools/qztympora-render" --set "$output.partial"
