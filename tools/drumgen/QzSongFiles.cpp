@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples,
-                    std::string& error, bool peakChunk)
+bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
+                    bool peakChunk)
 {
     SF_INFO info = {};
     info.samplerate = QzDrumSong::cSampleRate;

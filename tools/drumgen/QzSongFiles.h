@@ -11,8 +11,8 @@
 
 // Without a peak chunk (whose time stamp would make two runs differ) unless
 // peakChunk; error gets a one-line reason.
-bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples,
-                    std::string& error, bool peakChunk = false);
+bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
+                    bool peakChunk = false);
 
 bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error);
 

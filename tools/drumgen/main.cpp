@@ -115,8 +115,9 @@ int writeSet(const std::string& dir)
                 !qzWriteSongWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
                 return fail(error);
             for (QzMicrophone microphone : stems)
-                if (!qzWriteSongWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
-                              song.renderStem(groups, microphone), error))
+                if (!qzWriteSongWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix +
+                                        ".wav",
+                                    song.renderStem(groups, microphone), error))
                     return fail(error);
         }
     }

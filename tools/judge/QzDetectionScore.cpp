@@ -65,8 +65,8 @@ double QzDetectionScore::closeShare() const
 {
     if (offsets.empty())
         return 0.0;
-    const auto close = std::count_if(offsets.begin(), offsets.end(), [](double o)
-                                     { return std::fabs(o) <= cCloseSeconds + 1e-9; });
+    const auto close = std::count_if(offsets.begin(), offsets.end(),
+                                     [](double o) { return std::fabs(o) <= cCloseSeconds + 1e-9; });
     return static_cast<double>(close) / static_cast<double>(offsets.size());
 }
 

@@ -41,8 +41,7 @@ double decibels(double db)
 
 } // namespace
 
-QzSampledSong::QzSampledSong(const QzDrumSong& song, QzSoundFontKit& kit,
-                             std::uint64_t levelSeed)
+QzSampledSong::QzSampledSong(const QzDrumSong& song, QzSoundFontKit& kit, std::uint64_t levelSeed)
     : song(song), levelSeed(levelSeed)
 {
     const std::size_t frames = static_cast<std::size_t>(song.getLengthFrames());
@@ -51,7 +50,8 @@ QzSampledSong::QzSampledSong(const QzDrumSong& song, QzSoundFontKit& kit,
     for (std::size_t i = 0; i < hits.size(); ++i)
     {
         const QzSongHit& hit = hits[i];
-        const std::vector<float>& sound = kit.hitSound(QzDrumSong::noteFor(hit.voice), hit.velocity);
+        const std::vector<float>& sound =
+            kit.hitSound(QzDrumSong::noteFor(hit.voice), hit.velocity);
         std::size_t choke = frames;
         if (isHiHat(hit.voice))
             for (std::size_t j = i + 1; j < hits.size(); ++j)
@@ -104,8 +104,8 @@ std::vector<float> QzSampledSong::renderStem(QzMicrophone microphone) const
         if (g == own)
             continue;
         const double gain = decibels(r.uniform(cMinBleedDb, cMaxBleedDb));
-        const std::size_t delay = static_cast<std::size_t>(
-            r.uniform(cMinBleedDelaySeconds, cMaxBleedDelaySeconds) * cFs);
+        const std::size_t delay =
+            static_cast<std::size_t>(r.uniform(cMinBleedDelaySeconds, cMaxBleedDelaySeconds) * cFs);
         QzDrumFilter dull =
             QzDrumFilter::make(QzDrumFilter::LowPass, r.uniform(3000.0, 9000.0), 0.707);
         for (std::size_t n = delay; n < frames; ++n)

@@ -68,8 +68,8 @@ bool QzSoundFontKit::open(const std::string& path, int bankNumber, int presetNum
     selectPreset();
     if (fluid_synth_get_channel_preset(synth, channel) == nullptr)
     {
-        error = "'" + path + "' has no preset " + std::to_string(bank) + ":" +
-                std::to_string(preset);
+        error =
+            "'" + path + "' has no preset " + std::to_string(bank) + ":" + std::to_string(preset);
         return false;
     }
     return true;
@@ -116,8 +116,8 @@ std::vector<float> QzSoundFontKit::render(int note, int velocity)
         }
         fluid_synth_write_float(synth, writeFrames, left.data(), 0, 1, right.data(), 0, 1);
         for (int n = 0; n < writeFrames; ++n)
-            sound.push_back(0.5f * (left[static_cast<std::size_t>(n)] +
-                                    right[static_cast<std::size_t>(n)]));
+            sound.push_back(
+                0.5f * (left[static_cast<std::size_t>(n)] + right[static_cast<std::size_t>(n)]));
         if (static_cast<int>(sound.size()) >= minimumFrames &&
             fluid_synth_get_active_voice_count(synth) == 0)
             break;
