@@ -13,14 +13,14 @@
 # qztympora-render --set writes (the generator's songs played on the sampled
 # acoustic kits of Debian's SoundFont packages: its fitting kits to fit on,
 # its held-out kits, whose kick and snare samples are in no fitting kit, to
-# judge), and judged on the held-out songs of qztympora-drumgen --set too
-# (synthesised kits 12 to 19). After the search each
+# judge) together with those of qztympora-drumgen --set (synthesised kits 0
+# to 11 to fit on, 12 to 19 to judge). After the search each
 # program keeps the velocity scan time of 10, 20 or 40 ms whose velocities
 # match the fitted songs' best (the scan time changes no note, only the
 # velocities and the latency). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
-# search takes about 4 minutes on 6 processors (it uses at most 6).
+# search takes about 2 minutes on 6 processors (it uses at most 6).
 #
 # Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
 # note offsets from the hits of the fitted songs (qztympora-fit writes them),
@@ -45,11 +45,14 @@ trap 'rm -rf "$work"' EXIT
 "$drumgen" --set "$work/set"
 "$render" --set "$work/real"
 
-# recordings KIND: the fitting kits' KIND files with their truth, then the
-# held-out ones (sampled, then synthesised kits) after --judge.
+# recordings KIND: the KIND files with their truth of the sampled fitting
+# kits and of the synthesised ones (more timbres to fit on hold up better on
+# kits never heard: the snare stem's held-out F is 0.87 so, 0.78 fitted on
+# the sampled kits alone), then the held-out ones (sampled, then
+# synthesised kits) after --judge.
 recordings() {
     local file truth
-    for file in "$work"/real/fit/"$1"-*.wav "$work"/real/heldout/"$1"-*.wav \
+    for file in "$work"/real/fit/"$1"-*.wav "$work"/set/train/"$1"-*.wav "$work"/real/heldout/"$1"-*.wav \
         "$work"/set/heldout/"$1"-*.wav; do
         truth=${file/\/$1-//truth-}
         case $file in

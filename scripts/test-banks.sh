@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the shipped drum bank and its note offsets with
-# presets/make-drum-bank.sh (generated songs, qztympora-fit with fixed seeds
-# and counts, on generated songs played on sampled kits) and checks that both come out byte for byte as committed. The search takes about 4 minutes on 6
+# presets/make-drum-bank.sh (generated songs on synthesised and sampled kits,
+# qztympora-fit with fixed seeds and counts) and checks that both come out
+# byte for byte as committed. The search takes about 2 minutes on 6
 # processors, proportionally longer on fewer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
