@@ -92,6 +92,7 @@ std::string convertUsage(const QzToolLocations& defaults)
            "Other:\n"
            "  -q, --quiet              no progress bar and no settings report\n"
            "  -h, --help               show this text\n"
+           "  --version                show the version\n"
            "\n"
            "Outputs appear only when everything succeeded. Exit status: 0 success,\n"
            "1 failure (a one-line reason on standard error), 2 bad command line.\n"
@@ -335,6 +336,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             parsed.help = true;
         }
+        else if (arg == "--version")
+        {
+            if (!noValue())
+                return false;
+            parsed.version = true;
+        }
         else
         {
             error = "unknown option '" + arg + "' (see --help)";
@@ -360,7 +367,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         return false;
     }
 
-    if (!parsed.help)
+    if (!parsed.help && !parsed.version)
     {
         if (!parsed.input.empty() && parsed.output.empty())
         {

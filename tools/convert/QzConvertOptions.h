@@ -45,6 +45,7 @@ struct QzConvertOptions
     bool listParameters = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason on an unknown

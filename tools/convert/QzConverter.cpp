@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -56,6 +57,15 @@ std::string baseName(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The MIDI track is named after the recording, as a host names a track
+// after the file dropped on it: its file name without the extension.
+std::string trackNameOf(const std::string& input)
+{
+    const std::string name = baseName(input);
+    const std::string::size_type dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 class QzConverter
@@ -464,12 +474,22 @@ private:
             throw QzToolError(error);
 
         midiOutput.create(options.output);
-        std::ofstream midiStream(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
-        if (!midiStream)
-            throw QzToolError("cannot write '" + options.output + "'");
+        // The writer seeks back to patch the track length, which a pipe or
+        // device cannot: for those the file is made in memory and written
+        // out whole at the end.
+        std::ofstream midiFile;
+        std::ostringstream midiMemory;
+        if (!midiOutput.isDirect())
+        {
+            midiFile.open(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
+            if (!midiFile)
+                throw QzToolError("cannot write '" + options.output + "'");
+        }
+        std::ostream& midiStream =
+            midiOutput.isDirect() ? static_cast<std::ostream&>(midiMemory) : midiFile;
         const std::uint32_t tempo =
             static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
-        QzMidiFileWriter midi(midiStream, tempo);
+        QzMidiFileWriter midi(midiStream, tempo, trackNameOf(options.input));
 
         std::ofstream csvStream;
         if (!options.csvPath.empty())
@@ -675,11 +695,20 @@ private:
         elapsedSeconds = progress.elapsedSeconds();
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
 
-        if (!midi.finish())
+        // The file lasts as long as the audio, not only to its last note.
+        if (!midi.finish(midi.ticksForSeconds(audioSeconds)))
             throw QzToolError("cannot write '" + options.output + "'");
-        midiStream.close();
-        if (!midiStream)
-            throw QzToolError("cannot write '" + options.output + "'");
+        if (midiOutput.isDirect())
+        {
+            const std::string bytes = midiMemory.str();
+            midiOutput.write(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        }
+        else
+        {
+            midiFile.close();
+            if (!midiFile)
+                throw QzToolError("cannot write '" + options.output + "'");
+        }
         if (csvStream.is_open())
         {
             csvStream.close();

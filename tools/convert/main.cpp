@@ -1,6 +1,7 @@
 #include "QzConvertOptions.h"
 #include "QzConverter.h"
 #include "QzToolLocations.h"
+#include "QzToolVersion.h"
 
 #include <cstdio>
 #include <string>
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "qztympora-convert: %s\n", error.c_str());
         return 2;
+    }
+    if (options.version)
+    {
+        std::fputs(toolVersionText("qztympora-convert").c_str(), stdout);
+        return 0;
     }
     if (options.help)
     {
