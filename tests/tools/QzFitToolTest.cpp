@@ -292,6 +292,13 @@ TEST(QzFitTool, ShippedBankJudgedOnTheDemo)
         EXPECT_GE(tableRow(judged.out, note, "fit")[4], 0.95) << judged.out;
 }
 
+TEST(QzFitTool, VersionIsThePackages)
+{
+    const QzRunResult run = runProgram(cFit, {"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "qztympora-fit " QZ_VERSION_TEXT "\n");
+}
+
 TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
 {
     QzTempDir dir;

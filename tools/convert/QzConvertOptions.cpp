@@ -66,14 +66,15 @@ std::string convertUsage(const QzToolLocations& defaults)
            plugin +
            ")\n"
            "  --bank FILE.fxb          load a VST bank file (all programs)\n"
-           "                           Without --bank, --program, --preset or --set the\n"
+           "                           Without --bank (or --no-bank, or --set alone) the\n"
            "                           shipped drum bank is loaded:\n"
            "                           " +
            bank +
            "\n"
            "  --no-bank                start from the plug-in's own default settings\n"
            "                           instead of the shipped drum bank\n"
-           "  --program N              select program N (0 = the first)\n"
+           "  --program N|NAME         select the bank's program N (0 = the first) or the\n"
+           "                           one named NAME (\"Full mix\", any case)\n"
            "  --preset FILE.fxp        load a VST program file into the current program\n"
            "  --set NAME=VALUE         set a parameter, found by its name (or index), to\n"
            "                             a normalised value 0..1      Band2State=1\n"
@@ -239,12 +240,19 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             long program = 0;
             if (!takeValue(text))
                 return false;
-            if (!qzParseInteger(text, 0, 1000000, program))
+            // A number selects by number, any other text by name (which the
+            // plug-in's programs tell once it is loaded).
+            parsed.program = -1;
+            parsed.programByName.clear();
+            if (qzParseInteger(text, 0, 1000000, program))
+                parsed.program = static_cast<int>(program);
+            else if (!text.empty())
+                parsed.programByName = text;
+            else
             {
-                error = "--program needs a program number 0 or above, got '" + text + "'";
+                error = "--program needs a program number 0 or above or a program's name";
                 return false;
             }
-            parsed.program = static_cast<int>(program);
         }
         else if (arg == "--block-size")
         {
@@ -354,8 +362,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         error = "--bank and --no-bank exclude each other";
         return false;
     }
-    if (!noBank && parsed.bankPath.empty() && parsed.presetPath.empty() && parsed.program < 0 &&
-        parsed.settings.empty())
+    // --program and --preset choose from the shipped bank as a run without
+    // options does; --set alone starts from the plug-in's own defaults.
+    const bool programChosen =
+        parsed.program >= 0 || !parsed.programByName.empty() || !parsed.presetPath.empty();
+    if (!noBank && parsed.bankPath.empty() && (programChosen || parsed.settings.empty()))
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
@@ -363,7 +374,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     if (parsed.align && parsed.bankPath.empty())
     {
         error = "--align uses the note offsets beside a bank: give --bank FILE.fxb (with "
-                "--program, --preset or --set the shipped drum bank loads only when named)";
+                "--no-bank or --set alone no bank is loaded)";
         return false;
     }
 

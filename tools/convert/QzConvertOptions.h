@@ -22,9 +22,11 @@ struct QzConvertOptions
     // NAME=VALUE texts in command-line order.
     std::vector<std::string> settings;
     std::string programName; // empty: the current program keeps its name
-    int program = -1;        // -1: keep the plug-in's current program
-    // Set when bankPath is the shipped drum bank, loaded because no option
-    // chose settings (--bank, --preset, --program, --set, --no-bank).
+    int program = -1;          // -1: keep the plug-in's current program
+    std::string programByName; // a program to select by its name instead
+    // Set when bankPath is the shipped drum bank, loaded because neither
+    // --bank nor --no-bank was given (nor --set without --program or
+    // --preset).
     bool defaultBank = false;
     int blockSize = 512;
     // Plug-in instances converting at once, each with a share of the bands

@@ -90,10 +90,21 @@ public:
             throw QzToolError(error);
         const float sampleRate =
             options.input.empty() ? cDefaultSampleRate : static_cast<float>(reader.getSampleRate());
-        host.setSampleRate(sampleRate);
+        // A rate the plug-in refuses fails before anything is loaded.
+        if (!options.input.empty())
+            requireRate(sampleRate);
+        host.setSampleRate(cDefaultSampleRate);
         host.setBlockSize(options.blockSize);
 
         applySettings();
+        // The file's rate after the settings, as a host changes the rate of a
+        // set-up plug-in: the plug-in then lowers the cutoffs above half the
+        // new rate.
+        if (!options.input.empty())
+        {
+            host.setSampleRate(sampleRate);
+            warnLoweredCutoffs(sampleRate);
+        }
         if (options.listParameters)
             listParameters();
         if (!options.saveBankPath.empty())
@@ -129,6 +140,8 @@ private:
             else
                 std::fprintf(err, "loaded bank %s\n", options.bankPath.c_str());
         }
+        if (!options.programByName.empty())
+            host.setProgram(findProgram(options.programByName));
         if (options.program >= 0)
         {
             if (options.program >= host.getNumPrograms())
@@ -145,6 +158,47 @@ private:
             host.setProgramName(options.programName);
         if (options.align)
             alignNotes();
+    }
+
+    // A program by its name: exact, else without regard to case, else by a
+    // name the interface's text limit has cut short.
+    VstInt32 findProgram(const std::string& name)
+    {
+        std::vector<std::string> all;
+        for (VstInt32 p = 0; p < host.getNumPrograms(); ++p)
+            all.push_back(host.getProgramNameIndexed(p));
+        for (std::size_t p = 0; p < all.size(); ++p)
+            if (all[p] == name)
+                return static_cast<VstInt32>(p);
+        const std::string wanted = lower(name);
+        for (bool cut : {false, true})
+        {
+            VstInt32 found = -1;
+            int matches = 0;
+            for (std::size_t p = 0; p < all.size(); ++p)
+            {
+                const std::string known = lower(all[p]);
+                const bool same = cut ? known.size() >= cCutNameLength &&
+                                            wanted.size() > known.size() &&
+                                            wanted.compare(0, known.size(), known) == 0
+                                      : known == wanted;
+                if (same)
+                {
+                    found = static_cast<VstInt32>(p);
+                    ++matches;
+                }
+            }
+            if (matches == 1)
+                return found;
+            if (matches > 1)
+                throw QzToolError("--program " + name + ": " + std::to_string(matches) +
+                                  " programs have that name; give its number");
+        }
+        std::string known;
+        for (std::size_t p = 0; p < all.size(); ++p)
+            known += (p == 0 ? "" : ", ") + std::to_string(p) + " \"" + all[p] + "\"";
+        throw QzToolError("--program " + name + ": no program has that name (the programs are " +
+                          known + ")");
     }
 
     // The current program's offsets from beside the bank, as shifts: those
@@ -368,6 +422,52 @@ private:
                          label.c_str());
     }
 
+    // The plug-in keeps its old rate when it refuses a new one, and VST 2
+    // gives the host no answer for that; its latency, the velocity scan
+    // window in samples, follows the rate and so tells. Rates within 10% of
+    // the old one are too close to tell, and no plug-in refuses those.
+    void requireRate(float rate)
+    {
+        host.setSampleRate(cDefaultSampleRate);
+        const VstInt32 before = host.getLatency();
+        host.setSampleRate(rate);
+        const double ratio = rate / static_cast<double>(cDefaultSampleRate);
+        if (ratio > 0.9 && ratio < 1.1)
+            return;
+        const double after = host.getLatency();
+        if (std::fabs(after - before) < std::fabs(after - before * ratio))
+            throw QzToolError("the plug-in cannot run at the rate of '" + options.input + "' (" +
+                              std::to_string(std::lround(rate)) +
+                              " Hz): it refuses that rate (resample the file)");
+    }
+
+    // A band whose cutoff lies above half the rate runs with its cutoff
+    // lowered to half the rate, which can make it send a note for nearly
+    // every sample: the settings report says so for each band that is on.
+    void warnLoweredCutoffs(float rate)
+    {
+        if (options.quiet)
+            return;
+        const double nyquist = rate * 0.5;
+        for (int band = 1;; ++band)
+        {
+            const VstInt32 state = findParameter("Band" + std::to_string(band) + "State");
+            const VstInt32 cutoff = findParameter("Filter" + std::to_string(band) + "Cutoff");
+            if (state < 0 || cutoff < 0)
+                break;
+            double hz = 0.0;
+            int decimals = 0;
+            if (host.getParameter(state) < 0.5f ||
+                !parseDisplayNumber(host.getParameterDisplay(cutoff), hz, decimals) ||
+                hz <= nyquist)
+                continue;
+            std::fprintf(err,
+                         "warning: band %d's filter cutoff %.0f Hz lies above half the rate of "
+                         "%s (%ld Hz): the plug-in lowers it to %.0f Hz\n",
+                         band, hz, baseName(options.input).c_str(), std::lround(rate), nyquist);
+        }
+    }
+
     void listParameters()
     {
         std::fprintf(out, "%5s  %-24s %-5s %s\n", "index", "name", "unit", "value");
@@ -437,13 +537,14 @@ private:
             auto instance = std::make_unique<QzPluginHost>();
             if (!instance->load(options.pluginPath, error))
                 throw QzToolError(error);
-            instance->setSampleRate(sampleRate);
             instance->setBlockSize(options.blockSize);
-            // A copy that differs in anything would give other notes: then
-            // one instance converts alone.
-            bool same = instance->setChunk(true, chunk) &&
-                        instance->getNumParams() == host.getNumParams() &&
-                        instance->getLatency() == host.getLatency();
+            // Settings, then the rate, in the order the first instance had
+            // them. A copy that differs in anything would give other notes:
+            // then one instance converts alone.
+            bool same = instance->setChunk(true, chunk);
+            instance->setSampleRate(sampleRate);
+            same = same && instance->getNumParams() == host.getNumParams() &&
+                   instance->getLatency() == host.getLatency();
             for (VstInt32 i = 0; same && i < host.getNumParams(); ++i)
                 same = instance->getParameter(i) == values[static_cast<std::size_t>(i)];
             if (!same)

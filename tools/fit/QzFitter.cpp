@@ -310,7 +310,10 @@ private:
     // fit started from, with the fitted program's own in place of its old.
     void writeOffsets(const std::vector<int>& notes)
     {
-        if (options.saveBankPath.empty())
+        // A bank that went to a pipe or device has no folder to sit in.
+        struct stat status;
+        if (options.saveBankPath.empty() || stat(options.saveBankPath.c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode))
             return;
         QzBankCalibration all = startOffsets;
         std::map<int, double>& program = all.offsets[options.program];

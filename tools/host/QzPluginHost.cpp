@@ -328,6 +328,16 @@ std::string QzPluginHost::getProgramName()
     return dispatchText(effGetProgramName, 0);
 }
 
+std::string QzPluginHost::getProgramNameIndexed(VstInt32 index)
+{
+    char text[cTextBufferSize] = {};
+    // The value is the category, -1 for all.
+    if (dispatch(effGetProgramNameIndexed, index, -1, text, 0.0f) == 0)
+        return std::string();
+    text[cTextBufferSize - 1] = '\0';
+    return text;
+}
+
 void QzPluginHost::setProgramName(const std::string& name)
 {
     // The interface's program names hold at most 24 characters with the

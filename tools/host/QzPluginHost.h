@@ -80,6 +80,9 @@ public:
     VstInt32 getProgram();
     void setProgram(VstInt32 program);
     std::string getProgramName();
+    // The name of program index without selecting it (empty when the
+    // plug-in does not tell).
+    std::string getProgramNameIndexed(VstInt32 index);
     // Names the current program; the plug-in keeps at most 23 characters.
     void setProgramName(const std::string& name);
 
