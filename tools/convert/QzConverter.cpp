@@ -914,10 +914,23 @@ private:
                            std::to_string(n) + ": " + std::to_string(notesPerNumber[n]);
             }
         const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
-        std::fprintf(out, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
+        // An output written to standard output (-o /dev/stdout) keeps it to
+        // itself: the summary goes to standard error then.
+        std::FILE* summary = out;
+        struct stat outStatus;
+        if (fstat(fileno(out), &outStatus) == 0)
+            for (const std::string* path :
+                 {&options.output, &options.csvPath, &options.audioOutPath})
+            {
+                struct stat status;
+                if (!path->empty() && stat(path->c_str(), &status) == 0 &&
+                    status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
+                    summary = err;
+            }
+        std::fprintf(summary, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
                      baseName(options.input).c_str(), total, audioSeconds,
                      perNote.empty() ? "no notes" : perNote.c_str(), options.output.c_str(), speed);
-        std::fflush(out);
+        std::fflush(summary);
     }
 
     const QzConvertOptions& options;

@@ -3,6 +3,7 @@
 #include "QzToolError.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +59,13 @@ void QzOutputFile::create(const std::string& path)
     if (name.empty())
         throw QzToolError("cannot write '" + path + "': it names a directory");
     // A link is the user's way of naming its target: the target is what gets
-    // written, and the link stays.
-    const std::string target = followLinks(path);
+    // written, and the link stays. The system follows the links for what
+    // exists (also the links of /proc, such as /dev/stdout, whose text is
+    // no path); a dangling link's chain is followed here, to what it would
+    // make.
     struct stat status;
-    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode))
     {
         if (S_ISDIR(status.st_mode))
             throw QzToolError("cannot write '" + path + "': it is a directory");
@@ -74,9 +78,16 @@ void QzOutputFile::create(const std::string& path)
         // A pipe or a device (a terminal, /dev/null) is written straight
         // through, never replaced.
         finalPath = path;
-        writePath = target;
+        writePath = path;
         direct = true;
         return;
+    }
+    std::string target = followLinks(path);
+    if (exists)
+    {
+        std::vector<char> resolved(PATH_MAX + 1);
+        if (realpath(path.c_str(), resolved.data()) != nullptr)
+            target = resolved.data();
     }
     const std::string targetName = target.substr(folderOf(target).size());
     const std::string pattern = folderOf(target) + "." + targetName + ".partial-XXXXXX";
