@@ -397,9 +397,8 @@ TEST(QzConvertTool, InstancesConvertingAtOnceGiveTheNotesOfOne)
         std::vector<std::uint8_t> expectedMidi, expectedCsv;
         for (const char* threads : {"1", "2", "3", "5", "24"})
         {
-            std::vector<std::string> args = {
-                cRecording,  "-o",   dir.file("t.mid"), "--csv", dir.file("t.csv"),
-                "--threads", threads};
+            std::vector<std::string> args = {cRecording, "-o", dir.file("t.mid"), "--csv",
+                                             dir.file("t.csv"), "--threads", threads};
             args.insert(args.end(), settings.begin(), settings.end());
             args.insert(args.end(), extra.begin(), extra.end());
             const QzRunResult run = convert(args);
