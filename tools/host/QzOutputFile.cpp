@@ -110,12 +110,14 @@ void QzOutputFile::create(const std::string& path)
 
 void QzOutputFile::write(const std::vector<std::uint8_t>& bytes)
 {
+    errno = 0;
     std::ofstream stream(writePath, std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(bytes.data()),
                  static_cast<std::streamsize>(bytes.size()));
     stream.close();
     if (!stream)
-        throw QzToolError("cannot write '" + finalPath + "'");
+        throw QzToolError("cannot write '" + finalPath + "'" +
+                          (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
 }
 
 void QzOutputFile::commit()
