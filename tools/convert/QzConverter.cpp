@@ -422,20 +422,9 @@ private:
                          label.c_str());
     }
 
-    // The plug-in keeps its old rate when it refuses a new one, and VST 2
-    // gives the host no answer for that; its latency, the velocity scan
-    // window in samples, follows the rate and so tells. Rates within 10% of
-    // the old one are too close to tell, and no plug-in refuses those.
     void requireRate(float rate)
     {
-        host.setSampleRate(cDefaultSampleRate);
-        const VstInt32 before = host.getLatency();
-        host.setSampleRate(rate);
-        const double ratio = rate / static_cast<double>(cDefaultSampleRate);
-        if (ratio > 0.9 && ratio < 1.1)
-            return;
-        const double after = host.getLatency();
-        if (std::fabs(after - before) < std::fabs(after - before * ratio))
+        if (!host.acceptsSampleRate(rate))
             throw QzToolError("the plug-in cannot run at the rate of '" + options.input + "' (" +
                               std::to_string(std::lround(rate)) +
                               " Hz): it refuses that rate (resample the file)");

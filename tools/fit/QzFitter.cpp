@@ -45,6 +45,12 @@ public:
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);
+        for (const std::vector<QzRecording>* set : {&train, &judge})
+            for (const QzRecording& r : *set)
+                if (!setup.getHost().acceptsSampleRate(r.sampleRate))
+                    throw QzToolError("the plug-in cannot run at the rate of '" + r.audioPath +
+                                      "' (" + std::to_string(std::lround(r.sampleRate)) +
+                                      " Hz): it refuses that rate (resample the file)");
         layout = QzFitLayout::find(setup.getHost());
         if (!options.bankPath.empty())
             loadBank(setup.getHost());

@@ -1,5 +1,6 @@
 #include "QzPluginHost.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -202,6 +203,21 @@ void QzPluginHost::setSampleRate(float rate)
     sampleRate = rate;
     dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     latency = effect != nullptr ? effect->initialDelay : 0;
+}
+
+bool QzPluginHost::acceptsSampleRate(float rate)
+{
+    constexpr float cProbeRate = 44100.0f;
+    setSampleRate(cProbeRate);
+    const double before = latency;
+    setSampleRate(rate);
+    const double after = latency;
+    setSampleRate(cProbeRate);
+    const double ratio = rate / static_cast<double>(cProbeRate);
+    if (ratio > 0.9 && ratio < 1.1)
+        return true;
+    // Nearer the old latency than the one the new rate would give.
+    return !(std::fabs(after - before) < std::fabs(after - before * ratio));
 }
 
 void QzPluginHost::setBlockSize(VstInt32 frames)

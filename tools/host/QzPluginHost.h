@@ -42,6 +42,11 @@ public:
     // Structural calls; the plug-in must be suspended.
     void setSampleRate(float rate);
     void setBlockSize(VstInt32 frames);
+    // Whether the plug-in runs at rate: tried from 44100 Hz and left at 44100
+    // Hz. A plug-in keeps its old rate when it refuses one, and VST 2 gives
+    // the host no answer for that; a latency that does not follow the rate
+    // tells. Rates within 10% of 44100 Hz count as accepted.
+    bool acceptsSampleRate(float rate);
     void resume();
     // Sends the plug-in's note-offs for still sounding notes, stamped at the
     // current stream position.
