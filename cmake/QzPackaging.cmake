@@ -14,13 +14,8 @@
 #
 # Folder names come from QzInstallDirs.cmake.
 
-# The package version is the plug-in's own version text.
-file(STRINGS ${PROJECT_SOURCE_DIR}/plugin/QzTympora.cpp QZ_VERSION_LINE
-     REGEX "cVersionText = \"[^\"]+\"")
-if(NOT QZ_VERSION_LINE MATCHES "cVersionText = \"([^\"]+)\"")
-    message(FATAL_ERROR "No cVersionText in plugin/QzTympora.cpp: the packages need a version")
-endif()
-set(QZ_VERSION_TEXT ${CMAKE_MATCH_1})
+# The package version is the plug-in's own version text, QZ_VERSION_TEXT
+# (QzVersion.cmake).
 
 install(TARGETS QzTympora LIBRARY DESTINATION ${QZ_INSTALL_VSTDIR} COMPONENT plugin)
 

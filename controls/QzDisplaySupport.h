@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CDrawContext.h"
+#include "QzDisplayEntries.h"
 #include "COffscreenContext.h"
 #include "QzGuiTypes.h"
 

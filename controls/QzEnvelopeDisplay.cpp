@@ -58,16 +58,16 @@ QzEnvelopeDisplay::QzEnvelopeDisplay(const CRect& size, CControlListener* listen
                                      float axisDbMin, float axisDbMax,
                                      const QzTriggerEngine* engine, int band, CBitmap* background,
                                      CBitmap* onsetMark, CBitmap* releaseMark)
-    : QzMultiControl(size, listener, 3, nullptr, background), curveColour(curveColour),
-      markerColour(markerColour), plotArea(plotArea), lineWidth(lineWidth), iotMin(iotMin),
-      iotMax(iotMax), thresholdMin(thresholdMin), thresholdMax(thresholdMax),
-      hysteresisMax(hysteresisMax), axisTimeMin(axisTimeMin), axisTimeMax(axisTimeMax),
-      axisDbMin(axisDbMin), axisDbMax(axisDbMax), engine(engine), band(band), onsetMark(onsetMark),
-      releaseMark(releaseMark)
+    : QzMultiControl(size, listener, cNumOfEnvelopeEntries, nullptr, background),
+      curveColour(curveColour), markerColour(markerColour), plotArea(plotArea),
+      lineWidth(lineWidth), iotMin(iotMin), iotMax(iotMax), thresholdMin(thresholdMin),
+      thresholdMax(thresholdMax), hysteresisMax(hysteresisMax), axisTimeMin(axisTimeMin),
+      axisTimeMax(axisTimeMax), axisDbMin(axisDbMin), axisDbMax(axisDbMax), engine(engine),
+      band(band), onsetMark(onsetMark), releaseMark(releaseMark)
 {
-    setTagAt(0, thresholdTag);
-    setTagAt(1, hysteresisTag);
-    setTagAt(2, minimumIotTag);
+    setTagAt(cEnvelopeEntryThreshold, thresholdTag);
+    setTagAt(cEnvelopeEntryHysteresis, hysteresisTag);
+    setTagAt(cEnvelopeEntryMinimumIot, minimumIotTag);
     onsetMarkWidth = widthOf(onsetMark);
     onsetMarkHalf = onsetMarkWidth / 2;
     releaseMarkWidth = widthOf(releaseMark);
@@ -270,14 +270,14 @@ void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
 
     if (buttons & kControl)
     {
-        for (int32_t i = 0; i < 3; ++i)
+        for (int32_t i = 0; i < cNumOfEnvelopeEntries; ++i)
             setValueAt(i, getDefaultValueAt(i));
         if (isDirty() && listener != nullptr)
             listener->valueChanged(context, this);
         return;
     }
 
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, 3, true);
+    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cNumOfEnvelopeEntries, true);
     const double ya = levelToY(thresholdMin), yb = levelToY(thresholdMax);
     while (buttons & (kLButton | kRButton))
     {
@@ -285,8 +285,8 @@ void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
         {
             if (!(buttons & (kShift | kAlt)))
             {
-                setValueAt(0, static_cast<float>((where.y - ya) / (yb - ya)));
-                bounceValueAt(0);
+                setValueAt(cEnvelopeEntryThreshold, static_cast<float>((where.y - ya) / (yb - ya)));
+                bounceValueAt(cEnvelopeEntryThreshold);
             }
             else if (buttons & kShift)
             {
@@ -298,8 +298,9 @@ void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
                     levelToY(static_cast<double>(detector.threshold) - hysteresisMax), p.bottom);
                 if (v != u)
                 {
-                    setValueAt(1, static_cast<float>(static_cast<double>(where.y - u) / (v - u)));
-                    bounceValueAt(1);
+                    setValueAt(cEnvelopeEntryHysteresis,
+                               static_cast<float>(static_cast<double>(where.y - u) / (v - u)));
+                    bounceValueAt(cEnvelopeEntryHysteresis);
                 }
             }
         }
@@ -311,9 +312,10 @@ void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
                 t = iotMin;
             else if (!(t < iotMax))
                 t = iotMax;
-            setValueAt(2, static_cast<float>(std::log(t / iotMin) /
-                                             std::log(static_cast<double>(iotMax) / iotMin)));
-            bounceValueAt(2);
+            setValueAt(cEnvelopeEntryMinimumIot,
+                       static_cast<float>(std::log(t / iotMin) /
+                                          std::log(static_cast<double>(iotMax) / iotMin)));
+            bounceValueAt(cEnvelopeEntryMinimumIot);
         }
         if (isDirty() && listener != nullptr)
             listener->valueChanged(context, this);
@@ -321,5 +323,5 @@ void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
         doIdleStuff();
         buttons = context->getMouseButtons();
     }
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, 3, false);
+    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cNumOfEnvelopeEntries, false);
 }

@@ -15,16 +15,17 @@ QzFilterDisplay::QzFilterDisplay(const CRect& size, CControlListener* listener, 
                                  float axisDbMax, bool logFrequencyAxis,
                                  const QzTriggerEngine* engine, int band, uint32_t numStages,
                                  CBitmap* background)
-    : QzMultiControl(size, listener, 4, nullptr, background), curveColour(curveColour),
-      markerColour(markerColour), plotArea(plotArea), lineWidth(lineWidth), cutoffMin(cutoffMin),
-      cutoffMax(cutoffMax), gainMin(gainMin), gainMax(gainMax), axisFreqMin(axisFreqMin),
-      axisFreqMax(axisFreqMax), axisDbMin(axisDbMin), axisDbMax(axisDbMax),
-      logFrequencyAxis(logFrequencyAxis), engine(engine), band(band), numStages(numStages)
+    : QzMultiControl(size, listener, cNumOfFilterEntries, nullptr, background),
+      curveColour(curveColour), markerColour(markerColour), plotArea(plotArea),
+      lineWidth(lineWidth), cutoffMin(cutoffMin), cutoffMax(cutoffMax), gainMin(gainMin),
+      gainMax(gainMax), axisFreqMin(axisFreqMin), axisFreqMax(axisFreqMax), axisDbMin(axisDbMin),
+      axisDbMax(axisDbMax), logFrequencyAxis(logFrequencyAxis), engine(engine), band(band),
+      numStages(numStages)
 {
-    setTagAt(0, cutoffTag);
-    setTagAt(1, gainTag);
-    setTagAt(2, qTag);
-    setTagAt(3, typeTag);
+    setTagAt(cFilterEntryCutoff, cutoffTag);
+    setTagAt(cFilterEntryGain, gainTag);
+    setTagAt(cFilterEntryQ, qTag);
+    setTagAt(cFilterEntryType, typeTag);
     updateLayout();
 }
 
@@ -174,14 +175,15 @@ void QzFilterDisplay::mouse(CDrawContext* context, CPoint& where)
 
     if (buttons & kControl)
     {
-        for (int32_t i = 0; i < 4; ++i)
+        for (int32_t i = 0; i < cNumOfFilterEntries; ++i)
             setValueAt(i, getDefaultValueAt(i));
         if (isDirty() && listener != nullptr)
             listener->valueChanged(context, this);
         return;
     }
 
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, 3, true);
+    // The gestures cover the entries the mouse edits: cutoff, gain and Q.
+    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cFilterEntryQ + 1, true);
     const double xa = frequencyToX(cutoffMin), xb = frequencyToX(cutoffMax);
     const double ya = levelToY(gainMin), yb = levelToY(gainMax);
     while (buttons & (kLButton | kRButton))
@@ -190,20 +192,20 @@ void QzFilterDisplay::mouse(CDrawContext* context, CPoint& where)
         {
             if (!(buttons & kShift))
             {
-                setValueAt(0, static_cast<float>((where.x - xa) / (xb - xa)));
-                bounceValueAt(0);
+                setValueAt(cFilterEntryCutoff, static_cast<float>((where.x - xa) / (xb - xa)));
+                bounceValueAt(cFilterEntryCutoff);
             }
             if (!(buttons & kAlt))
             {
-                setValueAt(1, static_cast<float>((where.y - ya) / (yb - ya)));
-                bounceValueAt(1);
+                setValueAt(cFilterEntryGain, static_cast<float>((where.y - ya) / (yb - ya)));
+                bounceValueAt(cFilterEntryGain);
             }
         }
         else
         {
-            setValueAt(2, static_cast<float>(static_cast<double>(where.y - p.bottom) /
-                                             (p.top - p.bottom)));
-            bounceValueAt(2);
+            setValueAt(cFilterEntryQ, static_cast<float>(static_cast<double>(where.y - p.bottom) /
+                                                         (p.top - p.bottom)));
+            bounceValueAt(cFilterEntryQ);
         }
         if (isDirty() && listener != nullptr)
             listener->valueChanged(context, this);
@@ -211,5 +213,5 @@ void QzFilterDisplay::mouse(CDrawContext* context, CPoint& where)
         doIdleStuff();
         buttons = context->getMouseButtons();
     }
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, 3, false);
+    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cFilterEntryQ + 1, false);
 }

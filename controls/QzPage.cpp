@@ -65,3 +65,8 @@ void QzPage::valueChanged(CDrawContext* context, CControl* control)
     if (outerListener != nullptr)
         outerListener->valueChanged(context, control);
 }
+
+bool QzPage::controlDoubleClicked(CDrawContext* context, CControl* control)
+{
+    return outerListener != nullptr && outerListener->controlDoubleClicked(context, control);
+}

@@ -32,7 +32,9 @@ public:
     // The views of the page in order of addition, each once.
     const std::vector<CView*>& getPageViews() const { return pageViews; }
 
+    // Both passed on to the outer listener.
     void valueChanged(CDrawContext* context, CControl* control) override;
+    bool controlDoubleClicked(CDrawContext* context, CControl* control) override;
 
 private:
     CControlListener* outerListener;

@@ -25,6 +25,9 @@ public:
     // and disables it.
     void setLink(const char* target);
     const std::string& getLink() const { return link; }
+    int32_t getFont() const { return font; }
+    int32_t getFontFace() const { return fontFace; }
+    int32_t getAlignment() const { return alignment; }
 
 private:
     void fitSize(CDrawContext* context);

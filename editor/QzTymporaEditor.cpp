@@ -4,6 +4,8 @@
 #include "CFrame.h"
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
+#include "CTextEdit.h"
+#include "QzFont.h"
 #include "QzHeadlessWindow.h"
 #include "QzHotSpot.h"
 #include "QzPage.h"
@@ -11,16 +13,19 @@
 #include "QzTympora.h"
 #include "QzVersion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+// The author's addresses are build settings; without them the help page
+// shows no address and no link.
 #ifndef QZ_WEB_ADDRESS
-#define QZ_WEB_ADDRESS "https://www.example.org/qztympora"
+#define QZ_WEB_ADDRESS ""
 #endif
 #ifndef QZ_EMAIL_ADDRESS
-#define QZ_EMAIL_ADDRESS "qztympora@example.org"
+#define QZ_EMAIL_ADDRESS ""
 #endif
 
 namespace
@@ -36,8 +41,14 @@ constexpr CCoord cColumnGap = 10;
 constexpr CCoord cFilterStripTop = 5;
 // Space between the strips, and between the trigger strip and the grid.
 constexpr CCoord cStripGap = 4;
-// The value display of a cell: its width, right end flush with the slider.
+// The value display of a cell: its right end flush with the slider's, and as
+// wide as the parameter's widest value text and the text inset on both
+// sides, so that the label has all the room left of it. The channel cell's
+// keeps the standard width.
 constexpr CCoord cValueDisplayWidth = 45;
+constexpr CCoord cValueTextInset = 1;
+// Probes of the normalised range for the widest value text.
+constexpr int cValueTextProbes = 1000;
 constexpr float cSliderZoomFactor = 10.0f;
 constexpr int cNumOfGlobalCells = 5;
 const std::int32_t cGlobalCells[cNumOfGlobalCells] = {par_AudioInputGain, par_AudioOutputGain,
@@ -48,9 +59,6 @@ constexpr int cNumOfDisplayGroups = 7;
 const std::int32_t cDisplayGroupKinds[cNumOfDisplayGroups] = {
     par_FilterXType,       par_FilterXCutoff,      par_FilterXQ,          par_FilterXGain,
     par_TriggerXThreshold, par_TriggerXHysteresis, par_TriggerXMinimumIOT};
-
-const char* const cWebAddress = QZ_WEB_ADDRESS;
-const char* const cEmailAddress = QZ_EMAIL_ADDRESS;
 
 void loadBitmap(CBitmap*& bitmap, long id)
 {
@@ -80,7 +88,8 @@ CCoord QzTymporaEditor::bitmapHeightOf(const CBitmap* bitmap)
 QzTymporaEditor::QzTymporaEditor(QzTympora* plugin)
     : AEffGUIEditor(plugin), plugin(plugin),
       channelParameter(0.0f, static_cast<float>(cNumOfChannelSteps), 0.0f, "First shown channel",
-                       "", QzParameter::cMappingInteger)
+                       "", QzParameter::cMappingInteger),
+      webAddress(QZ_WEB_ADDRESS), emailAddress(QZ_EMAIL_ADDRESS)
 {
     background = new CBitmap(cBitmapBackground);
     rect.top = 0;
@@ -274,6 +283,7 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     showHelpSpot = new QzHotSpot(CRect(0, size.bottom - cTitleBarHeight, size.right, size.bottom),
                                  this, tag_ShowHelp);
     mainPage->addView(showHelpSpot);
+    addValueEntry();
     mainPage->show();
 
     helpPage = new QzPage(size, frame, helpBitmap, this);
@@ -293,6 +303,20 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     return true;
 }
 
+CCoord QzTymporaEditor::valueDisplayWidth(std::int32_t index) const
+{
+    const QzFont font(qzStandardFontSize(kNormalFontVerySmall), kNormalFace);
+    int widest = 0;
+    for (int k = 0; k <= cValueTextProbes; ++k)
+    {
+        char text[64] = {};
+        plugin->getParameterDisplayAt(index, static_cast<float>(k) / cValueTextProbes, text);
+        widest = std::max(widest, font.getStringWidth(text));
+    }
+    // One pixel more for a glyph reaching past its advance.
+    return widest + 1 + 2 * cValueTextInset;
+}
+
 void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoint& origin)
 {
     const CCoord x = origin.x, y = origin.y;
@@ -301,17 +325,21 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     const float defaultValue = normalisedDefault(index);
     const float value = plugin->getParameter(index);
 
-    const CRect displayRect(x + trackWidth - cValueDisplayWidth, y + 1, x + trackWidth,
+    const CRect displayRect(x + trackWidth - valueDisplayWidth(index), y + 1, x + trackWidth,
                             y + qzStandardFontSize(kNormalFontSmaller) + 2);
     auto* display = new CParamDisplay(displayRect, background, 0);
     display->setFont(kNormalFontVerySmall);
     display->setFontColor(kBlackCColor);
     display->setBackColor(kWhiteCColor);
     display->setHoriAlign(kRightText);
+    display->setTextInset(cValueTextInset);
     display->setBackOffset(CPoint(displayRect.left, displayRect.top));
     display->setDefaultValue(defaultValue);
     display->setValue(value);
     display->setStringConvert(paramStringConvert, &cellTextBindings[cell]);
+    // The value display takes the wheel and double clicks for the cell.
+    display->setListener(mainPage);
+    display->setTag(tag_FirstGridCell + cell);
     mainPage->addView(display);
 
     char text[64];
@@ -334,6 +362,7 @@ void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoin
     cellDisplays[cell] = display;
     cellLabels[cell] = label;
     cellSliders[cell] = slider;
+    setWheelSteps(cell, index);
 }
 
 void QzTymporaEditor::addChannelCell(const CPoint& origin)
@@ -370,6 +399,8 @@ void QzTymporaEditor::addChannelCell(const CPoint& origin)
     channelSlider->setDefaultValue(defaultValue);
     channelSlider->setValue(value);
     channelSlider->setZoomFactor(cSliderZoomFactor);
+    const float channelStep = 1.0f / static_cast<float>(cNumOfChannelSteps);
+    channelSlider->setWheelInc(channelStep, channelStep);
     mainPage->addView(channelSlider);
 }
 
@@ -381,8 +412,10 @@ void QzTymporaEditor::addHelpTexts()
     gVersion.format(version);
     if (isDebugBuild())
         std::strcat(version, " (debug)");
-    char mail[512];
-    std::snprintf(mail, sizeof(mail), "mailto:%s?subject=%s%%20%s", cEmailAddress, name, version);
+    char mail[512] = {};
+    if (!emailAddress.empty())
+        std::snprintf(mail, sizeof(mail), "mailto:%s?subject=%s%%20%s", emailAddress.c_str(), name,
+                      version);
 
     struct HelpText
     {
@@ -392,13 +425,13 @@ void QzTymporaEditor::addHelpTexts()
     };
     const HelpText texts[4] = {{66, 2, name, nullptr},
                                {66, 17, version, nullptr},
-                               {217, 2, cWebAddress, cWebAddress},
-                               {217, 17, cEmailAddress, mail}};
+                               {217, 2, webAddress.c_str(), webAddress.c_str()},
+                               {217, 17, emailAddress.c_str(), mail}};
     for (int i = 0; i < 4; ++i)
     {
         helpTexts[i] = new QzTextLink(CRect(texts[i].left, texts[i].top, 0, -2), texts[i].text,
                                       kNormalFont, kBlackCColor, kNormalFace, kLeftText, true);
-        if (texts[i].link != nullptr)
+        if (texts[i].link != nullptr && texts[i].link[0] != 0)
             helpTexts[i]->setLink(texts[i].link);
         helpPage->addView(helpTexts[i]);
     }
@@ -407,6 +440,8 @@ void QzTymporaEditor::addHelpTexts()
 void QzTymporaEditor::close()
 {
     controlsReady.store(false);
+    // Closing the window drops an open value field unapplied.
+    valueEntryCell = -1;
     for (QzPage** page : {&mainPage, &helpPage})
         if (*page != nullptr && !(*page)->isShown())
         {
@@ -442,6 +477,7 @@ void QzTymporaEditor::close()
     channelSlider = nullptr;
     channelDisplay = nullptr;
     channelLabel = nullptr;
+    valueEntry = nullptr;
     releaseBitmaps();
     AEffGUIEditor::close();
 }
@@ -474,6 +510,7 @@ void QzTymporaEditor::rebindControls()
         cellDisplays[j]->setDefaultValue(defaultValue);
         cellSliders[j]->setValue(value);
         cellDisplays[j]->setValue(value);
+        setWheelSteps(j, index);
         // The text comes from the new parameter even when the value is equal.
         cellDisplays[j]->setDirty(true);
     }
@@ -494,28 +531,31 @@ void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
     const int strip = index % cNumOfBands - firstShownChannel.load();
     if (strip >= 0 && strip < cNumOfShownChannels)
     {
-        // Entries of the filter display: cutoff 0, gain 1, Q 2, type 3; of
-        // the envelope display: threshold 0, hysteresis 1, minimum time 2.
         if (index >= par_FilterXType && index < par_FilterXCutoff)
-            setFilterDisplayEntry(strip, 3, v);
+            setFilterDisplayEntry(strip, cFilterEntryType, v);
         else if (index >= par_FilterXCutoff && index < par_FilterXQ)
-            setFilterDisplayEntry(strip, 0, v);
+            setFilterDisplayEntry(strip, cFilterEntryCutoff, v);
         else if (index >= par_FilterXQ && index < par_FilterXGain)
-            setFilterDisplayEntry(strip, 2, v);
+            setFilterDisplayEntry(strip, cFilterEntryQ, v);
         else if (index >= par_FilterXGain && index < par_EnvFollowerXAttack)
-            setFilterDisplayEntry(strip, 1, v);
+            setFilterDisplayEntry(strip, cFilterEntryGain, v);
         else if (index >= par_TriggerXThreshold && index < par_TriggerXHysteresis)
-            setEnvelopeDisplayEntry(strip, 0, v);
+            setEnvelopeDisplayEntry(strip, cEnvelopeEntryThreshold, v);
         else if (index >= par_TriggerXHysteresis && index < par_TriggerXMinimumIOT)
-            setEnvelopeDisplayEntry(strip, 1, v);
+            setEnvelopeDisplayEntry(strip, cEnvelopeEntryHysteresis, v);
         else if (index >= par_TriggerXMinimumIOT && index < par_DrumXMIDINoteNumber)
-            setEnvelopeDisplayEntry(strip, 2, v);
+            setEnvelopeDisplayEntry(strip, cEnvelopeEntryMinimumIot, v);
     }
     postUpdate();
 }
 
 void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
 {
+    if (control == valueEntry && valueEntry != nullptr)
+    {
+        finishValueEntry();
+        return;
+    }
     const long t = control->getTag();
     if (t < 0)
         return;

@@ -19,6 +19,7 @@
 
 #include "AEffGUIEditor.h"
 #include "CControlListener.h"
+#include "QzDisplayEntries.h"
 #include "QzEditorLink.h"
 #include "QzNativeWindow.h"
 #include "QzParameter.h"
@@ -26,10 +27,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CBitmap;
 class CHorizontalSlider;
 class CParamDisplay;
+class CTextEdit;
 class QzEnvelopeDisplay;
 class QzFilterDisplay;
 class QzHeadlessWindow;
@@ -105,11 +108,37 @@ public:
     AEffEditor* getHostEditor() override { return this; }
 
     void valueChanged(CDrawContext* context, CControl* control) override;
+    // A double click on a cell's value display opens the value field there.
+    bool controlDoubleClicked(CDrawContext* context, CControl* control) override;
+
+    // The value field: a text field over cell j's value display, holding
+    // the value text, that takes the keys (from the host or the window).
+    // Return or Enter applies what was typed as one edit gesture, Escape or
+    // a click elsewhere closes it without a change. User-interface thread.
+    void openValueEntry(int cell);
+    CTextEdit* getValueEntry() const { return valueEntry; }
+    // The cell the open value field belongs to, or -1.
+    int getValueEntryCell() const { return valueEntryCell; }
+    // Reads text as a value of the parameter, as the converter's --set reads
+    // it except that a plain number is in the parameter's unit ("120Hz",
+    // "120", "-18dB", "5ms", "High pass"), clamped into the range; true when
+    // it could be read, with one edit gesture for the new value unless the
+    // parameter has it already; false and no change otherwise.
+    bool applyTypedValue(std::int32_t index, const std::string& text);
 
     // Edit gestures arrive with control tags and reach the host for the
     // parameter behind the tag; tags without a parameter send nothing.
     bool beginEdit(VstInt32 tag) override;
     bool endEdit(VstInt32 tag) override;
+
+    // The web and e-mail addresses of the help page, by default the build
+    // settings; an empty one is neither shown nor linked. Taken at the next
+    // open.
+    void setHelpAddresses(const std::string& web, const std::string& email)
+    {
+        webAddress = web;
+        emailAddress = email;
+    }
 
     // User-interface thread. True when the value changed: every binding and,
     // while the main page is shown, every control is re-bound.
@@ -159,20 +188,29 @@ private:
     void addParameterCell(int cell, std::int32_t index, const CPoint& origin);
     void addChannelCell(const CPoint& origin);
     void addHelpTexts();
+    void addValueEntry();
+    void finishValueEntry();
+    void closeValueEntry();
+    // The wheel steps of a cell's slider and value display for parameter p:
+    // one step of a whole-number parameter, else a hundredth of the range
+    // (a thousandth with Shift).
+    void setWheelSteps(int cell, std::int32_t index);
     void rebindControls();
     void releaseBitmaps();
     void showMainPage();
     void showHelpPage();
     std::int32_t channelOfValue(float value) const;
     float normalisedDefault(std::int32_t index) const;
+    // The width of a cell's value display for parameter index.
+    CCoord valueDisplayWidth(std::int32_t index) const;
     void cellLabelText(std::int32_t index, char* text, bool withSpaces) const;
 
     // The strips: the two displays of each column and their titles.
     void addFilterStrip(int strip, const CPoint& origin);
     void addTriggerStrip(int strip, const CPoint& origin);
     void rebindStrip(int strip);
-    void setFilterDisplayEntry(int strip, int entry, float value);
-    void setEnvelopeDisplayEntry(int strip, int entry, float value);
+    void setFilterDisplayEntry(int strip, QzFilterDisplayEntry entry, float value);
+    void setEnvelopeDisplayEntry(int strip, QzEnvelopeDisplayEntry entry, float value);
     void markEnvelopeDisplaysDirty();
     // Recomputes the displays' layouts when the sample rate changed.
     void updateDisplayLayouts();
@@ -214,11 +252,16 @@ private:
     std::atomic<std::int32_t> displayTagMap[cNumOfDisplayTags];
     // The four texts at the top of the help page.
     QzTextLink* helpTexts[4] = {};
+    CTextEdit* valueEntry = nullptr;
+    int valueEntryCell = -1;
+    std::int32_t valueEntryIndex = -1;
     // Set once open has built every control, cleared when close begins:
     // setParameter from another thread touches controls only while set.
     std::atomic<bool> controlsReady{false};
     // Set by refreshDisplays, taken by the next idle.
     std::atomic<bool> layoutStale{false};
+    std::string webAddress;
+    std::string emailAddress;
 };
 
 // The editor factory the plug-in's entry point hands the plug-in; null when

@@ -39,7 +39,9 @@ QzTextLink* makeTitle(const CPoint& origin, CCoord width, const char* format, in
 {
     char text[32];
     std::snprintf(text, sizeof(text), format, band);
-    return new QzTextLink(CRect(origin.x, origin.y, origin.x + width, origin.y), text, kNormalFont,
+    // The bottom edge of -2 gives the fitted height two pixels more than
+    // the font's size, room for the descender of "Trigger".
+    return new QzTextLink(CRect(origin.x, origin.y, origin.x + width, -2), text, kNormalFont,
                           kBlackCColor, kBoldFace, kLeftText, true);
 }
 
@@ -157,12 +159,12 @@ void QzTymporaEditor::rebindStrip(int strip)
     envelope->setDirty(true);
 }
 
-void QzTymporaEditor::setFilterDisplayEntry(int strip, int entry, float value)
+void QzTymporaEditor::setFilterDisplayEntry(int strip, QzFilterDisplayEntry entry, float value)
 {
     filterDisplays[strip]->setValueAt(entry, value);
 }
 
-void QzTymporaEditor::setEnvelopeDisplayEntry(int strip, int entry, float value)
+void QzTymporaEditor::setEnvelopeDisplayEntry(int strip, QzEnvelopeDisplayEntry entry, float value)
 {
     envelopeDisplays[strip]->setValueAt(entry, value);
 }

@@ -129,6 +129,9 @@ public:
     // The normalised value that setParameter(index, normalised) leaves the
     // parameter at: the value re-derived from the snapped real value.
     float renormalize(std::int32_t index, float normalised) const;
+    // The real value that setParameter(index, normalised) would store; 0
+    // outside the table. Changes nothing.
+    float realValueOf(std::int32_t index, float normalised) const;
 
     // Any thread. Current real value; 0 outside the table.
     float getValue(std::int32_t index) const;

@@ -158,6 +158,13 @@ float QzTriggerEngine::renormalize(std::int32_t index, float normalised) const
     return p.normalize(conformValue(index, p.denormalize(normalised)));
 }
 
+float QzTriggerEngine::realValueOf(std::int32_t index, float normalised) const
+{
+    if (!isValidIndex(index))
+        return 0.0f;
+    return conformValue(index, parameters[index].denormalize(normalised));
+}
+
 void QzTriggerEngine::sectionSettings(int b, QzBiquad& section, float fs, std::int32_t type,
                                       float cutoff, float q, float gain) const
 {

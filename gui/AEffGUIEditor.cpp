@@ -76,3 +76,13 @@ bool AEffGUIEditor::endEdit(VstInt32 index)
     auto* host = dynamic_cast<AudioEffectX*>(effect);
     return host != nullptr && host->endEdit(index);
 }
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& key)
+{
+    return frame != nullptr && frame->onKeyDown(key);
+}
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode& key)
+{
+    return frame != nullptr && frame->onKeyUp(key);
+}

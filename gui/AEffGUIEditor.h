@@ -33,6 +33,9 @@ public:
     virtual void postUpdate() { updateFlag = true; }
     virtual bool setKnobMode(int /*mode*/) { return false; }
     virtual bool onWheel(float /*distance*/) { return false; }
+    // Keys the host passes on go to the frame's focus view.
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
     // A parameter changed; the derived editor stores it into its controls.
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
     // Redraws the whole window at the next idle.

@@ -43,3 +43,23 @@ void CControl::endEdit()
     if (getFrame() != nullptr)
         getFrame()->endEdit(tag);
 }
+
+bool CControl::onWheel(CDrawContext* context, const CPoint& /*where*/, float distance, long buttons)
+{
+    const float step = (buttons & kShift) ? fineWheelInc : wheelInc;
+    if (!bMouseEnabled || listener == nullptr || !(step > 0.0f) || !(distance == distance))
+        return false;
+    float v = getValue() + distance * step;
+    if (v > vmax)
+        v = vmax;
+    else if (v < vmin)
+        v = vmin;
+    // At an end of the range the wheel changes nothing and tells no one.
+    if (v == getValue())
+        return true;
+    beginEdit();
+    setValue(v);
+    listener->valueChanged(context, this);
+    endEdit();
+    return true;
+}

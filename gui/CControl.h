@@ -44,6 +44,19 @@ public:
     // Clamps the value to the bounds.
     virtual void bounceValue();
 
+    // The wheel moves the value by this much per notch, with kShift by the
+    // fine step; a change is one edit gesture, reported to the listener.
+    // Without a listener, or with a step of 0 (the default), the wheel is
+    // not used.
+    void setWheelInc(float step, float fineStep)
+    {
+        wheelInc = step;
+        fineWheelInc = fineStep;
+    }
+    float getWheelInc() const { return wheelInc; }
+    float getFineWheelInc() const { return fineWheelInc; }
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, long buttons) override;
+
     void setListener(CControlListener* l) { listener = l; }
     CControlListener* getListener() const { return listener; }
 
@@ -67,6 +80,9 @@ protected:
     std::atomic<float> value{0.0f};
     float vmin = 0.0f;
     float vmax = 1.0f;
+    // No wheel until the owner gives the steps.
+    float wheelInc = 0.0f;
+    float fineWheelInc = 0.0f;
 
 private:
     std::atomic<unsigned> stores{0};

@@ -23,7 +23,9 @@ CFrame::CFrame(const CRect& size, std::unique_ptr<QzNativeWindow> nativeWindow, 
 
 CFrame::~CFrame()
 {
-    removeAll(true);
+    // The views go with the frame: none is told that it loses the focus.
+    focusView = nullptr;
+    CViewContainer::removeAll(true);
     if (window != nullptr)
         window->close();
 }
@@ -31,6 +33,56 @@ CFrame::~CFrame()
 void CFrame::setBackground(CBitmap* bitmap)
 {
     CViewContainer::setBackground(bitmap);
+}
+
+void CFrame::removeView(CView* view, bool withForget)
+{
+    if (view != nullptr && view == focusView && isChild(view))
+        setFocusView(nullptr);
+    CViewContainer::removeView(view, withForget);
+}
+
+void CFrame::removeAll(bool withForget)
+{
+    setFocusView(nullptr);
+    CViewContainer::removeAll(withForget);
+}
+
+void CFrame::setFocusView(CView* view)
+{
+    if (view == focusView)
+        return;
+    CView* old = focusView;
+    focusView = view;
+    if (old != nullptr)
+        old->looseFocus();
+    // The old view's looseFocus may have chosen another focus already.
+    if (focusView != view)
+        return;
+    if (view != nullptr)
+        view->takeFocus();
+    if (window != nullptr)
+    {
+        if (focusView != nullptr)
+            window->takeKeyboardFocus();
+        else
+            window->releaseKeyboardFocus();
+    }
+}
+
+bool CFrame::onKeyDown(VstKeyCode& key)
+{
+    if (focusView == nullptr)
+        return false;
+    const bool used = focusView->onKeyDown(&context, key);
+    redrawDirty();
+    showDrawn();
+    return used;
+}
+
+bool CFrame::onKeyUp(VstKeyCode& key)
+{
+    return focusView != nullptr && focusView->onKeyUp(&context, key);
 }
 
 void CFrame::setDirty(bool dirty)
@@ -96,7 +148,8 @@ bool CFrame::endEdit(long index)
 
 long CFrame::getMouseButtons()
 {
-    return window != nullptr ? window->getMouseButtons() : 0;
+    const long buttons = window != nullptr ? window->getMouseButtons() : 0;
+    return doubleClickPress ? buttons | kDoubleClick : buttons;
 }
 
 void CFrame::getMouseLocation(CPoint& where)
@@ -114,11 +167,14 @@ void CFrame::onExpose(const CRect& area)
         window->present(surface, shown);
 }
 
-void CFrame::onMouseDown(const CPoint& where)
+void CFrame::onMouseDown(const CPoint& where, bool doubleClick)
 {
     if (trackingMouse)
         return;
+    if (focusView != nullptr && !focusView->getMouseableArea().pointInside(where))
+        setFocusView(nullptr);
     trackingMouse = true;
+    doubleClickPress = doubleClick;
     if (window != nullptr)
         window->beginMouseCapture();
     CPoint at = where;
@@ -126,6 +182,23 @@ void CFrame::onMouseDown(const CPoint& where)
     if (window != nullptr)
         window->endMouseCapture();
     trackingMouse = false;
+    doubleClickPress = false;
     redrawDirty();
     showDrawn();
+}
+
+void CFrame::onMouseWheel(const CPoint& where, float distance, long modifiers)
+{
+    if (trackingMouse)
+        return;
+    CView* view = getViewAt(where);
+    if (view != nullptr && !view->isContainer())
+        view->onWheel(&context, where, distance, modifiers);
+    redrawDirty();
+    showDrawn();
+}
+
+bool CFrame::onKey(VstKeyCode& key, bool down)
+{
+    return down ? onKeyDown(key) : onKeyUp(key);
 }

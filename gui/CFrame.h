@@ -28,6 +28,19 @@ public:
 
     // Forgets the old background, remembers the new one.
     void setBackground(CBitmap* bitmap) override;
+    // A view leaving the frame stops being its focus view first.
+    void removeView(CView* view, bool withForget = true) override;
+    void removeAll(bool withForget = true) override;
+
+    // The view that takes the keys (null: none). The old one loses the focus
+    // (looseFocus), the new one takes it (takeFocus); a press outside the
+    // focus view takes the focus away before the press is handled.
+    void setFocusView(CView* view);
+    CView* getFocusView() const { return focusView; }
+    // A key for the focus view (from the host through the editor, or from
+    // the window); true when it was used.
+    bool onKeyDown(VstKeyCode& key);
+    bool onKeyUp(VstKeyCode& key);
     // true: the whole window is drawn again at the next idle.
     void setDirty(bool dirty = true) override;
 
@@ -43,6 +56,8 @@ public:
     bool beginEdit(long index);
     bool endEdit(long index);
 
+    // The window's buttons and modifiers, with kDoubleClick while the
+    // second press of a double click is handled.
     long getMouseButtons();
     void getMouseLocation(CPoint& where);
 
@@ -58,7 +73,9 @@ public:
 
 private:
     void onExpose(const CRect& area) override;
-    void onMouseDown(const CPoint& where) override;
+    void onMouseDown(const CPoint& where, bool doubleClick) override;
+    void onMouseWheel(const CPoint& where, float distance, long modifiers) override;
+    bool onKey(VstKeyCode& key, bool down) override;
     void redrawDirty();
     void showDrawn();
 
@@ -68,4 +85,6 @@ private:
     QzPixelSurface surface;
     CDrawContext context;
     bool trackingMouse = false;
+    bool doubleClickPress = false;
+    CView* focusView = nullptr;
 };

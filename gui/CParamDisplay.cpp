@@ -49,6 +49,13 @@ void CParamDisplay::getText(char* text, size_t capacity) const
     text[length] = 0;
 }
 
+void CParamDisplay::mouse(CDrawContext* context, CPoint& /*where*/)
+{
+    const long buttons = context->getMouseButtons();
+    if (bMouseEnabled && listener != nullptr && (buttons & kLButton) && (buttons & kDoubleClick))
+        listener->controlDoubleClicked(context, this);
+}
+
 void CParamDisplay::draw(CDrawContext* context)
 {
     if (style & kNoDrawStyle)
@@ -86,6 +93,8 @@ void CParamDisplay::draw(CDrawContext* context)
         getText(text, sizeof text);
         context->setFont(fontId, 0, fontFace);
         context->setFontColor(fontColour);
+        textRect.left += textInset;
+        textRect.right -= textInset;
         context->drawString(text, textRect, false, horiAlign);
     }
     setDirty(false);

@@ -19,10 +19,14 @@ public:
     explicit CParamDisplay(const CRect& size, CBitmap* background = nullptr, long style = 0);
 
     void draw(CDrawContext* context) override;
+    // A left double click is passed on to the listener
+    // (controlDoubleClicked); other presses do nothing.
+    void mouse(CDrawContext* context, CPoint& where) override;
 
     void setFont(int font) { fontId = font; }
     int getFont() const { return fontId; }
     void setTxtFace(int face) { fontFace = face; }
+    int getTxtFace() const { return fontFace; }
     void setFontColor(CColor c) { fontColour = c; }
     CColor getFontColor() const { return fontColour; }
     void setBackColor(CColor c) { backColour = c; }
@@ -30,8 +34,13 @@ public:
     void setFrameColor(CColor c) { frameColour = c; }
     CColor getFrameColor() const { return frameColour; }
     void setHoriAlign(CHoriTxtAlign align) { horiAlign = align; }
+    CHoriTxtAlign getHoriAlign() const { return horiAlign; }
     void setBackOffset(const CPoint& offset) { backOffset = offset; }
     const CPoint& getBackOffset() const { return backOffset; }
+    // Space kept free of text at the left and the right edge, so that a
+    // glyph reaching past its advance is not cut at the edge.
+    void setTextInset(CCoord inset) { textInset = inset > 0 ? inset : 0; }
+    CCoord getTextInset() const { return textInset; }
     void setStyle(long s) { style = s; }
     long getStyle() const { return style; }
     // The converter fills text (256 bytes) for the value.
@@ -49,6 +58,7 @@ private:
     CColor backColour = kBlackCColor;
     CColor frameColour = kBlackCColor;
     CHoriTxtAlign horiAlign = kCenterText;
+    CCoord textInset = 0;
     CPoint backOffset;
     StringConvert stringConvert = nullptr;
     StringConvertWithData stringConvertWithData = nullptr;

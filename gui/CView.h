@@ -7,6 +7,7 @@
 
 #include "CReferenceCounter.h"
 #include "QzGuiTypes.h"
+#include "VstTypes.h"
 
 class CBitmap;
 class CDrawContext;
@@ -25,6 +26,21 @@ public:
     virtual void mouse(CDrawContext* context, CPoint& where);
     // Draws the view if it is dirty.
     virtual void update(CDrawContext* context);
+    // The mouse wheel turned by distance notches (up positive) with the
+    // pointer at where and the modifiers in buttons; true when the view
+    // used it.
+    virtual bool onWheel(CDrawContext* /*context*/, const CPoint& /*where*/, float /*distance*/,
+                         long /*buttons*/)
+    {
+        return false;
+    }
+    // Keys reach the frame's focus view only; true when the view used it.
+    virtual bool onKeyDown(CDrawContext* /*context*/, VstKeyCode& /*key*/) { return false; }
+    virtual bool onKeyUp(CDrawContext* /*context*/, VstKeyCode& /*key*/) { return false; }
+    // The frame made the view its focus view, or took that away (a click
+    // elsewhere, the view leaving the frame, setFocusView of another).
+    virtual void takeFocus() {}
+    virtual void looseFocus() {}
 
     virtual bool isDirty() const { return bDirty; }
     // Counts stores of values from other threads (twice per store: before

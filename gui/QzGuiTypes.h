@@ -119,7 +119,9 @@ enum
     kShift = 8,
     kControl = 16,
     kAlt = 32,
-    kApple = 64
+    kApple = 64,
+    // Set while the frame handles the second press of a double click.
+    kDoubleClick = 1 << 22
 };
 
 // Standard fonts; their standard sizes are those of the font-size table.

@@ -45,7 +45,7 @@ void QzHeadlessWindow::press(const CPoint& where, long buttons, std::deque<Mouse
     script = std::move(drag);
     releasePending = false;
     if (client != nullptr)
-        client->onMouseDown(where);
+        client->onMouseDown(where, (buttons & kDoubleClick) != 0);
     mouse.buttons = 0;
     script.clear();
 }
@@ -54,4 +54,29 @@ void QzHeadlessWindow::expose()
 {
     if (client != nullptr)
         client->onExpose(screen.bounds());
+}
+
+void QzHeadlessWindow::wheel(const CPoint& where, float distance, long modifiers)
+{
+    mouse = MouseStep{where, modifiers};
+    if (client != nullptr)
+        client->onMouseWheel(where, distance, modifiers);
+    mouse.buttons = 0;
+}
+
+bool QzHeadlessWindow::key(VstInt32 character, unsigned char virt, unsigned char modifier)
+{
+    if (client == nullptr)
+        return false;
+    VstKeyCode down{character, virt, modifier};
+    const bool used = client->onKey(down, true);
+    VstKeyCode up{character, virt, modifier};
+    client->onKey(up, false);
+    return used;
+}
+
+void QzHeadlessWindow::type(const char* text)
+{
+    for (; text != nullptr && *text != 0; ++text)
+        key(static_cast<unsigned char>(*text));
 }

@@ -7,13 +7,14 @@
 // connection of its own, which the host's loop never reads: the toolkit
 // reads it in processEvents(), at every idle. On Win32 the host's message
 // loop dispatches the child window's messages to its window procedure,
-// which reports presses and exposures to the client as they come; there
-// processEvents() only hands on paints that are due while the toolkit runs
-// a loop of its own (a mouse-tracking loop).
+// which reports presses, the wheel, keys and exposures to the client as they
+// come; there processEvents() only hands on paints that are due while the
+// toolkit runs a loop of its own (a mouse-tracking loop).
 // User-interface thread only.
 #pragma once
 
 #include "QzPixelSurface.h"
+#include "VstTypes.h"
 
 #include <memory>
 
@@ -24,9 +25,15 @@ public:
     virtual ~QzNativeWindowClient() = default;
     // Part of the window must be shown again.
     virtual void onExpose(const CRect& area) = 0;
-    // A mouse button went down at where (window space = frame space): from
-    // processEvents() on X11, from the host's message loop on Win32.
-    virtual void onMouseDown(const CPoint& where) = 0;
+    // A mouse button went down at where (window space = frame space); the
+    // second press of a double click says so.
+    virtual void onMouseDown(const CPoint& where, bool doubleClick) = 0;
+    // The wheel turned by distance notches (away from the user positive)
+    // with the pointer at where; modifiers as getMouseButtons has them.
+    virtual void onMouseWheel(const CPoint& where, float distance, long modifiers) = 0;
+    // A key of the window's own keyboard events went down or up; true when
+    // the frame used it.
+    virtual bool onKey(VstKeyCode& key, bool down) = 0;
 };
 
 class QzNativeWindow
@@ -68,4 +75,8 @@ public:
     // Keeps the mouse reported to this window while a button is held.
     virtual void beginMouseCapture() = 0;
     virtual void endMouseCapture() = 0;
+    // Keys go to this window while the frame has a focus view (a text
+    // field), and back to where they went before when it has none.
+    virtual void takeKeyboardFocus() = 0;
+    virtual void releaseKeyboardFocus() = 0;
 };

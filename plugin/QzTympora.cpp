@@ -159,11 +159,23 @@ void QzTympora::getParameterDisplay(VstInt32 index, char* text)
     *text = 0;
     if (!QzTriggerEngine::isValidIndex(index))
         return;
+    formatParameterValue(index, engine.getValue(index), text);
+}
+
+void QzTympora::getParameterDisplayAt(VstInt32 index, float normalised, char* text) const
+{
+    *text = 0;
+    if (!QzTriggerEngine::isValidIndex(index))
+        return;
+    formatParameterValue(index, engine.realValueOf(index, normalised), text);
+}
+
+void QzTympora::formatParameterValue(VstInt32 index, float v, char* text) const
+{
 
     static const char* const filterTypeNames[] = {"Low pass", "High pass", "Band pass", "Notch"};
     static const char* const outputModeNames[] = {"Mute", "Through", "Filtered"};
 
-    const float v = engine.getValue(index);
     const int r = static_cast<int>(std::floor(v + 0.5));
     const int kind = index < par_AudioInputGain ? index / cNumOfBands : -1;
     const int group = kind >= 0 ? kind * cNumOfBands : index;

@@ -48,6 +48,10 @@ public:
     void getParameterName(VstInt32 index, char* text) override;
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
+    // Any thread: the text getParameterDisplay would show with the parameter
+    // at the normalised value, without changing it (at most 23 characters
+    // and the end, as getParameterDisplay).
+    void getParameterDisplayAt(VstInt32 index, float normalised, char* text) const;
 
     // Any thread: selects the program and sets its 461 values.
     void setProgram(VstInt32 program) override;
@@ -97,6 +101,8 @@ public:
     QzEditorLink* getEditorLink() const { return editorLink; }
 
 private:
+    // The value text of the real value v of the parameter (index valid).
+    void formatParameterValue(VstInt32 index, float v, char* text) const;
     template <bool Accumulate> void processBlock(float** inputs, float** outputs, VstInt32 frames);
     void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count, VstInt32 deltaFrames);
     void flushEvents();

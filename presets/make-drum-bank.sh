@@ -10,14 +10,17 @@
 #   3 "Snare close mic"  one band, note 38, for a snare drum's own microphone
 #   4 "Hi-hat close mic" one band, note 42, for a hi-hat's own microphone
 # Programs 1 to 4 are fitted with qztympora-fit on the songs
-# qztympora-drumgen --set writes (synthesised kits 0 to 11 to fit on; kits
-# 12 to 19, with other seeds, held out to judge). After the search each
+# qztympora-render --set writes (the generator's songs played on the sampled
+# acoustic kits of Debian's SoundFont packages: its fitting kits to fit on,
+# its held-out kits, whose kick and snare samples are in no fitting kit, to
+# judge) together with those of qztympora-drumgen --set (synthesised kits 0
+# to 11 to fit on, 12 to 19 to judge). After the search each
 # program keeps the velocity scan time of 10, 20 or 40 ms whose velocities
 # match the fitted songs' best (the scan time changes no note, only the
 # velocities and the latency). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
-# search takes about 4 minutes on 6 processors (it uses at most 6).
+# search takes about 2 minutes on 6 processors (it uses at most 6).
 #
 # Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
 # note offsets from the hits of the fitted songs (qztympora-fit writes them),
@@ -32,6 +35,7 @@ build=${1:-$here/../build}
 output=${2:-$here/QzTympora-drums.fxb}
 fit=$build/tools/qztympora-fit
 drumgen=$build/tools/qztympora-drumgen
+render=$build/tools/qztympora-render
 convert=$build/tools/qztympora-convert
 threads=$(($(nproc) < 6 ? $(nproc) : 6))
 
@@ -39,12 +43,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$drumgen" --set "$work/set"
+"$render" --set "$work/real"
 
-# recordings KIND: the fitted songs' KIND files with their truth, then the
-# held-out ones after --judge.
+# recordings KIND: the KIND files with their truth of the sampled fitting
+# kits and of the synthesised ones (more timbres to fit on hold up better on
+# kits never heard: the snare stem's held-out F is 0.87 so, 0.78 fitted on
+# the sampled kits alone), then the held-out ones (sampled, then
+# synthesised kits) after --judge.
 recordings() {
     local file truth
-    for file in "$work"/set/train/"$1"-*.wav "$work"/set/heldout/"$1"-*.wav; do
+    for file in "$work"/real/fit/"$1"-*.wav "$work"/set/train/"$1"-*.wav "$work"/real/heldout/"$1"-*.wav \
+        "$work"/set/heldout/"$1"-*.wav; do
         truth=${file/\/$1-//truth-}
         case $file in
         */heldout/*) printf '%s\n' --judge ;;

@@ -26,6 +26,10 @@ public:
     }
     virtual void close() { systemWindow = nullptr; }
     virtual void idle() {}
+    // A key the host passes on (effEditKeyDown, effEditKeyUp); true when the
+    // editor used it, so that the host does not act on it as well.
+    virtual bool onKeyDown(VstKeyCode& /*key*/) { return false; }
+    virtual bool onKeyUp(VstKeyCode& /*key*/) { return false; }
 
     AudioEffect* getEffect() const { return effect; }
 

@@ -37,6 +37,19 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return getGetTailSize();
     case effGetVstVersion:
         return getVstVersion();
+    case effEditKeyDown:
+    case effEditKeyUp:
+    {
+        if (editor == nullptr)
+            return 0;
+        // Out-of-range codes from a host name no key rather than another.
+        const unsigned char virt =
+            value >= 0 && value < 256 ? static_cast<unsigned char>(value) : 0;
+        const unsigned char modifier =
+            opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+        VstKeyCode key{index, virt, modifier};
+        return (opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key)) ? 1 : 0;
+    }
     default:
         return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }

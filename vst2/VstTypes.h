@@ -112,7 +112,52 @@ struct ERect
     VstInt16 right;
 };
 
+// A key as the host hands it to the editor: the character it types (0 for
+// none), a virtual key for keys without one, and the modifiers held.
+struct VstKeyCode
+{
+    VstInt32 character;
+    unsigned char virt;
+    unsigned char modifier;
+};
+
 #pragma pack(pop)
+
+// Keys without a character, as VstKeyCode::virt names them.
+enum VstVirtualKey : unsigned char
+{
+    VKEY_BACK = 1,
+    VKEY_TAB,
+    VKEY_CLEAR,
+    VKEY_RETURN,
+    VKEY_PAUSE,
+    VKEY_ESCAPE,
+    VKEY_SPACE,
+    VKEY_NEXT,
+    VKEY_END,
+    VKEY_HOME,
+    VKEY_LEFT,
+    VKEY_UP,
+    VKEY_RIGHT,
+    VKEY_DOWN,
+    VKEY_PAGEUP,
+    VKEY_PAGEDOWN,
+    VKEY_SELECT,
+    VKEY_PRINT,
+    VKEY_ENTER,
+    VKEY_SNAPSHOT,
+    VKEY_INSERT,
+    VKEY_DELETE,
+};
+
+// VstKeyCode::modifier bits.
+enum VstModifierKey : unsigned char
+{
+    MODIFIER_SHIFT = 1,
+    MODIFIER_ALTERNATE = 2,
+    MODIFIER_COMMAND = 4,
+    MODIFIER_CONTROL = 8,
+};
 
 // A VstEvents header with room for a fixed number of event pointers. It has the
 // layout of VstEvents, so hosts read it as one.
@@ -233,6 +278,11 @@ enum AEffectOpcodes : VstInt32
     effGetParameterProperties,
     effKeysRequired,
     effGetVstVersion,
+    // Keys the host passes on while the editor is open (index: the character,
+    // value: a VstVirtualKey, opt: VstModifierKey bits); the answer is 1 for
+    // a key the editor used.
+    effEditKeyDown,
+    effEditKeyUp,
 };
 
 // Opcodes the plug-in sends to the host callback.

@@ -4,7 +4,8 @@
 // processed and idle sent; the window's pixels must equal the headless
 // render of an in-process plug-in given the same calls, and a mouse drag on
 // a cell slider must reach the host as an automated change between a begin
-// and an end of edit.
+// and an end of edit. A double click on a value, keys typed on the window
+// and a wheel notch over a slider each reach the host as one gesture.
 #include "FakeHost.h"
 #include "QzEditorRender.h"
 #include "QzPluginModule.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -115,6 +118,61 @@ protected:
         return surface;
     }
 
+    // Runs the user's input on a connection of its own while the host idles
+    // the editor, then idles a little more.
+    void asUser(const std::function<void(Display*)>& input)
+    {
+        std::atomic<bool> done{false};
+        std::thread user(
+            [&]
+            {
+                Display* d = XOpenDisplay(nullptr);
+                input(d);
+                XCloseDisplay(d);
+                done = true;
+            });
+        while (!done)
+            idleFor(10);
+        user.join();
+        idleFor(200);
+    }
+
+    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+
+    static void click(Display* d, unsigned button)
+    {
+        XTestFakeButtonEvent(d, button, True, 0);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XTestFakeButtonEvent(d, button, False, 0);
+        XFlush(d);
+    }
+
+    static void key(Display* d, KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(d, symbol);
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        XFlush(d);
+        pause();
+    }
+
+    CPoint windowOrigin(Window window)
+    {
+        int rootX = 0, rootY = 0;
+        Window unused;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                              &unused);
+        return CPoint(rootX, rootY);
+    }
+
+    void clearHost()
+    {
+        host.editGestures.clear();
+        host.automated.clear();
+        host.gesturesBeforeAutomated.clear();
+    }
+
     FakeHost host;
     QzPluginModule module;
     AEffect* effect = nullptr;
@@ -195,6 +253,60 @@ TEST_F(LoadedEditorTest, OpensInTheHostsWindowShowsTheRenderAndSendsEdits)
     EXPECT_FLOAT_EQ(host.automated.back().second, effect->getParameter(effect, 24));
     EXPECT_LT(effect->getParameter(effect, 24), before);
     EXPECT_NEAR(effect->getParameter(effect, 24), (60.0f - 3.0f - 8.0f) / 174.0f, 1e-4f);
+}
+
+TEST_F(LoadedEditorTest, TypedValueAndWheelReachTheHostAsOneGestureEach)
+{
+    feedEditorHits(effect);
+    ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(parent))),
+              1);
+    idleFor(300);
+    const Window window = editorWindow();
+    ASSERT_NE(window, 0u);
+    const CPoint origin = windowOrigin(window);
+
+    // Double click on cell 3's value (band 1's cutoff: the value display
+    // ends at x = 188 on the line y = 198..209), type 120hz, Return.
+    clearHost();
+    asUser(
+        [origin](Display* d)
+        {
+            XTestFakeMotionEvent(d, -1, origin.x + 180, origin.y + 203, 0);
+            XFlush(d);
+            pause();
+            click(d, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            click(d, 1);
+            pause();
+            for (KeySym symbol : {XK_1, XK_2, XK_0, XK_h, XK_z})
+                key(d, symbol);
+            key(d, XK_Return);
+        });
+    EXPECT_EQ(host.editGestures, (std::vector<int>{24, -25}));
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_EQ(host.automated[0].first, 24);
+    EXPECT_EQ(host.gesturesBeforeAutomated, (std::vector<size_t>{1}));
+    char shown[64] = {};
+    dispatch(effGetParamDisplay, 24, 0, shown);
+    EXPECT_STREQ(shown, "120.000");
+    EXPECT_FLOAT_EQ(host.automated[0].second, effect->getParameter(effect, 24));
+
+    // One wheel notch up over cell 4's slider (band 2's cutoff, row 1
+    // column 1: x 199..379, y 209..221): a hundredth of the range.
+    const float before = effect->getParameter(effect, 25);
+    clearHost();
+    asUser(
+        [origin](Display* d)
+        {
+            XTestFakeMotionEvent(d, -1, origin.x + 300, origin.y + 215, 0);
+            XFlush(d);
+            pause();
+            click(d, 4);
+        });
+    EXPECT_EQ(host.editGestures, (std::vector<int>{25, -26}));
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_EQ(host.automated[0].first, 25);
+    EXPECT_NEAR(effect->getParameter(effect, 25) - before, 0.01f, 1e-5f);
 }
 
 } // namespace

@@ -183,7 +183,11 @@ TEST_F(EditorTest, OpenBuildsTheGridAndTheHelpPage)
     // Cell geometry: cell 0 at (8, 173), cell 4 in row 1 column 1, the
     // channel cell at (390, 653).
     EXPECT_EQ(editor->getCellSlider(0)->getViewSize(), CRect(8, 185, 188, 197));
-    EXPECT_EQ(editor->getCellDisplay(0)->getViewSize(), CRect(143, 174, 188, 185));
+    // Value displays end with the slider and are as wide as the widest
+    // value text needs ("Band pass" for a filter type); the channel cell's
+    // keeps 45 pixels.
+    EXPECT_EQ(editor->getCellDisplay(0)->getViewSize(), CRect(136, 174, 188, 185));
+    EXPECT_EQ(editor->getChannelDisplay()->getViewSize(), CRect(525, 654, 570, 665));
     EXPECT_EQ(editor->getCellSlider(4)->getViewSize(), CRect(199, 209, 379, 221));
     EXPECT_EQ(editor->getCellSlider(61)->getViewSize(), CRect(199, 665, 379, 677));
     EXPECT_EQ(editor->getChannelSlider()->getViewSize(), CRect(390, 665, 570, 677));
@@ -208,6 +212,7 @@ TEST_F(EditorTest, OpenBuildsTheGridAndTheHelpPage)
 
 TEST_F(EditorTest, HelpTextsNameTheEffectVersionAndLinks)
 {
+    editor->setHelpAddresses("https://qztympora.test/", "author@qztympora.test");
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
     char version[48] = {};
@@ -224,8 +229,23 @@ TEST_F(EditorTest, HelpTextsNameTheEffectVersionAndLinks)
     {
         EXPECT_EQ(versionText.find("debug"), std::string::npos);
     }
+    EXPECT_EQ(editor->getHelpText(2)->getText(), "https://qztympora.test/");
+    EXPECT_EQ(editor->getHelpText(3)->getText(), "author@qztympora.test");
     EXPECT_EQ(editor->getHelpText(2)->getViewSize().left, 217);
     EXPECT_EQ(editor->getHelpText(3)->getViewSize().top, 17);
+}
+
+TEST_F(EditorTest, WithoutAddressesTheHelpPageShowsAndLinksNone)
+{
+    editor->setHelpAddresses("", "");
+    window = editor->openHeadless();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(editor->getHelpText(0)->getText(), "QzTympora");
+    for (int i : {2, 3})
+    {
+        EXPECT_EQ(editor->getHelpText(i)->getText(), "") << i;
+        EXPECT_EQ(editor->getHelpText(i)->getLink(), "") << i;
+    }
 }
 
 TEST_F(EditorTest, OpenCloseAndOpenAgainRebuildsEverything)

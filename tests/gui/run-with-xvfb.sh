@@ -9,20 +9,23 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     [ "${QZ_REQUIRE_XVFB:-0}" = 1 ] && exit 1
     exit 77
 fi
-number=90
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-    number=$((number + 1))
-done
-Xvfb ":$number" -screen 0 "${QZ_XVFB_SCREEN:-640x480x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number to descriptor 3:
+# choosing one here and starting the server after would race with other
+# servers started at the same moment (tests run in parallel), and a test
+# could end up on another test's server, where its input goes astray.
+numberFile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 "${QZ_XVFB_SCREEN:-640x480x24}" -nolisten tcp -noreset \
+    3>"$numberFile" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$numberFile"' EXIT
 tries=0
-until [ -e "/tmp/.X11-unix/X$number" ]; do
+until [ -s "$numberFile" ] && grep -q '^[0-9][0-9]*$' "$numberFile"; do
     tries=$((tries + 1))
     if [ "$tries" -gt 100 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "Xvfb did not start on :$number"
+        echo "Xvfb did not start"
         exit 1
     fi
     sleep 0.1
 done
+number=$(cat "$numberFile")
 DISPLAY=":$number" "$@"

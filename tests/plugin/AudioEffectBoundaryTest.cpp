@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -52,6 +53,46 @@ TEST(AudioEffectBoundary, NoExceptionLeavesAnEntryPoint)
 
     EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
     EXPECT_TRUE(deleted);
+}
+
+// Records the keys the dispatcher hands on; uses only the Return key.
+class KeyEditor : public AEffEditor
+{
+public:
+    using AEffEditor::AEffEditor;
+    bool onKeyDown(VstKeyCode& key) override
+    {
+        keys.push_back(key);
+        return key.virt == VKEY_RETURN;
+    }
+    bool onKeyUp(VstKeyCode& key) override
+    {
+        keys.push_back(key);
+        return false;
+    }
+    std::vector<VstKeyCode> keys;
+};
+
+TEST(AudioEffectBoundary, EditorKeysPassWithTheirCodesAndOutOfRangeCodesNameNoKey)
+{
+    AudioEffectX effect(nullptr, 1, 1);
+    AEffect* e = effect.getAeffect();
+    // Without an editor no key is used.
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'a', 0, nullptr, 0.0f), 0);
+    auto* editor = new KeyEditor(&effect);
+    effect.setEditor(editor);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 0, VKEY_RETURN, nullptr, MODIFIER_SHIFT), 1);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyUp, 0, VKEY_RETURN, nullptr, 0.0f), 0);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'x', 300 + VKEY_RETURN, nullptr, -1e30f), 0);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 'y', -2, nullptr, 1e30f), 0);
+    ASSERT_EQ(editor->keys.size(), 4u);
+    EXPECT_EQ(editor->keys[0].virt, VKEY_RETURN);
+    EXPECT_EQ(editor->keys[0].modifier, MODIFIER_SHIFT);
+    EXPECT_EQ(editor->keys[2].character, 'x');
+    EXPECT_EQ(editor->keys[2].virt, 0);
+    EXPECT_EQ(editor->keys[2].modifier, 0);
+    EXPECT_EQ(editor->keys[3].virt, 0);
+    EXPECT_EQ(editor->keys[3].modifier, 0);
 }
 
 } // namespace

@@ -199,8 +199,9 @@ TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
         EXPECT_GT(loudest[note].second, quietest[note].second) << "note " << note;
 }
 
-// Without options that choose settings the shipped drum bank is loaded; any
-// of them, or --no-bank, leaves the plug-in's own defaults.
+// Without --bank the shipped drum bank is loaded, also for --program and
+// --preset, which choose from it; --no-bank, or --set alone, leaves the
+// plug-in's own defaults.
 TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
 {
     QzTempDir dir;
@@ -212,7 +213,7 @@ TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
         return run.out;
     };
     const std::string bank = listing({"--bank", cDrumBank});
-    const std::string defaults = listing({"--program", "0"});
+    const std::string defaults = listing({"--no-bank"});
     ASSERT_NE(bank, defaults) << "the drum bank changes the plug-in's settings";
     const QzRunResult save = convert({"--no-bank", "--save-preset", dir.file("defaults.fxp")});
     ASSERT_EQ(save.exitCode, 0) << save.err;
@@ -227,9 +228,11 @@ TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
         {{"-q"}, true},
         {{"--plugin", QZ_PLUGIN_BINARY}, true},
         {{"--block-size", "64"}, true},
-        {{"--no-bank"}, false},
-        {{"--program", "0"}, false},
+        {{"--program", "0"}, true},
+        {{"--no-bank", "--program", "0"}, false},
         {{"--set", "Filter1Cutoff=2000Hz"}, false},
+        // The defaults as a program file give the defaults in the bank's
+        // current program.
         {{"--preset", dir.file("defaults.fxp")}, false},
     };
     for (const Case& c : cases)
@@ -611,10 +614,10 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     QzTempDir dir;
     const std::string bank = dir.file("mine.fxb");
     const std::string preset = dir.file("mine.fxp");
-    const QzRunResult save = convert({"--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
-                                      "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40",
-                                      "--set", "Filter2Type=Band pass", "--name", "Mine",
-                                      "--save-bank", bank, "--save-preset", preset});
+    const QzRunResult save = convert(
+        {"--no-bank", "--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
+         "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
+         "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset", preset});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 
@@ -719,6 +722,12 @@ TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
     writeBytes(text, std::vector<std::uint8_t>(200, 'x'));
     const std::string empty = dir.file("empty.wav");
     writeMono(empty, 0, SF_FORMAT_WAV | SF_FORMAT_FLOAT, [](long) { return 0.0f; });
+    const std::string zeroBytes = dir.file("zero.wav");
+    writeBytes(zeroBytes, {});
+    // The plug-in refuses rates below 4 kHz.
+    const std::string twoKilohertz = dir.file("2k.wav");
+    writeAudio(twoKilohertz, 2000, 1, 2000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               [](long n, int) { return pulseTrainAt(2000.0, n); });
     const std::string bogusPlugin = dir.file("bogus.so");
     writeBytes(bogusPlugin, std::vector<std::uint8_t>(100, 0));
 
@@ -744,15 +753,19 @@ TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
     {
         std::vector<std::string> args;
         int exitCode;
-        const char* message;
+        std::string message;
     };
     const std::string out = dir.file("out.mid");
     const std::string in = cRecording;
     const std::vector<Case> cases = {
-        {{dir.file("missing.wav"), "-o", out}, 1, "cannot read audio file"},
+        {{dir.file("missing.wav"), "-o", out},
+         1,
+         "cannot read audio file '" + dir.file("missing.wav") + "': No such file or directory\n"},
         {{dir.path(), "-o", out}, 1, "is a directory"},
-        {{text, "-o", out}, 1, "cannot read audio file"},
+        {{text, "-o", out}, 1, "cannot read audio file '" + text + "': not an audio format"},
         {{empty, "-o", out}, 1, "is empty"},
+        {{zeroBytes, "-o", out}, 1, "audio file '" + zeroBytes + "' is empty (0 bytes)"},
+        {{twoKilohertz, "-o", out}, 1, "(2000 Hz): it refuses that rate"},
         {{in, "-o", out, "--plugin", dir.file("none.so")}, 1, "cannot load plug-in"},
         {{in, "-o", out, "--plugin", bogusPlugin}, 1, "cannot load plug-in"},
         {{in, "-o", out, "--plugin", noEntry}, 1, "has no entry point VSTPluginMain or main"},
@@ -761,9 +774,13 @@ TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
         {{in, "-o", out, "--bank", foreign}, 1, "belongs to another plug-in"},
         {{in, "-o", out, "--bank", longer}, 1, "after the end its header states"},
         {{in, "-o", out, "--bank", badChunk}, 1, "the plug-in refused the settings"},
-        {{in, "-o", out, "--preset", asPreset}, 1, "is a bank file, not a program"},
+        {{in, "-o", out, "--preset", asPreset, "-q"}, 1, "is a bank file, not a program"},
         {{in, "-o", out, "--bank", dir.file("none.fxb")}, 1, "cannot read bank"},
-        {{in, "-o", out, "--program", "16"}, 1, "program 16 does not exist"},
+        {{in, "-o", out, "--program", "16", "-q"}, 1, "program 16 does not exist"},
+        {{in, "-o", out, "--program", "Jazz brushes", "-q"},
+         1,
+         "--program Jazz brushes: no program has that name (the programs are 0 \"Drum kit\", 1 "
+         "\"Full mix\""},
         {{in, "-o", out, "--set", "Filter99Cutoff=100Hz"},
          1,
          "no parameter named 'Filter99Cutoff'"},
@@ -803,19 +820,97 @@ TEST(QzConvertTool, BadInputFailsWithOneLineAndNoOutput)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << "\n" << run.err;
         EXPECT_EQ(run.err.find("qztympora-convert: "), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.find("rror :"), std::string::npos) << "in the converter's words";
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(dir.list(), before) << what << "left files behind";
     }
+}
+
+// A program by its number in the shipped bank, or by its name in any case;
+// --list-parameters beside a conversion does both.
+TEST(QzConvertTool, SelectsTheBanksProgramsByNumberOrName)
+{
+    QzTempDir dir;
+    const QzRunResult byNumber = convert(
+        {cRecording, "-o", dir.file("a.mid"), "--csv", dir.file("a.csv"), "-q", "--program", "1"});
+    ASSERT_EQ(byNumber.exitCode, 0) << byNumber.err;
+    const QzRunResult withBank =
+        convert({cRecording, "-o", dir.file("b.mid"), "--csv", dir.file("b.csv"), "-q", "--bank",
+                 cDrumBank, "--program", "1"});
+    ASSERT_EQ(withBank.exitCode, 0) << withBank.err;
+    const QzRunResult byName =
+        convert({cRecording, "-o", dir.file("c.mid"), "--csv", dir.file("c.csv"), "-q", "--program",
+                 "full MIX", "--list-parameters"});
+    ASSERT_EQ(byName.exitCode, 0) << byName.err;
+
+    const auto rows = readCsvRows(dir.file("a.csv"));
+    EXPECT_FALSE(rows.empty()) << "program 1 of the shipped bank finds the hits";
+    EXPECT_EQ(rows, readCsvRows(dir.file("b.csv")));
+    EXPECT_EQ(rows, readCsvRows(dir.file("c.csv"))) << "\"Full mix\" is program 1";
+    EXPECT_EQ(readBytes(dir.file("a.mid")), readBytes(dir.file("c.mid")));
+    EXPECT_NE(byName.out.find("VelocityScanTime"), std::string::npos) << "and lists";
+    EXPECT_NE(byName.out.find(" notes in 9.500 s of audio"), std::string::npos) << byName.out;
+}
+
+// The file lasts as long as the audio, is named after it, and carries the
+// meter and tempo a sequencer needs to lay it on a bar grid.
+TEST(QzConvertTool, MidiFileSpansTheAudioWithNameMeterAndTempo)
+{
+    QzTempDir dir;
+    const std::string mid = dir.file("drums.mid");
+    const QzRunResult run = convert({cRecording, "-o", mid, "-q", "--tempo", "96"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QzMidiFile file = readMidi(mid);
+    EXPECT_EQ(file.trackName, "drums");
+    EXPECT_EQ(file.timeSignature[0], 4);
+    EXPECT_EQ(file.timeSignature[1], 4);
+    EXPECT_EQ(file.tempo, 625000);
+    ASSERT_FALSE(file.events.empty());
+    EXPECT_LT(secondsOf(file, file.events.back().tick), 9.4);
+    EXPECT_NEAR(secondsOf(file, file.endTick), 9.5, 0.001) << "the end of the audio";
+}
+
+// At 8 kHz the drum bank's hi-hat band (7 kHz) lies above half the rate: the
+// report says so for that band alone.
+TEST(QzConvertTool, WarnsOfEachBandTheRateLowers)
+{
+    QzTempDir dir;
+    const std::string low = dir.file("low.wav");
+    writeAudio(low, 16000, 1, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               [](long n, int) { return pulseTrainAt(8000.0, n); });
+    const QzRunResult run = convert({low, "-o", dir.file("low.mid"), "--program", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: band 3's filter cutoff 7000 Hz lies above half the rate of "
+                           "low.wav (8000 Hz): the plug-in lowers it to 4000 Hz\n"),
+              std::string::npos)
+        << run.err;
+    std::size_t warnings = 0;
+    for (std::size_t at = run.err.find("warning:"); at != std::string::npos;
+         at = run.err.find("warning:", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << run.err;
+    const QzRunResult quiet = convert({low, "-o", dir.file("low.mid"), "-q"});
+    EXPECT_EQ(quiet.err, "");
+}
+
+TEST(QzConvertTool, VersionIsThePackages)
+{
+    const QzRunResult run = convert({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "qztympora-convert " QZ_VERSION_TEXT "\n");
 }
 
 TEST(QzConvertTool, HelpListsEveryOption)
 {
     const QzRunResult run = convert({"--help"});
     ASSERT_EQ(run.exitCode, 0);
-    for (const char* option : {"-o, --output", "--plugin", "--csv", "--audio-out", "--tempo",
-                               "--no-latency-compensation", "--block-size", "--threads", "--bank", "--program",
-                               "--preset", "--set", "--save-bank", "--save-preset",
-                               "--list-parameters", "--quiet", "--help", "--no-bank", "Examples:"})
+    for (const char* option : {"-o, --output", "--plugin",      "--csv",
+                               "--audio-out",  "--tempo",       "--no-latency-compensation",
+                               "--block-size", "--threads",     "--bank",
+                               "--program",    "--preset",      "--set",
+                               "--save-bank",  "--save-preset", "--list-parameters",
+                               "--quiet",      "--help",        "--version",
+                               "--no-bank",    "Examples:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find(QZ_PLUGIN_BINARY), std::string::npos) << "shows the default plug-in";
     EXPECT_NE(run.out.find("shipped drum bank is loaded:\n                           " +

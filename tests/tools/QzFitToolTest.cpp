@@ -292,6 +292,13 @@ TEST(QzFitTool, ShippedBankJudgedOnTheDemo)
         EXPECT_GE(tableRow(judged.out, note, "fit")[4], 0.95) << judged.out;
 }
 
+TEST(QzFitTool, VersionIsThePackages)
+{
+    const QzRunResult run = runProgram(cFit, {"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "qztympora-fit " QZ_VERSION_TEXT "\n");
+}
+
 TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
 {
     QzTempDir dir;
@@ -300,6 +307,15 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
     std::ofstream(dir.file("p3.fxb.offsets")) << "program 3\n36 +1.0ms\n";
     writeBytes(dir.file("bad.fxb"), readBytes(cDrumBank));
     std::ofstream(dir.file("bad.fxb.offsets")) << "program 3\n36 +1.0\n";
+    // The demo recording's header saying 2000 Hz, a rate the plug-in refuses.
+    std::vector<std::uint8_t> slow = readBytes(cRecording);
+    ASSERT_EQ(std::string(slow.begin() + 12, slow.begin() + 16), "fmt ");
+    for (int i = 0; i < 4; ++i)
+    {
+        slow[static_cast<std::size_t>(24 + i)] = static_cast<std::uint8_t>(2000 >> (8 * i));
+        slow[static_cast<std::size_t>(28 + i)] = static_cast<std::uint8_t>(8000 >> (8 * i));
+    }
+    writeBytes(dir.file("2k.wav"), slow);
     const std::string out = dir.file("out.fxb");
     const struct
     {
@@ -307,6 +323,9 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         int exitCode;
         const char* message;
     } cases[] = {
+        {{dir.file("2k.wav"), cGroundTruth, "--note", "36", "--save-bank", out},
+         1,
+         "(2000 Hz): it refuses that rate"},
         {{cRecording, dir.file("none.csv"), "--note", "36", "--save-bank", out},
          1,
          "cannot read ground truth"},

@@ -382,8 +382,9 @@ TEST_F(QzSessionTool, FittingToolJudgesASession)
                   8);
         EXPECT_EQ(note, row.second);
         EXPECT_EQ(count, hits[row.second]);
-        // The shipped programs were fitted on the generator's stems.
-        EXPECT_GT(f50, 0.85);
+        // The shipped programs were fitted on such stems (among others): each
+        // track was converted with its own.
+        EXPECT_GT(f50, 0.7);
     }
     EXPECT_NE(run.out.find("bleed rejection on"), std::string::npos);
 
@@ -499,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(
         QzSessionError{"UnknownProgramName",
                        {"--track", "@kick.wav=2", "--track", "@snare.wav=Cowbell"},
                        1,
-                       "no program is named 'Cowbell'"},
+                       "Cowbell: no program has that name"},
         QzSessionError{"ProgramOutOfRange",
                        {"--track", "@kick.wav=2", "--track", "@snare.wav=99"},
                        1,

@@ -213,8 +213,18 @@ bool parseMidiFile(const std::vector<std::uint8_t>& bytes, QzMidiFile& file, std
             }
             if (type == 0x51 && length == 3 && file.tempo < 0)
                 file.tempo = (long(bytes[at]) << 16) | (long(bytes[at + 1]) << 8) | bytes[at + 2];
+            if (type == 0x03 && file.trackName.empty())
+                file.trackName.assign(bytes.begin() + at, bytes.begin() + at + length);
+            if (type == 0x58 && length == 4 && file.timeSignature[0] < 0)
+            {
+                file.timeSignature[0] = bytes[at];
+                file.timeSignature[1] = 1 << bytes[at + 1];
+            }
             if (type == 0x2F && length == 0)
+            {
                 file.endOfTrack = true;
+                file.endTick = tick;
+            }
             at += length;
         }
         else if (status >= 0x80 && status < 0xF0)

@@ -52,8 +52,11 @@ struct QzMidiFile
     int format = -1;
     int tracks = 0;
     int division = 0;
-    long tempo = -1; // microseconds per quarter from the first tempo event
+    long tempo = -1;                 // microseconds per quarter from the first tempo event
+    std::string trackName;           // of the first track-name event
+    int timeSignature[2] = {-1, -1}; // of the first: beats, note value
     bool endOfTrack = false;
+    std::uint64_t endTick = 0;
     std::vector<QzMidiFileEvent> events; // channel messages, in file order
 };
 

@@ -2,7 +2,9 @@
 // reaches it: the DLL is loaded, audio with hits processed, the editor
 // opened with effEditOpen in a parent window and idled; the window's pixels,
 // read back through GDI, must equal the headless render of an in-process
-// plug-in given the same calls.
+// plug-in given the same calls. A double click on a cell's value, keys
+// posted to the window and a wheel notch over a slider each reach the host
+// as one gesture.
 #include "FakeHost.h"
 #include "QzEditorRender.h"
 #include "QzPluginModule.h"
@@ -11,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -92,6 +99,121 @@ TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
     HWND child = GetWindow(parent, GW_CHILD);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(differingPixels(readWindow(child), reference), 0);
+
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    DestroyWindow(parent);
+    module.close();
+}
+
+void pump(AEffect* effect, DWORD milliseconds)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    do
+    {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        Sleep(10);
+    } while (static_cast<int>(end - GetTickCount()) > 0);
+}
+
+void sendMouse(int x, int y, DWORD flags, DWORD data = 0)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((x * 65535 + width / 2) / (width - 1));
+    input.mi.dy = static_cast<LONG>((y * 65535 + height / 2) / (height - 1));
+    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+    input.mi.mouseData = data;
+    SendInput(1, &input, sizeof input);
+}
+
+TEST(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
+{
+    FakeHost host;
+    ScopedHost scoped(host);
+    QzPluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
+    const QzPluginEntry entry = module.findEntry("main");
+    ASSERT_NE(entry, nullptr);
+    AEffect* effect = entry(FakeHost::callback);
+    ASSERT_NE(effect, nullptr);
+    feedEditorHits(effect);
+    WNDCLASSA c{};
+    c.lpfnWndProc = DefWindowProcA;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "QzTestHostWindow";
+    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassA(&c);
+    HWND parent =
+        CreateWindowExA(0, "QzTestHostWindow", "QzTympora editor test", WS_POPUP | WS_VISIBLE, 0, 0,
+                        cWidth, cHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
+    pump(effect, 300);
+    HWND child = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    POINT origin{0, 0};
+    ClientToScreen(child, &origin);
+
+    // A double click on cell 3's value (band 1's cutoff, the value display
+    // ending at x = 188 on y = 198..209) with real input; the typed keys and
+    // Return posted to the window as a keyboard would send them.
+    std::atomic<bool> clicked{false};
+    std::thread user(
+        [&]
+        {
+            const int x = origin.x + 180, y = origin.y + 203;
+            sendMouse(x, y, 0);
+            Sleep(60);
+            for (int i = 0; i < 2; ++i)
+            {
+                sendMouse(x, y, MOUSEEVENTF_LEFTDOWN);
+                Sleep(20);
+                sendMouse(x, y, MOUSEEVENTF_LEFTUP);
+                Sleep(40);
+            }
+            clicked = true;
+        });
+    while (!clicked)
+        pump(effect, 10);
+    user.join();
+    pump(effect, 200);
+    host.editGestures.clear();
+    host.automated.clear();
+    host.gesturesBeforeAutomated.clear();
+    for (char ch : std::string("120hz"))
+        PostMessageA(child, WM_CHAR, static_cast<WPARAM>(ch), 1);
+    PostMessageA(child, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(child, WM_KEYUP, VK_RETURN, 1);
+    pump(effect, 200);
+    EXPECT_EQ(host.editGestures, (std::vector<int>{24, -25}));
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_EQ(host.automated[0].first, 24);
+    EXPECT_EQ(host.gesturesBeforeAutomated, (std::vector<size_t>{1}));
+    char shown[64] = {};
+    effect->dispatcher(effect, effGetParamDisplay, 24, 0, shown, 0.0f);
+    EXPECT_STREQ(shown, "120.000");
+
+    // One wheel notch up over cell 4's slider (band 2's cutoff: x 199..379,
+    // y 209..221), the position in screen coordinates as Windows gives it.
+    const float before = effect->getParameter(effect, 25);
+    host.editGestures.clear();
+    host.automated.clear();
+    PostMessageA(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA),
+                 MAKELPARAM(origin.x + 300, origin.y + 215));
+    pump(effect, 200);
+    EXPECT_EQ(host.editGestures, (std::vector<int>{25, -26}));
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_NEAR(effect->getParameter(effect, 25) - before, 0.01f, 1e-5f);
 
     effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);

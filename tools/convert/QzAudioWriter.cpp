@@ -1,5 +1,7 @@
 #include "QzAudioWriter.h"
 
+#include "QzSoundFileMessage.h"
+
 #include <sndfile.h>
 
 #include <cctype>
@@ -53,7 +55,7 @@ bool QzAudioWriter::open(const std::string& path, int format, int channels, int 
     file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
     {
-        error = std::string("cannot write audio: ") + sf_strerror(nullptr);
+        error = "cannot write audio: " + soundFileReason(nullptr);
         return false;
     }
     // Float samples beyond full scale stay as they are.
@@ -69,7 +71,7 @@ bool QzAudioWriter::write(const float* buffer, long frameCount, std::string& err
         return true;
     if (sf_writef_float(file, buffer, frameCount) != frameCount)
     {
-        error = std::string("cannot write audio: ") + sf_strerror(file);
+        error = "cannot write audio: " + soundFileReason(file);
         return false;
     }
     return true;
@@ -84,7 +86,7 @@ bool QzAudioWriter::close(std::string& error)
     file = nullptr;
     if (result != 0)
     {
-        error = std::string("cannot finish audio file: ") + sf_error_number(result);
+        error = "cannot finish audio file: " + soundFileReasonOf(result);
         return false;
     }
     return true;

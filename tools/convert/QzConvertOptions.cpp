@@ -25,7 +25,7 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
                 "') exclude each other: give every recording as --track FILE=PROGRAM";
         return false;
     }
-    const char* alone = parsed.program >= 0              ? "--program"
+    const char* alone = parsed.program >= 0 || !parsed.programByName.empty() ? "--program"
                         : !parsed.audioOutPath.empty()   ? "--audio-out"
                         : !parsed.saveBankPath.empty()   ? "--save-bank"
                         : !parsed.savePresetPath.empty() ? "--save-preset"
@@ -126,14 +126,15 @@ std::string convertUsage(const QzToolLocations& defaults)
            plugin +
            ")\n"
            "  --bank FILE.fxb          load a VST bank file (all programs)\n"
-           "                           Without --bank, --program, --preset or --set the\n"
+           "                           Without --bank (or --no-bank, or --set alone) the\n"
            "                           shipped drum bank is loaded:\n"
            "                           " +
            bank +
            "\n"
            "  --no-bank                start from the plug-in's own default settings\n"
            "                           instead of the shipped drum bank\n"
-           "  --program N              select program N (0 = the first)\n"
+           "  --program N|NAME         select the bank's program N (0 = the first) or the\n"
+           "                           one named NAME (\"Full mix\", any case)\n"
            "  --preset FILE.fxp        load a VST program file into the current program\n"
            "  --set NAME=VALUE         set a parameter, found by its name (or index), to\n"
            "                             a normalised value 0..1      Band2State=1\n"
@@ -152,6 +153,7 @@ std::string convertUsage(const QzToolLocations& defaults)
            "Other:\n"
            "  -q, --quiet              no progress bar and no settings report\n"
            "  -h, --help               show this text\n"
+           "  --version                show the version\n"
            "\n"
            "Outputs appear only when everything succeeded. Exit status: 0 success,\n"
            "1 failure (a one-line reason on standard error), 2 bad command line.\n"
@@ -333,12 +335,19 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             long program = 0;
             if (!takeValue(text))
                 return false;
-            if (!qzParseInteger(text, 0, 1000000, program))
+            // A number selects by number, any other text by name (which the
+            // plug-in's programs tell once it is loaded).
+            parsed.program = -1;
+            parsed.programByName.clear();
+            if (qzParseInteger(text, 0, 1000000, program))
+                parsed.program = static_cast<int>(program);
+            else if (!text.empty())
+                parsed.programByName = text;
+            else
             {
-                error = "--program needs a program number 0 or above, got '" + text + "'";
+                error = "--program needs a program number 0 or above or a program's name";
                 return false;
             }
-            parsed.program = static_cast<int>(program);
         }
         else if (arg == "--block-size")
         {
@@ -430,6 +439,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             parsed.help = true;
         }
+        else if (arg == "--version")
+        {
+            if (!noValue())
+                return false;
+            parsed.version = true;
+        }
         else
         {
             error = "unknown option '" + arg + "' (see --help)";
@@ -442,11 +457,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         error = "--bank and --no-bank exclude each other";
         return false;
     }
-    // A session's programs are those of the shipped bank unless a bank is
-    // named (or none wanted).
-    if (!noBank && parsed.bankPath.empty() &&
-        ((parsed.presetPath.empty() && parsed.program < 0 && parsed.settings.empty()) ||
-         !parsed.tracks.empty()))
+    // --program and --preset choose from the shipped bank as a run without
+    // options does; --set alone starts from the plug-in's own defaults. A
+    // session's tracks choose their programs from it too.
+    const bool programChosen = parsed.program >= 0 || !parsed.programByName.empty() ||
+                               !parsed.presetPath.empty() || !parsed.tracks.empty();
+    if (!noBank && parsed.bankPath.empty() && (programChosen || parsed.settings.empty()))
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
@@ -454,11 +470,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     if (parsed.align && parsed.bankPath.empty())
     {
         error = "--align uses the note offsets beside a bank: give --bank FILE.fxb (with "
-                "--program, --preset or --set the shipped drum bank loads only when named)";
+                "--no-bank or --set alone no bank is loaded)";
         return false;
     }
 
-    if (!parsed.help && !parsed.tracks.empty())
+    if (!parsed.help && !parsed.version && !parsed.tracks.empty())
     {
         if (!checkTracks(parsed, error))
             return false;
@@ -473,7 +489,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             return false;
         }
     }
-    else if (!parsed.help)
+    else if (!parsed.help && !parsed.version)
     {
         if (!parsed.input.empty() && parsed.output.empty())
         {

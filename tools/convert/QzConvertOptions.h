@@ -30,11 +30,11 @@ struct QzConvertOptions
     // NAME=VALUE texts in command-line order.
     std::vector<std::string> settings;
     std::string programName; // empty: the current program keeps its name
-    int program = -1;        // -1: keep the plug-in's current program
-    // A program chosen by its name (without regard to case) instead.
-    std::string programByName;
-    // Set when bankPath is the shipped drum bank, loaded because no option
-    // chose settings (--bank, --preset, --program, --set, --no-bank).
+    int program = -1;          // -1: keep the plug-in's current program
+    std::string programByName; // a program to select by its name instead
+    // Set when bankPath is the shipped drum bank, loaded because neither
+    // --bank nor --no-bank was given (nor --set without --program or
+    // --preset).
     bool defaultBank = false;
     int blockSize = 512;
     // Plug-in instances converting at once, each with a share of the bands
@@ -60,6 +60,7 @@ struct QzConvertOptions
     bool listParameters = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..argc-1]. Returns false with a one-line reason on an unknown

@@ -1,13 +1,14 @@
 #include "QzConverter.h"
+#include "QzTrackConversion.h"
 
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
+#include "QzConverterSettings.h"
 #include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
 #include "QzNoteOffsets.h"
 #include "QzOnsetRefiner.h"
 #include "QzOutputFile.h"
-#include "QzParameterValue.h"
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzSettingsFile.h"
@@ -15,13 +16,13 @@
 #include "QzWorkerGroup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -32,9 +33,6 @@ namespace
 {
 
 constexpr int cMidiNotes = 128;
-// Hosts hand plug-ins 24-byte name buffers, so longer names arrive cut to 23
-// characters; a longer name given in full still finds them.
-constexpr std::size_t cCutNameLength = 23;
 constexpr float cDefaultSampleRate = 44100.0f;
 // Bands that pay for an instance of their own when converting in parallel.
 constexpr int cBandsPerLane = 8;
@@ -44,18 +42,19 @@ constexpr long cStretchFrames = 32768;
 // of stereo at 48 kHz (1.4 GB).
 constexpr std::int64_t cMaxRememberedFrames = std::int64_t(3600) * 48000;
 
-std::string lower(const std::string& s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string baseName(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The MIDI track is named after the recording, as a host names a track
+// after the file dropped on it: its file name without the extension.
+std::string trackNameOf(const std::string& input)
+{
+    const std::string name = baseName(input);
+    const std::string::size_type dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 class QzConverter
@@ -81,12 +80,25 @@ public:
             throw QzToolError(error);
         const float sampleRate =
             options.input.empty() ? cDefaultSampleRate : static_cast<float>(reader.getSampleRate());
-        host.setSampleRate(sampleRate);
+        // A rate the plug-in refuses fails before anything is loaded.
+        if (!options.input.empty())
+            requireRate(sampleRate);
+        host.setSampleRate(cDefaultSampleRate);
         host.setBlockSize(options.blockSize);
 
-        applySettings();
+        settings.apply();
+        if (options.align)
+            alignNotes();
+        // The file's rate after the settings, as a host changes the rate of a
+        // set-up plug-in: the plug-in then lowers the cutoffs above half the
+        // new rate.
+        if (!options.input.empty())
+        {
+            host.setSampleRate(sampleRate);
+            settings.warnLoweredCutoffs(sampleRate);
+        }
         if (options.listParameters)
-            listParameters();
+            settings.listParameters(out);
         if (!options.saveBankPath.empty())
             saveBank();
         if (!options.savePresetPath.empty())
@@ -104,58 +116,6 @@ public:
     }
 
 private:
-    void applySettings()
-    {
-        if (options.defaultBank)
-            loadDefaultBank();
-        else if (!options.bankPath.empty())
-            loadBank();
-        if (!options.bankPath.empty() && !options.quiet)
-        {
-            if (options.defaultBank)
-                std::fprintf(err,
-                             "loaded the shipped drum bank %s (--no-bank for the plug-in's own "
-                             "defaults)\n",
-                             options.bankPath.c_str());
-            else
-                std::fprintf(err, "loaded bank %s\n", options.bankPath.c_str());
-        }
-        if (options.program >= 0)
-        {
-            if (options.program >= host.getNumPrograms())
-                throw QzToolError("program " + std::to_string(options.program) +
-                                  " does not exist: the plug-in has programs 0 to " +
-                                  std::to_string(host.getNumPrograms() - 1));
-            host.setProgram(options.program);
-        }
-        if (!options.programByName.empty())
-            selectProgramByName();
-        if (!options.presetPath.empty())
-            loadPreset();
-        for (const std::string& setting : options.settings)
-            applySetting(setting);
-        if (!options.programName.empty())
-            host.setProgramName(options.programName);
-        if (options.align)
-            alignNotes();
-    }
-
-    void selectProgramByName()
-    {
-        // Selecting a program is how the interface tells its name; the one
-        // found stays selected.
-        const std::string wanted = lower(options.programByName);
-        for (VstInt32 p = 0; p < host.getNumPrograms(); ++p)
-        {
-            host.setProgram(p);
-            if (lower(host.getProgramName()) == wanted)
-                return;
-        }
-        throw QzToolError(
-            "no program is named '" + options.programByName + "'" +
-            (options.bankPath.empty() ? std::string() : " in bank '" + options.bankPath + "'"));
-    }
-
     // The current program's offsets from beside the bank, as shifts: those
     // of the notes on the attacks, or at the triggers with --no-attack.
     void alignNotes()
@@ -267,150 +227,12 @@ private:
                              : "");
     }
 
-    void loadBank()
+    void requireRate(float rate)
     {
-        const QzVstFile::Bank bank = QzSettingsFile::loadBank(host, options.bankPath);
-        if (bank.currentProgram >= 0 && bank.currentProgram < host.getNumPrograms())
-            host.setProgram(bank.currentProgram);
-    }
-
-    // Without settings options the shipped bank is wanted; when it cannot be
-    // used the user learns how to do without it.
-    void loadDefaultBank()
-    {
-        const char* const hint = "give --bank FILE.fxb, or --no-bank for the plug-in's own "
-                                 "default settings";
-        if (options.bankPath.empty())
-            throw QzToolError(std::string("cannot tell where this program lies, so not where the "
-                                          "shipped drum bank is: ") +
-                              hint);
-        try
-        {
-            loadBank();
-        }
-        catch (const QzToolError& failure)
-        {
-            throw QzToolError(std::string(failure.what()) + " (the shipped drum bank, loaded " +
-                              "when no settings are given; " + hint + ")");
-        }
-    }
-
-    void loadPreset() { QzSettingsFile::loadProgram(host, options.presetPath); }
-
-    const std::vector<std::string>& parameterNames()
-    {
-        if (names.empty())
-            for (VstInt32 i = 0; i < host.getNumParams(); ++i)
-                names.push_back(host.getParameterName(i));
-        return names;
-    }
-
-    // By index, by exact name, without regard to case, or by a name the
-    // interface's text limit has cut short.
-    VstInt32 findParameter(const std::string& name)
-    {
-        const std::vector<std::string>& all = parameterNames();
-        if (!name.empty() &&
-            std::all_of(name.begin(), name.end(),
-                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
-        {
-            const long index = name.size() < 10 ? std::strtol(name.c_str(), nullptr, 10) : -1;
-            if (index >= 0 && index < static_cast<long>(all.size()))
-                return static_cast<VstInt32>(index);
-        }
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i] == name)
-                return static_cast<VstInt32>(i);
-        const std::string wanted = lower(name);
-        VstInt32 found = -1;
-        int matches = 0;
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (lower(all[i]) == wanted)
-            {
-                found = static_cast<VstInt32>(i);
-                ++matches;
-            }
-        if (matches == 0)
-        {
-            for (std::size_t i = 0; i < all.size(); ++i)
-                if (all[i].size() >= cCutNameLength && wanted.size() > all[i].size() &&
-                    wanted.compare(0, all[i].size(), lower(all[i])) == 0)
-                {
-                    found = static_cast<VstInt32>(i);
-                    ++matches;
-                }
-        }
-        if (matches != 1)
-            return -1;
-        return found;
-    }
-
-    void applySetting(const std::string& setting)
-    {
-        const std::string::size_type at = setting.find('=');
-        const std::string name = setting.substr(0, at);
-        const std::string written = setting.substr(at + 1);
-        const VstInt32 index = findParameter(name);
-        if (index < 0)
-            throw QzToolError("--set " + setting + ": the plug-in has no parameter named '" + name +
-                              "' (see --list-parameters)");
-        QzParameterValue value;
-        std::string error;
-        if (!parseParameterValue(written, value, error))
-            throw QzToolError("--set " + setting + ": " + error);
-
-        const std::string label = host.getParameterLabel(index);
-        const QzTextAtValue textAt = [this, index](float n)
-        {
-            host.setParameter(index, n);
-            return host.getParameterDisplay(index);
-        };
-        const float before = host.getParameter(index);
-        float normalised = 0.0f;
-        bool found = false;
-        switch (value.kind)
-        {
-        case QzParameterValue::Normalised:
-            if (value.number < 0.0 || value.number > 1.0)
-                error = "normalised values lie in 0..1; write a real value with its unit" +
-                        (label.empty() ? std::string(" or after '#'") : " '" + label + "'");
-            else
-            {
-                normalised = static_cast<float>(value.number);
-                found = true;
-            }
-            break;
-        case QzParameterValue::Real:
-        {
-            double real = 0.0;
-            found = realValueInUnit(value, label, real, error) &&
-                    findNormalisedForReal(textAt, real, label, normalised, error);
-            break;
-        }
-        case QzParameterValue::Text:
-            found = findNormalisedForText(textAt, value.text, normalised, error);
-            break;
-        }
-        if (!found)
-        {
-            host.setParameter(index, before);
-            throw QzToolError("--set " + setting + ": " + error);
-        }
-        host.setParameter(index, normalised);
-        if (!options.quiet)
-            std::fprintf(err, "set %s to %s%s%s\n", parameterNames()[index].c_str(),
-                         host.getParameterDisplay(index).c_str(), label.empty() ? "" : " ",
-                         label.c_str());
-    }
-
-    void listParameters()
-    {
-        std::fprintf(out, "%5s  %-24s %-5s %s\n", "index", "name", "unit", "value");
-        for (VstInt32 i = 0; i < host.getNumParams(); ++i)
-            std::fprintf(out, "%5d  %-24s %-5s %s\n", static_cast<int>(i),
-                         parameterNames()[i].c_str(), host.getParameterLabel(i).c_str(),
-                         host.getParameterDisplay(i).c_str());
-        std::fflush(out);
+        if (!host.acceptsSampleRate(rate))
+            throw QzToolError("the plug-in cannot run at the rate of '" + options.input + "' (" +
+                              std::to_string(std::lround(rate)) +
+                              " Hz): it refuses that rate (resample the file)");
     }
 
     void saveBank()
@@ -442,8 +264,8 @@ private:
         std::vector<int> noteBands;
         for (int band = 1;; ++band)
         {
-            const VstInt32 bandState = findParameter("Band" + std::to_string(band) + "State");
-            const VstInt32 midiState = findParameter("MIDI" + std::to_string(band) + "State");
+            const VstInt32 bandState = settings.findParameter("Band" + std::to_string(band) + "State");
+            const VstInt32 midiState = settings.findParameter("MIDI" + std::to_string(band) + "State");
             if (bandState < 0 || midiState < 0)
                 break;
             bandStates.push_back(bandState);
@@ -472,13 +294,14 @@ private:
             auto instance = std::make_unique<QzPluginHost>();
             if (!instance->load(options.pluginPath, error))
                 throw QzToolError(error);
-            instance->setSampleRate(sampleRate);
             instance->setBlockSize(options.blockSize);
-            // A copy that differs in anything would give other notes: then
-            // one instance converts alone.
-            bool same = instance->setChunk(true, chunk) &&
-                        instance->getNumParams() == host.getNumParams() &&
-                        instance->getLatency() == host.getLatency();
+            // Settings, then the rate, in the order the first instance had
+            // them. A copy that differs in anything would give other notes:
+            // then one instance converts alone.
+            bool same = instance->setChunk(true, chunk);
+            instance->setSampleRate(sampleRate);
+            same = same && instance->getNumParams() == host.getNumParams() &&
+                   instance->getLatency() == host.getLatency();
             for (VstInt32 i = 0; same && i < host.getNumParams(); ++i)
                 same = instance->getParameter(i) == values[static_cast<std::size_t>(i)];
             if (!same)
@@ -510,17 +333,26 @@ private:
 
         if (track != nullptr)
             describeTrack(sampleRate);
-        std::ofstream midiStream;
+        // A session's track is kept in memory, not written.
         if (track == nullptr)
-        {
             midiOutput.create(options.output);
-            midiStream.open(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
-            if (!midiStream)
+        // The writer seeks back to patch the track length, which a pipe or
+        // device cannot: for those the file is made in memory and written
+        // out whole at the end.
+        const bool inMemory = track != nullptr || midiOutput.isDirect();
+        std::ofstream midiFile;
+        std::ostringstream midiMemory;
+        if (!inMemory)
+        {
+            midiFile.open(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
+            if (!midiFile)
                 throw QzToolError("cannot write '" + options.output + "'");
         }
+        std::ostream& midiStream =
+            inMemory ? static_cast<std::ostream&>(midiMemory) : midiFile;
         const std::uint32_t tempo =
             static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
-        QzMidiFileWriter midi(midiStream, tempo);
+        QzMidiFileWriter midi(midiStream, tempo, trackNameOf(options.input));
 
         std::ofstream csvStream;
         if (!options.csvPath.empty())
@@ -731,11 +563,20 @@ private:
 
         if (track != nullptr)
             return;
-        if (!midi.finish())
+        // The file lasts as long as the audio, not only to its last note.
+        if (!midi.finish(midi.ticksForSeconds(audioSeconds)))
             throw QzToolError("cannot write '" + options.output + "'");
-        midiStream.close();
-        if (!midiStream)
-            throw QzToolError("cannot write '" + options.output + "'");
+        if (midiOutput.isDirect())
+        {
+            const std::string bytes = midiMemory.str();
+            midiOutput.write(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        }
+        else
+        {
+            midiFile.close();
+            if (!midiFile)
+                throw QzToolError("cannot write '" + options.output + "'");
+        }
         if (csvStream.is_open())
         {
             csvStream.close();
@@ -822,43 +663,7 @@ private:
         track->sampleRate = sampleRate;
         track->program = host.getProgram();
         track->programName = host.getProgramName();
-        track->bands.clear();
-        const auto number = [this](const std::string& name, double& value)
-        {
-            const VstInt32 index = findParameter(name);
-            if (index < 0)
-                return false;
-            const std::string text = host.getParameterDisplay(index);
-            char* end = nullptr;
-            value = std::strtod(text.c_str(), &end);
-            return end != text.c_str();
-        };
-        static const char* const cFilterTypes[] = {"low pass", "high pass", "band pass", "notch"};
-        for (int band = 1;; ++band)
-        {
-            const std::string b = std::to_string(band);
-            const VstInt32 bandState = findParameter("Band" + b + "State");
-            const VstInt32 midiState = findParameter("MIDI" + b + "State");
-            const VstInt32 type = findParameter("Filter" + b + "Type");
-            if (bandState < 0 || midiState < 0 || type < 0)
-                break;
-            if (host.getParameter(bandState) < 0.5f || host.getParameter(midiState) < 0.5f)
-                continue;
-            QzTrackConversion::Band sending;
-            double note = 0.0;
-            if (!number("Drum" + b + "MIDINoteNumber", note) ||
-                !number("Filter" + b + "Cutoff", sending.cutoffHz) ||
-                !number("Filter" + b + "Q", sending.q))
-                continue;
-            sending.note = static_cast<int>(note);
-            const std::string typeText = lower(host.getParameterDisplay(type));
-            sending.filterType = -1;
-            for (int t = 0; t < 4; ++t)
-                if (typeText == cFilterTypes[t])
-                    sending.filterType = t;
-            if (sending.filterType >= 0)
-                track->bands.push_back(sending);
-        }
+        track->bands = readSendingBands(host, settings);
     }
 
     void writeEvents(QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
@@ -904,10 +709,23 @@ private:
                            std::to_string(n) + ": " + std::to_string(notesPerNumber[n]);
             }
         const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
-        std::fprintf(out, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
+        // An output written to standard output (-o /dev/stdout) keeps it to
+        // itself: the summary goes to standard error then.
+        std::FILE* summary = out;
+        struct stat outStatus;
+        if (fstat(fileno(out), &outStatus) == 0)
+            for (const std::string* path :
+                 {&options.output, &options.csvPath, &options.audioOutPath})
+            {
+                struct stat status;
+                if (!path->empty() && stat(path->c_str(), &status) == 0 &&
+                    status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
+                    summary = err;
+            }
+        std::fprintf(summary, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
                      baseName(options.input).c_str(), total, audioSeconds,
                      perNote.empty() ? "no notes" : perNote.c_str(), options.output.c_str(), speed);
-        std::fflush(out);
+        std::fflush(summary);
     }
 
     const QzConvertOptions& options;
@@ -922,10 +740,10 @@ private:
     std::int64_t lastNoteOff[16][cMidiNotes] = {};
     QzTrackConversion* track;     // a session's track: its events are kept there
     QzPluginHost host;
+    QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;
     std::vector<std::unique_ptr<QzPluginHost>> extraHosts;
-    std::vector<std::string> names;
     QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
     // A stretch of input for both plug-in inputs.
     struct QzInputStretch

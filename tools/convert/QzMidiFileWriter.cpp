@@ -1,5 +1,6 @@
 #include "QzMidiFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -19,11 +20,18 @@ void writeU16(std::ostream& out, std::uint32_t v)
 }
 
 constexpr std::uint32_t cMaxVariableLength = 0x0FFFFFFF;
+constexpr std::size_t cMaxTrackNameLength = 127; // a one-byte length
+constexpr std::uint8_t cMetaEvent = 0xFF;
+constexpr std::uint8_t cMetaText = 0x01;
+constexpr std::uint8_t cMetaTrackName = 0x03;
+constexpr std::uint8_t cMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t cMetaTempo = 0x51;
+constexpr std::uint8_t cMetaTimeSignature = 0x58;
 
 } // namespace
 
 QzMidiFileWriter::QzMidiFileWriter(std::ostream& out, std::uint32_t tempoMicroseconds,
-                                   int ticksPerQuarter)
+                                   const std::string& trackName, int ticksPerQuarter)
     : out(out), tempoMicroseconds(tempoMicroseconds & 0xFFFFFFu),
       ticksPerQuarter(ticksPerQuarter & 0x7FFF)
 {
@@ -36,15 +44,27 @@ QzMidiFileWriter::QzMidiFileWriter(std::ostream& out, std::uint32_t tempoMicrose
     trackLengthPosition = out.tellp();
     writeU32(out, 0);
 
-    const std::uint8_t tempo[6] = {0xFF,
-                                   0x51,
-                                   0x03,
-                                   static_cast<std::uint8_t>(this->tempoMicroseconds >> 16),
+    const std::size_t nameLength = std::min<std::size_t>(trackName.size(), cMaxTrackNameLength);
+    writeMeta(cMetaTrackName, reinterpret_cast<const std::uint8_t*>(trackName.data()),
+              static_cast<std::uint8_t>(nameLength));
+    // 4/4: numerator 4, denominator 2^2, a click every 24 MIDI clocks, eight
+    // 32nd notes to the quarter.
+    const std::uint8_t fourFour[4] = {4, 2, 24, 8};
+    writeMeta(cMetaTimeSignature, fourFour, 4);
+    const std::uint8_t tempo[3] = {static_cast<std::uint8_t>(this->tempoMicroseconds >> 16),
                                    static_cast<std::uint8_t>(this->tempoMicroseconds >> 8),
                                    static_cast<std::uint8_t>(this->tempoMicroseconds)};
-    writeDelta(0);
-    out.write(reinterpret_cast<const char*>(tempo), 6);
-    trackBytes += 6;
+    writeMeta(cMetaTempo, tempo, 3);
+}
+
+void QzMidiFileWriter::writeMeta(std::uint8_t type, const std::uint8_t* data, std::uint8_t length)
+{
+    writeDelta(lastTick);
+    const std::uint8_t head[3] = {cMetaEvent, type, length};
+    out.write(reinterpret_cast<const char*>(head), 3);
+    if (length > 0)
+        out.write(reinterpret_cast<const char*>(data), length);
+    trackBytes += 3u + length;
 }
 
 int QzMidiFileWriter::encodeVariableLength(std::uint32_t value, std::uint8_t bytes[4])
@@ -75,8 +95,8 @@ void QzMidiFileWriter::writeDelta(std::uint64_t tick)
         std::uint8_t bytes[4];
         const int count = encodeVariableLength(cMaxVariableLength, bytes);
         out.write(reinterpret_cast<const char*>(bytes), count);
-        const char emptyText[3] = {static_cast<char>(0xFF), 0x01, 0x00};
-        out.write(emptyText, 3);
+        const std::uint8_t emptyText[3] = {cMetaEvent, cMetaText, 0x00};
+        out.write(reinterpret_cast<const char*>(emptyText), 3);
         trackBytes += static_cast<std::uint64_t>(count) + 3;
         delta -= cMaxVariableLength;
     }
@@ -96,14 +116,14 @@ void QzMidiFileWriter::addEvent(std::uint64_t tick, const std::uint8_t* bytes, i
     trackBytes += static_cast<std::uint64_t>(count);
 }
 
-bool QzMidiFileWriter::finish()
+bool QzMidiFileWriter::finish(std::uint64_t endTick)
 {
     if (!finished)
     {
         finished = true;
-        writeDelta(lastTick);
-        const char endOfTrack[3] = {static_cast<char>(0xFF), 0x2F, 0x00};
-        out.write(endOfTrack, 3);
+        writeDelta(std::max(endTick, lastTick));
+        const std::uint8_t endOfTrack[3] = {cMetaEvent, cMetaEndOfTrack, 0x00};
+        out.write(reinterpret_cast<const char*>(endOfTrack), 3);
         trackBytes += 3;
         const std::streampos end = out.tellp();
         out.seekp(trackLengthPosition);

@@ -4,6 +4,9 @@
 // to measure the recording's bands.
 #pragma once
 
+#include "QzConverterSettings.h"
+#include "QzPluginHost.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,3 +38,9 @@ struct QzTrackConversion
     };
     std::vector<Band> bands;
 };
+
+// The bands of the host's current program that send notes (on, with MIDI
+// on), with their notes and filters as the plug-in shows them; bands of
+// other filter types are left out.
+std::vector<QzTrackConversion::Band> readSendingBands(QzPluginHost& host,
+                                                      QzConverterSettings& settings);

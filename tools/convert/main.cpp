@@ -2,6 +2,7 @@
 #include "QzConverter.h"
 #include "QzSessionConverter.h"
 #include "QzToolLocations.h"
+#include "QzToolVersion.h"
 
 #include <cstdio>
 #include <string>
@@ -17,6 +18,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "qztympora-convert: %s\n", error.c_str());
         return 2;
+    }
+    if (options.version)
+    {
+        std::fputs(toolVersionText("qztympora-convert").c_str(), stdout);
+        return 0;
     }
     if (options.help)
     {

@@ -5,9 +5,7 @@
 // for fitting band settings and judging them.
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
-
-#include <sndfile.h>
-#include <sys/stat.h>
+#include "QzSongFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,38 +71,11 @@ bool parseUnsigned(const char* text, std::uint64_t& value)
     return true;
 }
 
-// The set's files leave out libsndfile's peak chunk, whose time stamp would
-// make two runs differ; the demo keeps the form it always had.
-bool writeWav(const std::string& path, const std::vector<float>& samples, std::string& error,
-              bool peakChunk = false)
-{
-    SF_INFO info = {};
-    info.samplerate = QzDrumRecording::cSampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-    {
-        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
-        return false;
-    }
-    if (!peakChunk)
-        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    const sf_count_t written =
-        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    if (sf_close(file) != 0 || written != static_cast<sf_count_t>(samples.size()))
-    {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
-}
-
 int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint64_t seed)
 {
     const QzDrumRecording recording(seed);
     std::string error;
-    if (!writeWav(wavPath, recording.render(), error, true))
+    if (!qzWriteSongWav(wavPath, recording.render(), error, true))
         return fail(error);
 
     std::FILE* csv = std::fopen(csvPath.c_str(), "w");
@@ -121,47 +92,17 @@ int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint6
     return 0;
 }
 
-bool writeSongTruth(const QzDrumSong& song, const std::string& csvPath, std::string& error)
-{
-    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
-    if (csv == nullptr)
-    {
-        error = "cannot write '" + csvPath + "': " + std::strerror(errno);
-        return false;
-    }
-    std::fprintf(csv, "time_s,sample,instrument,note,velocity\n");
-    for (const QzSongHit& hit : song.getHits())
-        std::fprintf(csv, "%.6f,%lld,%s,%d,%d\n",
-                     static_cast<double>(hit.sample) / QzDrumSong::cSampleRate,
-                     static_cast<long long>(hit.sample), QzDrumSong::nameOf(hit.voice),
-                     QzDrumSong::noteFor(hit.voice), hit.velocity);
-    if (std::fclose(csv) != 0)
-    {
-        error = "cannot write '" + csvPath + "'";
-        return false;
-    }
-    return true;
-}
-
-bool makeDirectory(const std::string& path, std::string& error)
-{
-    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
-        return true;
-    error = "cannot create folder '" + path + "': " + std::strerror(errno);
-    return false;
-}
-
 int writeSet(const std::string& dir)
 {
     const QzSetPart parts[] = {{"train", 0, 11, 1}, {"heldout", 12, 19, 101}};
     const QzMicrophone stems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat};
     std::string error;
-    if (!makeDirectory(dir, error))
+    if (!qzMakeDirectory(dir, error))
         return fail(error);
     for (const QzSetPart& part : parts)
     {
         const std::string partDir = dir + "/" + part.name;
-        if (!makeDirectory(partDir, error))
+        if (!qzMakeDirectory(partDir, error))
             return fail(error);
         for (int kit = part.firstKit; kit <= part.lastKit; ++kit)
         {
@@ -170,12 +111,13 @@ int writeSet(const std::string& dir)
             const std::string suffix = "-k" + std::to_string(kit) + "-s" + std::to_string(seed);
             const QzDrumSong song(kit, seed, cDefaultSongSeconds);
             const QzDrumSong::Groups groups = song.renderGroups();
-            if (!writeSongTruth(song, partDir + "/truth" + suffix + ".csv", error) ||
-                !writeWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
+            if (!qzWriteSongTruth(song, partDir + "/truth" + suffix + ".csv", error) ||
+                !qzWriteSongWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
                 return fail(error);
             for (QzMicrophone microphone : stems)
-                if (!writeWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
-                              song.renderStem(groups, microphone), error))
+                if (!qzWriteSongWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix +
+                                        ".wav",
+                                    song.renderStem(groups, microphone), error))
                     return fail(error);
         }
     }
@@ -261,7 +203,7 @@ int main(int argc, char** argv)
     const QzDrumSong::Groups groups = song.renderGroups();
     const std::vector<float> samples =
         stemName.empty() ? song.renderMix(groups) : song.renderStem(groups, microphone);
-    if (!writeWav(wavPath, samples, error) || !writeSongTruth(song, csvPath, error))
+    if (!qzWriteSongWav(wavPath, samples, error) || !qzWriteSongTruth(song, csvPath, error))
         return fail(error);
     return 0;
 }

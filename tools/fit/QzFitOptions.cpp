@@ -110,6 +110,7 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           does (--shift wins for its own note)\n"
            "  -q, --quiet              no progress bar\n"
            "  -h, --help               show this text\n"
+           "  --version                show the version\n"
            "\n"
            "The summary table gives, per note and set, the hits, F-measure, precision\n"
            "and recall at +-20 ms and +-50 ms, the median offset of the notes from the\n"
@@ -361,13 +362,15 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             parsed.quiet = true;
         else if (arg == "-h" || arg == "--help")
             parsed.help = true;
+        else if (arg == "--version")
+            parsed.version = true;
         else
         {
             error = "unknown option '" + arg + "' (see --help)";
             return false;
         }
     }
-    if (parsed.help)
+    if (parsed.help || parsed.version)
     {
         options = parsed;
         return true;

@@ -75,6 +75,7 @@ struct QzFitOptions
     bool evaluate = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..argc-1]; false with a one-line reason on a bad command line.

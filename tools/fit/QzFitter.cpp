@@ -49,6 +49,12 @@ public:
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);
+        for (const std::vector<QzRecording>* set : {&train, &judge})
+            for (const QzRecording& r : *set)
+                if (!setup.getHost().acceptsSampleRate(r.sampleRate))
+                    throw QzToolError("the plug-in cannot run at the rate of '" + r.audioPath +
+                                      "' (" + std::to_string(std::lround(r.sampleRate)) +
+                                      " Hz): it refuses that rate (resample the file)");
         layout = QzFitLayout::find(setup.getHost());
         if (!options.bankPath.empty())
             loadBank(setup.getHost());
@@ -333,7 +339,10 @@ private:
     // fit started from, with the fitted program's own in place of its old.
     void writeOffsets(const std::vector<int>& notes)
     {
-        if (options.saveBankPath.empty())
+        // A bank that went to a pipe or device has no folder to sit in.
+        struct stat status;
+        if (options.saveBankPath.empty() || stat(options.saveBankPath.c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode))
             return;
         QzBankCalibration all = startOffsets;
         std::map<int, double>& program = all.offsets[options.program];

@@ -1,5 +1,6 @@
 #include "QzFitOptions.h"
 #include "QzFitter.h"
+#include "QzToolVersion.h"
 
 #include <cstdio>
 #include <string>
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "qztympora-fit: %s\n", error.c_str());
         return 2;
+    }
+    if (options.version)
+    {
+        std::fputs(toolVersionText("qztympora-fit").c_str(), stdout);
+        return 0;
     }
     if (options.help)
     {

@@ -1,9 +1,12 @@
 #include "QzAudioReader.h"
 
+#include "QzSoundFileMessage.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 QzAudioReader::~QzAudioReader()
@@ -14,17 +17,31 @@ QzAudioReader::~QzAudioReader()
 
 bool QzAudioReader::open(const std::string& path, std::string& error)
 {
+    // "-" is standard input to libsndfile.
     struct stat status;
-    if (path != "-" && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (path != "-")
     {
-        error = "cannot read audio file '" + path + "': it is a directory";
-        return false;
+        if (stat(path.c_str(), &status) != 0)
+        {
+            error = "cannot read audio file '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(status.st_mode))
+        {
+            error = "cannot read audio file '" + path + "': it is a directory";
+            return false;
+        }
+        if (S_ISREG(status.st_mode) && status.st_size == 0)
+        {
+            error = "audio file '" + path + "' is empty (0 bytes)";
+            return false;
+        }
     }
     SF_INFO info = {};
     file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
     {
-        error = "cannot read audio file '" + path + "': " + sf_strerror(nullptr);
+        error = "cannot read audio file '" + path + "': " + soundFileReason(nullptr);
         return false;
     }
     if (info.channels < 1 || info.samplerate < 1)
@@ -64,7 +81,7 @@ long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
     const sf_count_t got = sf_readf_float(file, buffer, maxFrames);
     if (got < maxFrames && sf_error(file) != SF_ERR_NO_ERROR)
     {
-        error = std::string("read error: ") + sf_strerror(file);
+        error = "read error: " + soundFileReason(file);
         return -1;
     }
     if (remembering && !overflowed)
@@ -95,7 +112,7 @@ bool QzAudioReader::rewind(std::string& error)
     {
         if (sf_seek(file, 0, SEEK_SET) == 0)
             return true;
-        error = std::string("cannot read the audio again from its start: ") + sf_strerror(file);
+        error = "cannot read the audio again from its start: " + soundFileReason(file);
         return false;
     }
     if (!remembering || overflowed)

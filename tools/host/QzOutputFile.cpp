@@ -3,6 +3,7 @@
 #include "QzToolError.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,29 +17,85 @@ QzOutputFile::~QzOutputFile()
     discard();
 }
 
+namespace
+{
+
+constexpr int cMaxLinks = 40; // as the system's own limit on a path's links
+
+std::string folderOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path a symbolic link chain ends at (which need not exist); path itself
+// when it is no link.
+std::string followLinks(const std::string& path)
+{
+    std::string target = path;
+    for (int links = 0;; ++links)
+    {
+        struct stat status;
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return target;
+        if (links == cMaxLinks)
+            throw QzToolError("cannot write '" + path + "': " + std::strerror(ELOOP));
+        std::vector<char> text(static_cast<std::size_t>(status.st_size) + 256);
+        const ssize_t length = readlink(target.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size())
+            throw QzToolError("cannot write '" + path + "': cannot read the link '" + target + "'");
+        const std::string link(text.data(), static_cast<std::size_t>(length));
+        target = link.front() == '/' ? link : folderOf(target) + link;
+    }
+}
+
+} // namespace
+
 void QzOutputFile::create(const std::string& path)
 {
     discard();
     const std::string::size_type slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty())
-    {
         throw QzToolError("cannot write '" + path + "': it names a directory");
-    }
+    // A link is the user's way of naming its target: the target is what gets
+    // written, and the link stays. The system follows the links for what
+    // exists (also the links of /proc, such as /dev/stdout, whose text is
+    // no path); a dangling link's chain is followed here, to what it would
+    // make.
     struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode))
     {
-        throw QzToolError("cannot write '" + path + "': it is a directory");
+        if (S_ISDIR(status.st_mode))
+            throw QzToolError("cannot write '" + path + "': it is a directory");
+        if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode))
+            throw QzToolError("cannot write '" + path + "': it is " +
+                              (S_ISSOCK(status.st_mode)  ? "a socket"
+                               : S_ISBLK(status.st_mode) ? "a block device"
+                                                         : "not a regular file") +
+                              ", which is not replaced");
+        // A pipe or a device (a terminal, /dev/null) is written straight
+        // through, never replaced.
+        finalPath = path;
+        writePath = path;
+        direct = true;
+        return;
     }
-    const std::string pattern =
-        path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." + name + ".partial-XXXXXX";
+    std::string target = followLinks(path);
+    if (exists)
+    {
+        std::vector<char> resolved(PATH_MAX + 1);
+        if (realpath(path.c_str(), resolved.data()) != nullptr)
+            target = resolved.data();
+    }
+    const std::string targetName = target.substr(folderOf(target).size());
+    const std::string pattern = folderOf(target) + "." + targetName + ".partial-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
     if (fd < 0)
-    {
         throw QzToolError("cannot write '" + path + "': " + std::strerror(errno));
-    }
     // mkstemp makes the file private; the finished output gets the usual
     // permissions a new file would have.
     const mode_t mask = umask(0);
@@ -46,39 +103,43 @@ void QzOutputFile::create(const std::string& path)
     fchmod(fd, 0666 & ~mask);
     ::close(fd);
     finalPath = path;
-    temporaryPath = buffer.data();
+    targetPath = target;
+    writePath = buffer.data();
+    direct = false;
 }
 
 void QzOutputFile::write(const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream stream(temporaryPath, std::ios::binary | std::ios::trunc);
+    errno = 0;
+    std::ofstream stream(writePath, std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(bytes.data()),
                  static_cast<std::streamsize>(bytes.size()));
     stream.close();
     if (!stream)
-        throw QzToolError("cannot write '" + finalPath + "'");
+        throw QzToolError("cannot write '" + finalPath + "'" +
+                          (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
 }
 
 void QzOutputFile::commit()
 {
-    if (temporaryPath.empty())
+    if (writePath.empty())
         return;
-    if (std::rename(temporaryPath.c_str(), finalPath.c_str()) != 0)
+    if (!direct && std::rename(writePath.c_str(), targetPath.c_str()) != 0)
     {
         const std::string reason = std::strerror(errno);
         discard();
         throw QzToolError("cannot write '" + finalPath + "': " + reason);
     }
-    temporaryPath.clear();
+    writePath.clear();
 }
 
 void QzOutputFile::discard()
 {
-    if (!temporaryPath.empty())
-    {
-        std::remove(temporaryPath.c_str());
-        temporaryPath.clear();
-    }
+    // What goes straight through is out already; only a temporary file is
+    // taken back.
+    if (!writePath.empty() && !direct)
+        std::remove(writePath.c_str());
+    writePath.clear();
 }
 
 void QzOutputFile::writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)

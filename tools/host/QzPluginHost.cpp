@@ -1,5 +1,6 @@
 #include "QzPluginHost.h"
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -222,6 +223,21 @@ void QzPluginHost::setSampleRate(float rate)
     latency = effect != nullptr ? effect->initialDelay : 0;
 }
 
+bool QzPluginHost::acceptsSampleRate(float rate)
+{
+    constexpr float cProbeRate = 44100.0f;
+    setSampleRate(cProbeRate);
+    const double before = latency;
+    setSampleRate(rate);
+    const double after = latency;
+    setSampleRate(cProbeRate);
+    const double ratio = rate / static_cast<double>(cProbeRate);
+    if (ratio > 0.9 && ratio < 1.1)
+        return true;
+    // Nearer the old latency than the one the new rate would give.
+    return !(std::fabs(after - before) < std::fabs(after - before * ratio));
+}
+
 void QzPluginHost::setBlockSize(VstInt32 frames)
 {
     blockSize = frames;
@@ -344,6 +360,16 @@ void QzPluginHost::setProgram(VstInt32 program)
 std::string QzPluginHost::getProgramName()
 {
     return dispatchText(effGetProgramName, 0);
+}
+
+std::string QzPluginHost::getProgramNameIndexed(VstInt32 index)
+{
+    char text[cTextBufferSize] = {};
+    // The value is the category, -1 for all.
+    if (dispatch(effGetProgramNameIndexed, index, -1, text, 0.0f) == 0)
+        return std::string();
+    text[cTextBufferSize - 1] = '\0';
+    return text;
 }
 
 void QzPluginHost::setProgramName(const std::string& name)

@@ -44,6 +44,11 @@ public:
     // Structural calls; the plug-in must be suspended.
     void setSampleRate(float rate);
     void setBlockSize(VstInt32 frames);
+    // Whether the plug-in runs at rate: tried from 44100 Hz and left at 44100
+    // Hz. A plug-in keeps its old rate when it refuses one, and VST 2 gives
+    // the host no answer for that; a latency that does not follow the rate
+    // tells. Rates within 10% of 44100 Hz count as accepted.
+    bool acceptsSampleRate(float rate);
     void resume();
     // Sends the plug-in's note-offs for still sounding notes, stamped at the
     // current stream position.
@@ -82,6 +87,9 @@ public:
     VstInt32 getProgram();
     void setProgram(VstInt32 program);
     std::string getProgramName();
+    // The name of program index without selecting it (empty when the
+    // plug-in does not tell).
+    std::string getProgramNameIndexed(VstInt32 index);
     // Names the current program; the plug-in keeps at most 23 characters.
     void setProgramName(const std::string& name);
 

@@ -2,9 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <poll.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -29,6 +31,9 @@ struct QzX11Functions
     decltype(&::XSync) sync;
     decltype(&::XConnectionNumber) connectionNumber;
     decltype(&::XSetErrorHandler) setErrorHandler;
+    decltype(&::XLookupString) lookupString;
+    decltype(&::XSetInputFocus) setInputFocus;
+    decltype(&::XGetInputFocus) getInputFocus;
 };
 
 namespace
@@ -97,6 +102,9 @@ const QzX11Functions* loadX11()
     get(functions.sync, "XSync");
     get(functions.connectionNumber, "XConnectionNumber");
     get(functions.setErrorHandler, "XSetErrorHandler");
+    get(functions.lookupString, "XLookupString");
+    get(functions.setInputFocus, "XSetInputFocus");
+    get(functions.getInputFocus, "XGetInputFocus");
     loaded = complete;
     return loaded ? &functions : nullptr;
 }
@@ -127,6 +135,58 @@ long modifierBits(unsigned state)
         bits |= kAlt;
     return bits;
 }
+
+unsigned char keyModifiers(unsigned state)
+{
+    unsigned char bits = 0;
+    if (state & ShiftMask)
+        bits |= MODIFIER_SHIFT;
+    if (state & ControlMask)
+        bits |= MODIFIER_CONTROL;
+    if (state & Mod1Mask)
+        bits |= MODIFIER_ALTERNATE;
+    return bits;
+}
+
+// The virtual key of a key without a printable character; 0 for others.
+unsigned char virtualKey(KeySym symbol)
+{
+    switch (symbol)
+    {
+    case XK_BackSpace:
+        return VKEY_BACK;
+    case XK_Tab:
+        return VKEY_TAB;
+    case XK_Return:
+        return VKEY_RETURN;
+    case XK_KP_Enter:
+        return VKEY_ENTER;
+    case XK_Escape:
+        return VKEY_ESCAPE;
+    case XK_Delete:
+    case XK_KP_Delete:
+        return VKEY_DELETE;
+    case XK_Home:
+        return VKEY_HOME;
+    case XK_End:
+        return VKEY_END;
+    case XK_Left:
+        return VKEY_LEFT;
+    case XK_Right:
+        return VKEY_RIGHT;
+    case XK_Up:
+        return VKEY_UP;
+    case XK_Down:
+        return VKEY_DOWN;
+    default:
+        return 0;
+    }
+}
+
+// Presses of the same button this close in time (ms) and place (pixels)
+// make a double click.
+constexpr Time cDoubleClickTime = 400;
+constexpr int cDoubleClickDistance = 4;
 
 long buttonBits(unsigned state)
 {
@@ -191,12 +251,18 @@ bool QzX11Window::open(void* parent, int width, int height, QzNativeWindowClient
     }
     visual = attributes.visual;
     depth = attributes.depth;
-    x->selectInput(display, window, ExposureMask | ButtonPressMask | ButtonReleaseMask);
+    x->selectInput(display, window,
+                   ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                       KeyReleaseMask);
     gc = x->createGC(display, window, 0, nullptr);
     x->mapWindow(display, window);
     x->flush(display);
     client = c;
     pressedButtons = 0;
+    lastPressTime = 0;
+    lastPressButton = 0;
+    focusBefore = 0;
+    hasFocus = false;
     return true;
 }
 
@@ -204,6 +270,7 @@ void QzX11Window::close()
 {
     if (display == nullptr)
         return;
+    releaseKeyboardFocus();
     ErrorGuard guard(x);
     if (gc != nullptr)
         x->freeGC(display, gc);
@@ -266,12 +333,47 @@ void QzX11Window::processEvents()
         }
         else if (event.type == ButtonPress)
         {
-            const long bit = buttonBit(event.xbutton.button);
+            const XButtonEvent& b = event.xbutton;
+            // Buttons 4 and 5 are the wheel's notches up and down.
+            if (b.button == Button4 || b.button == Button5)
+            {
+                if (client != nullptr)
+                    client->onMouseWheel(CPoint(b.x, b.y), b.button == Button4 ? 1.0f : -1.0f,
+                                         modifierBits(b.state));
+                continue;
+            }
+            const long bit = buttonBit(b.button);
             if (bit == 0)
                 continue;
             pressedButtons |= bit;
+            const bool doubleClick = b.button == lastPressButton &&
+                                     b.time - lastPressTime <= cDoubleClickTime &&
+                                     std::abs(b.x - lastPressX) <= cDoubleClickDistance &&
+                                     std::abs(b.y - lastPressY) <= cDoubleClickDistance;
+            // A third press starts a new double click.
+            lastPressButton = doubleClick ? 0 : b.button;
+            lastPressTime = b.time;
+            lastPressX = b.x;
+            lastPressY = b.y;
             if (client != nullptr)
-                client->onMouseDown(CPoint(event.xbutton.x, event.xbutton.y));
+                client->onMouseDown(CPoint(b.x, b.y), doubleClick);
+        }
+        else if (event.type == KeyPress || event.type == KeyRelease)
+        {
+            char typed[8] = {};
+            KeySym symbol = 0;
+            int length = 0;
+            {
+                ErrorGuard guard(x);
+                length = x->lookupString(&event.xkey, typed, sizeof typed - 1, &symbol, nullptr);
+            }
+            VstKeyCode key{0, virtualKey(symbol), keyModifiers(event.xkey.state)};
+            // Only plain characters are typed; others pass as virtual keys.
+            if (key.virt == 0 && length == 1 && static_cast<unsigned char>(typed[0]) >= 32 &&
+                static_cast<unsigned char>(typed[0]) < 127)
+                key.character = static_cast<unsigned char>(typed[0]);
+            if ((key.character != 0 || key.virt != 0) && client != nullptr)
+                client->onKey(key, event.type == KeyPress);
         }
         else if (event.type == ButtonRelease)
             pressedButtons &= ~buttonBit(event.xbutton.button);
@@ -315,4 +417,34 @@ CPoint QzX11Window::getMouseLocation()
     unsigned state = 0;
     x->queryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &state);
     return CPoint(windowX, windowY);
+}
+
+void QzX11Window::takeKeyboardFocus()
+{
+    if (display == nullptr || hasFocus)
+        return;
+    ErrorGuard guard(x);
+    int revert = 0;
+    Window before = 0;
+    x->getInputFocus(display, &before, &revert);
+    focusBefore = before;
+    x->setInputFocus(display, window, RevertToParent, CurrentTime);
+    x->flush(display);
+    hasFocus = true;
+}
+
+void QzX11Window::releaseKeyboardFocus()
+{
+    if (display == nullptr || !hasFocus)
+        return;
+    hasFocus = false;
+    ErrorGuard guard(x);
+    int revert = 0;
+    Window now = 0;
+    x->getInputFocus(display, &now, &revert);
+    // Only while the keys still come here: the user may have moved on.
+    if (now == window)
+        x->setInputFocus(display, focusBefore != 0 ? focusBefore : PointerRoot, RevertToParent,
+                         CurrentTime);
+    x->sync(display, False);
 }

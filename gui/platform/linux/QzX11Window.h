@@ -26,6 +26,8 @@ public:
     CPoint getMouseLocation() override;
     void beginMouseCapture() override {}
     void endMouseCapture() override {}
+    void takeKeyboardFocus() override;
+    void releaseKeyboardFocus() override;
 
 private:
     const QzX11Functions* x = nullptr;
@@ -37,4 +39,12 @@ private:
     int depth = 0;
     // Buttons as the press and release events seen so far tell.
     long pressedButtons = 0;
+    // The last press, for telling double clicks.
+    unsigned long lastPressTime = 0;
+    unsigned lastPressButton = 0;
+    int lastPressX = 0;
+    int lastPressY = 0;
+    // Where the keys went before the window took them.
+    unsigned long focusBefore = 0;
+    bool hasFocus = false;
 };

@@ -30,6 +30,64 @@ bool held(int key)
     return (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 
+// The modifiers as the message being handled saw them.
+unsigned char keyModifiers()
+{
+    unsigned char bits = 0;
+    if (GetKeyState(VK_SHIFT) & 0x8000)
+        bits |= MODIFIER_SHIFT;
+    if (GetKeyState(VK_CONTROL) & 0x8000)
+        bits |= MODIFIER_CONTROL;
+    if (GetKeyState(VK_MENU) & 0x8000)
+        bits |= MODIFIER_ALTERNATE;
+    return bits;
+}
+
+long modifierButtons(WPARAM keys)
+{
+    long bits = 0;
+    if (keys & MK_SHIFT)
+        bits |= kShift;
+    if (keys & MK_CONTROL)
+        bits |= kControl;
+    if (GetKeyState(VK_MENU) & 0x8000)
+        bits |= kAlt;
+    return bits;
+}
+
+// The virtual key of a key without a typed character; 0 for others (they
+// arrive as WM_CHAR).
+unsigned char virtualKey(WPARAM key)
+{
+    switch (key)
+    {
+    case VK_BACK:
+        return VKEY_BACK;
+    case VK_TAB:
+        return VKEY_TAB;
+    case VK_RETURN:
+        return VKEY_RETURN;
+    case VK_ESCAPE:
+        return VKEY_ESCAPE;
+    case VK_DELETE:
+        return VKEY_DELETE;
+    case VK_HOME:
+        return VKEY_HOME;
+    case VK_END:
+        return VKEY_END;
+    case VK_LEFT:
+        return VKEY_LEFT;
+    case VK_RIGHT:
+        return VKEY_RIGHT;
+    case VK_UP:
+        return VKEY_UP;
+    case VK_DOWN:
+        return VKEY_DOWN;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 bool QzNativeWindow::isAvailable()
@@ -68,6 +126,7 @@ void QzWin32Window::close()
 {
     if (window == nullptr)
         return;
+    releaseKeyboardFocus();
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     DestroyWindow(window);
@@ -114,9 +173,41 @@ LRESULT QzWin32Window::handle(UINT message, WPARAM wParam, LPARAM lParam)
             pendingButtons |= kRButton;
         else
             pendingButtons |= kMButton;
+        const bool doubleClick = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+                                 message == WM_MBUTTONDBLCLK;
         if (client != nullptr)
-            client->onMouseDown(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            client->onMouseDown(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), doubleClick);
         pendingButtons = 0;
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+    {
+        // The position comes in screen coordinates.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(window, &p);
+        const float notches =
+            static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
+        if (client != nullptr)
+            client->onMouseWheel(CPoint(p.x, p.y), notches,
+                                 modifierButtons(GET_KEYSTATE_WPARAM(wParam)));
+        return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    {
+        VstKeyCode key{0, virtualKey(wParam), keyModifiers()};
+        if (key.virt == 0 || client == nullptr)
+            return DefWindowProcA(window, message, wParam, lParam);
+        client->onKey(key, message == WM_KEYDOWN);
+        return 0;
+    }
+    case WM_CHAR:
+    {
+        // Control characters came as virtual keys already.
+        if (wParam < 32 || wParam >= 127 || client == nullptr)
+            return DefWindowProcA(window, message, wParam, lParam);
+        VstKeyCode key{static_cast<VstInt32>(wParam), 0, keyModifiers()};
+        client->onKey(key, true);
         return 0;
     }
     default:
@@ -200,6 +291,24 @@ void QzWin32Window::beginMouseCapture()
 {
     if (window != nullptr)
         SetCapture(window);
+}
+
+void QzWin32Window::takeKeyboardFocus()
+{
+    if (window == nullptr || GetFocus() == window)
+        return;
+    focusBefore = SetFocus(window);
+}
+
+void QzWin32Window::releaseKeyboardFocus()
+{
+    if (window == nullptr)
+        return;
+    const HWND before = focusBefore;
+    focusBefore = nullptr;
+    // Only while the keys still come here: the user may have moved on.
+    if (GetFocus() == window && before != nullptr && IsWindow(before))
+        SetFocus(before);
 }
 
 void QzWin32Window::endMouseCapture()

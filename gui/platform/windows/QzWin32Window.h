@@ -1,6 +1,7 @@
 // The Win32 window: a child of the host's window. The pixel buffer is shown
-// on paint and whenever the frame presents; presses come through the window
-// procedure, and the tracking loop reads the mouse directly.
+// on paint and whenever the frame presents; presses, the wheel and keys
+// come through the window procedure, and the tracking loop reads the mouse
+// directly.
 #pragma once
 
 #include "QzNativeWindow.h"
@@ -23,6 +24,8 @@ public:
     CPoint getMouseLocation() override;
     void beginMouseCapture() override;
     void endMouseCapture() override;
+    void takeKeyboardFocus() override;
+    void releaseKeyboardFocus() override;
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -34,4 +37,6 @@ private:
     // Buttons pressed by a message but not yet seen held by the tracking
     // loop: a quick click still counts as a press once.
     long pendingButtons = 0;
+    // Where the keys went before the window took them.
+    HWND focusBefore = nullptr;
 };

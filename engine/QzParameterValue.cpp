@@ -155,7 +155,7 @@ bool parseDisplayNumber(const std::string& text, double& number, int& decimals)
 }
 
 bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std::string& unitLabel,
-                           float& normalised, std::string& error)
+                           float& normalised, std::string& error, bool clampToRange)
 {
     int decimals = 0;
     int endDecimals = 0;
@@ -200,7 +200,7 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
     const double high = rising ? last : first;
     const double halfDigit = 0.5 * std::pow(10.0, -decimals);
     const std::string unit = unitLabel.empty() ? "" : " " + unitLabel;
-    if (target < low - halfDigit || target > high + halfDigit)
+    if (!clampToRange && (target < low - halfDigit || target > high + halfDigit))
     {
         error = "value " + numberText(target) + unit + " is outside its range " +
                 trim(rising ? firstText : lastText) + " to " + trim(rising ? lastText : firstText) +
@@ -334,5 +334,37 @@ bool findNormalisedForText(const QzTextAtValue& textAt, const std::string& text,
     for (const std::string& s : seen)
         list += (list.empty() ? "" : ", ") + s;
     error = "no value shows '" + trim(text) + "' (its values: " + list + ")";
+    return false;
+}
+
+bool findNormalisedForWritten(const std::string& written, const std::string& label,
+                              const QzTextAtValue& textAt, const QzValueReading& reading,
+                              float& normalised, std::string& error)
+{
+    QzParameterValue value;
+    if (!parseParameterValue(written, value, error))
+        return false;
+    if (value.kind == QzParameterValue::Normalised && reading.plainNumberIsReal)
+        value.kind = QzParameterValue::Real;
+    switch (value.kind)
+    {
+    case QzParameterValue::Normalised:
+        if (reading.clampToRange || (value.number >= 0.0 && value.number <= 1.0))
+        {
+            normalised = static_cast<float>(std::min(1.0, std::max(0.0, value.number)));
+            return true;
+        }
+        error = "normalised values lie in 0..1; write a real value with its unit" +
+                (label.empty() ? std::string(" or after '#'") : " '" + label + "'");
+        return false;
+    case QzParameterValue::Real:
+    {
+        double real = 0.0;
+        return realValueInUnit(value, label, real, error) &&
+               findNormalisedForReal(textAt, real, label, normalised, error, reading.clampToRange);
+    }
+    case QzParameterValue::Text:
+        return findNormalisedForText(textAt, value.text, normalised, error);
+    }
     return false;
 }

@@ -1,8 +1,9 @@
-// What a user writes for a parameter on the command line, and how it is
-// turned into the normalised value the plug-in takes. The plug-in's value
-// texts are the only knowledge of its scales: a real value is found by
-// searching the normalised range for the text that shows it, so the tool
-// works with the plug-in's own mapping and needs no copy of it.
+// What a user writes for a parameter (on the converter's command line, in
+// the editor's value field), and how it is turned into the normalised value
+// the plug-in takes. The plug-in's value texts are the only knowledge of its
+// scales: a real value is found by searching the normalised range for the
+// text that shows it, so the tools work with the plug-in's own mapping and
+// need no copy of it.
 #pragma once
 
 #include <functional>
@@ -49,10 +50,30 @@ typedef std::function<std::string(float)> QzTextAtValue;
 // last shown number by less than half its last digit gives that end too (the
 // texts can tell no more); further beyond it is refused. unitLabel is only
 // used in messages.
+// With clampToRange, a target beyond the range by any amount gives the
+// nearer end instead of a refusal.
 bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std::string& unitLabel,
-                           float& normalised, std::string& error);
+                           float& normalised, std::string& error, bool clampToRange = false);
 
 // The normalised value showing text (compared without regard to case and
 // surrounding blanks): the middle of the first run of values that show it.
 bool findNormalisedForText(const QzTextAtValue& textAt, const std::string& text, float& normalised,
                            std::string& error);
+
+// How a written value is read beyond parseParameterValue's forms.
+struct QzValueReading
+{
+    // A plain number is a real value in the parameter's unit (as after '#'),
+    // not a normalised one: in a field that shows the value in its unit.
+    bool plainNumberIsReal = false;
+    // Values beyond the range give its nearer end instead of a refusal.
+    bool clampToRange = false;
+};
+
+// The normalised value for a written value of a parameter whose unit label
+// is label and whose texts textAt gives: a normalised number as it is, a
+// real value through findNormalisedForReal, a text through
+// findNormalisedForText. False with a reason when it cannot be read.
+bool findNormalisedForWritten(const std::string& written, const std::string& label,
+                              const QzTextAtValue& textAt, const QzValueReading& reading,
+                              float& normalised, std::string& error);

@@ -1,0 +1,63 @@
+#include "QzSongFiles.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
+                    bool peakChunk)
+{
+    SF_INFO info = {};
+    info.samplerate = QzDrumSong::cSampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+    {
+        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        return false;
+    }
+    if (!peakChunk)
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    const sf_count_t written =
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    if (sf_close(file) != 0 || written != static_cast<sf_count_t>(samples.size()))
+    {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error)
+{
+    std::FILE* csv = std::fopen(path.c_str(), "w");
+    if (csv == nullptr)
+    {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::fprintf(csv, "time_s,sample,instrument,note,velocity\n");
+    for (const QzSongHit& hit : song.getHits())
+        std::fprintf(csv, "%.6f,%lld,%s,%d,%d\n",
+                     static_cast<double>(hit.sample) / QzDrumSong::cSampleRate,
+                     static_cast<long long>(hit.sample), QzDrumSong::nameOf(hit.voice),
+                     QzDrumSong::noteFor(hit.voice), hit.velocity);
+    if (std::fclose(csv) != 0)
+    {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+bool qzMakeDirectory(const std::string& path, std::string& error)
+{
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+        return true;
+    error = "cannot create folder '" + path + "': " + std::strerror(errno);
+    return false;
+}

@@ -1,0 +1,6 @@
+#include "QzToolVersion.h"
+
+std::string toolVersionText(const char* tool)
+{
+    return std::string(tool) + " " + QZ_VERSION_TEXT + "\n";
+}

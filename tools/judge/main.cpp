@@ -1,0 +1,250 @@
+// qztympora-judge: scores a converter's notes against the true hits of the
+// recordings they came from, per note, as the detection tables of the
+// README give them; and makes copies of recordings at a chosen peak level,
+// to judge the same recordings at other recording levels.
+#include "QzDetectionScore.h"
+#include "QzGroundTruth.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const cUsage =
+    "Usage: qztympora-judge [--alias NOTE=NOTE]... [--note N]... [--min-velocity V]\n"
+    "                       [--label TEXT] TRUTH NOTES [TRUTH NOTES ...]\n"
+    "       qztympora-judge --header\n"
+    "       qztympora-judge --scale-peak DB INPUT OUTPUT.wav\n"
+    "\n"
+    "Scores the notes of each NOTES file (the converter's --csv or MIDI output)\n"
+    "against the hits of its TRUTH file (qztympora-drumgen's or\n"
+    "qztympora-render's CSV, or any file qztympora-fit reads), summed over all\n"
+    "pairs, one line per note (--note, default every note of the truth files):\n"
+    "hits; F, precision and recall at +-20 ms and at +-50 ms; the median offset\n"
+    "of the notes from their hits (ms, at +-50 ms); the share of those within\n"
+    "5 ms; the Spearman correlation of note and hit velocities; and the span of\n"
+    "the hits' and the notes' velocities (lowest to highest of the pairs).\n"
+    "--alias 46=42 counts the file's note 46 as 42 (in truth and notes);\n"
+    "--min-velocity V makes quieter hits optional (a note on one counts neither\n"
+    "way); --label TEXT begins every line; --header prints the column names.\n"
+    "\n"
+    "--scale-peak DB: writes INPUT scaled to peak at DB dBFS, as 32-bit float WAV.\n";
+
+const char* const cHeader = "label note hits F20 P20 R20 F50 P50 R50 offset_ms within5ms "
+                            "spearman truth_vel note_vel\n";
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "qztympora-judge: %s\n", message.c_str());
+    return 1;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(value);
+}
+
+bool parseNote(const std::string& text, int& note)
+{
+    double v = 0.0;
+    if (!parseNumber(text, v) || v < 0 || v > 127 || v != std::floor(v))
+        return false;
+    note = static_cast<int>(v);
+    return true;
+}
+
+int scalePeak(double peakDb, const std::string& input, const std::string& output)
+{
+    SF_INFO info = {};
+    SNDFILE* in = sf_open(input.c_str(), SFM_READ, &info);
+    if (in == nullptr)
+        return fail("cannot read '" + input + "': " + sf_strerror(nullptr));
+    std::vector<float> samples(static_cast<std::size_t>(info.frames) *
+                               static_cast<std::size_t>(info.channels));
+    const sf_count_t read = sf_readf_float(in, samples.data(), info.frames);
+    sf_close(in);
+    if (read != info.frames)
+        return fail("cannot read '" + input + "'");
+    float peak = 0.0f;
+    for (float s : samples)
+        peak = std::max(peak, std::fabs(s));
+    if (peak <= 0.0f)
+        return fail("'" + input + "' is silent");
+    const double gain = std::pow(10.0, peakDb / 20.0) / peak;
+    for (float& s : samples)
+        s = static_cast<float>(s * gain);
+
+    SF_INFO outInfo = {};
+    outInfo.samplerate = info.samplerate;
+    outInfo.channels = info.channels;
+    outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open(output.c_str(), SFM_WRITE, &outInfo);
+    if (out == nullptr)
+        return fail("cannot write '" + output + "': " + sf_strerror(nullptr));
+    sf_command(out, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    const sf_count_t written = sf_writef_float(out, samples.data(), info.frames);
+    if (sf_close(out) != 0 || written != info.frames)
+        return fail("cannot write '" + output + "'");
+    return 0;
+}
+
+// A notes file of the converter with its header line and no note.
+bool isHeaderOnly(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        return false;
+    int lines = 0;
+    int c = 0;
+    bool content = false;
+    while ((c = std::fgetc(file)) != EOF)
+    {
+        if (c == '\n')
+        {
+            lines += content ? 1 : 0;
+            content = false;
+        }
+        else if (c != '\r')
+            content = true;
+    }
+    lines += content ? 1 : 0;
+    std::fclose(file);
+    return lines == 1;
+}
+
+std::string span(const std::vector<std::pair<double, double>>& pairs, bool notes)
+{
+    if (pairs.empty())
+        return "-";
+    double low = 1e9, high = -1e9;
+    for (const auto& p : pairs)
+    {
+        const double v = notes ? p.second : p.first;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return std::to_string(static_cast<int>(std::lround(low))) + "-" +
+           std::to_string(static_cast<int>(std::lround(high)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::map<int, int> aliases;
+    std::vector<int> notes;
+    std::vector<std::string> files;
+    std::string label = "-";
+    double minVelocity = 0.0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help")
+        {
+            std::printf("%s", cUsage);
+            return 0;
+        }
+        if (arg == "--header")
+        {
+            std::printf("%s", cHeader);
+            return 0;
+        }
+        if (arg == "--scale-peak")
+        {
+            double db = 0.0;
+            if (argc != i + 4)
+                return fail("--scale-peak takes DB, an input and an output, nothing else");
+            if (!parseNumber(argv[i + 1], db) || db > 0.0 || db < -120.0)
+                return fail(std::string("--scale-peak needs a level of -120 to 0 dB, got '") +
+                            argv[i + 1] + "'");
+            return scalePeak(db, argv[i + 2], argv[i + 3]);
+        }
+        const bool takesValue =
+            arg == "--alias" || arg == "--note" || arg == "--min-velocity" || arg == "--label";
+        if (takesValue && i + 1 >= argc)
+            return fail(arg + " needs a value");
+        if (arg == "--alias")
+        {
+            const std::string value = argv[++i];
+            const std::size_t equals = value.find('=');
+            int from = 0, to = 0;
+            if (equals == std::string::npos || !parseNote(value.substr(0, equals), from) ||
+                !parseNote(value.substr(equals + 1), to))
+                return fail("--alias needs NOTE=NOTE, got '" + value + "'");
+            aliases[from] = to;
+        }
+        else if (arg == "--note")
+        {
+            int note = 0;
+            if (!parseNote(argv[++i], note))
+                return fail(std::string("--note needs a note 0 to 127, got '") + argv[i] + "'");
+            notes.push_back(note);
+        }
+        else if (arg == "--min-velocity")
+        {
+            if (!parseNumber(argv[++i], minVelocity) || minVelocity < 0 || minVelocity > 127)
+                return fail(std::string("--min-velocity needs 0 to 127, got '") + argv[i] + "'");
+        }
+        else if (arg == "--label")
+            label = argv[++i];
+        else if (arg.size() > 1 && arg[0] == '-')
+            return fail("unknown option '" + arg + "' (see --help)");
+        else
+            files.push_back(arg);
+    }
+    if (files.empty() || files.size() % 2 != 0)
+        return fail("give pairs of a truth file and a notes file (see --help)");
+
+    std::vector<std::pair<QzGroundTruth, QzGroundTruth>> recordings;
+    std::set<int> truthNotes;
+    for (std::size_t f = 0; f < files.size(); f += 2)
+    {
+        QzGroundTruth truth, output;
+        std::string error;
+        if (!readGroundTruth(files[f], aliases, truth, error))
+            return fail(error);
+        // A recording the converter found nothing in is a valid answer.
+        if (!readGroundTruth(files[f + 1], aliases, output, error) && !isHeaderOnly(files[f + 1]))
+            return fail(error);
+        truth.setMinimumVelocity(minVelocity);
+        for (const auto& entry : truth.notes)
+            truthNotes.insert(entry.first);
+        recordings.emplace_back(truth, output);
+    }
+    if (notes.empty())
+        notes.assign(truthNotes.begin(), truthNotes.end());
+
+    std::map<int, QzDetectionScore> scores;
+    for (auto& recording : recordings)
+        for (int note : notes)
+        {
+            std::vector<QzDetectedNote> detected;
+            for (const QzTruthHit& hit : recording.second.notes[note])
+                detected.push_back({hit.seconds, static_cast<int>(hit.velocity)});
+            scores[note].add(detected, recording.first.notes[note]);
+        }
+    for (const auto& entry : scores)
+    {
+        const QzDetectionScore& s = entry.second;
+        const long hits = s.wide.truePositives + s.wide.falseNegatives;
+        std::printf("%s %d %ld %.3f %.3f %.3f %.3f %.3f %.3f %+.1f %.2f %.2f %s %s\n",
+                    label.c_str(), entry.first, hits, s.narrow.fMeasure(), s.narrow.precision(),
+                    s.narrow.recall(), s.wide.fMeasure(), s.wide.precision(), s.wide.recall(),
+                    1000.0 * s.medianOffset(), s.closeShare(), s.velocitySpearman(),
+                    span(s.velocities, false).c_str(), span(s.velocities, true).c_str());
+    }
+    return 0;
+}
