@@ -145,9 +145,8 @@ TEST(DisplayThreads, SixDisplaysDrawWhileThePluginProcessesAndParametersChange)
             for (int entry = 0; entry < 4; ++entry)
                 filters[i]->setValueAt(entry, plugin.getParameter(filterKinds[entry] + i));
             for (int entry = 0; entry < 3; ++entry)
-                envelopes[i]->setValueAt(entry,
-                                         plugin.getParameter(par_TriggerXThreshold +
-                                                             entry * cNumOfBands + i));
+                envelopes[i]->setValueAt(
+                    entry, plugin.getParameter(par_TriggerXThreshold + entry * cNumOfBands + i));
             envelopes[i]->setDirty(true);
         }
         editor.idle();

@@ -6,12 +6,12 @@
 // slip), and the controls show the plug-in's values at the end.
 #include "CFrame.h"
 #include "CHorizontalSlider.h"
-#include "QzEnvelopeDisplay.h"
-#include "QzFilterDisplay.h"
-#include "QzPage.h"
 #include "FakeHost.h"
 #include "QzDrumSignal.h"
+#include "QzEnvelopeDisplay.h"
+#include "QzFilterDisplay.h"
 #include "QzHeadlessWindow.h"
+#include "QzPage.h"
 #include "QzTympora.h"
 #include "QzTymporaEditor.h"
 
@@ -147,9 +147,9 @@ TEST(EditorThreads, OpenIdleAndCloseWhileTheHostAutomatesTheShownBands)
                     const int kind = static_cast<int>(seed >> 16) % cNumOfBandParams;
                     const int band =
                         editor->getFirstShownChannel() + static_cast<int>(seed >> 24) % 3;
-                    const VstInt32 index =
-                        k == 3 ? static_cast<VstInt32>(seed >> 8) % par_NumOfParams
-                               : kind * cNumOfBands + band;
+                    const VstInt32 index = k == 3
+                                               ? static_cast<VstInt32>(seed >> 8) % par_NumOfParams
+                                               : kind * cNumOfBands + band;
                     // Keep the shown bands on, so that they draw.
                     if (index / cNumOfBands == par_BandXState / cNumOfBands)
                         continue;

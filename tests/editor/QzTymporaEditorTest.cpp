@@ -301,7 +301,8 @@ TEST_F(EditorTest, ClosingWithTheHelpPageShownReopensOnTheMainPage)
     EXPECT_EQ(editor->getFilterTitle(0)->getText(), "Filter10");
     plugin->setParameter(par_FilterXCutoff + 9, 0.8f);
     editor->idle();
-    EXPECT_FLOAT_EQ(editor->getCellSlider(3)->getValue(), plugin->getParameter(par_FilterXCutoff + 9));
+    EXPECT_FLOAT_EQ(editor->getCellSlider(3)->getValue(),
+                    plugin->getParameter(par_FilterXCutoff + 9));
     EXPECT_FLOAT_EQ(editor->getFilterDisplay(0)->getValueAt(0),
                     plugin->getParameter(par_FilterXCutoff + 9));
     editor->close();

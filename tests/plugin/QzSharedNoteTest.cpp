@@ -175,14 +175,15 @@ TEST_P(SharedNoteTest, TheStreamStaysPairedPerChannelAndNote)
     EXPECT_EQ(run(cNote + 2, true, true), both);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bands, SharedNoteTest,
-    testing::Values(
-        // A long low hit, and a short high one while it rings.
-        SharedCase{"HitWhileTheOtherBandsNoteSounds", false,
-                   {{0.05, 0.9f, 150.0, 0.08}, {0.12, 0.9f, 3000.0, 0.01}}},
-        // One hit both bands hear alike.
-        SharedCase{"OneHitHeardByBoth", true, {{0.05, 0.9f, 200.0, 0.05}}}),
-    [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bands, SharedNoteTest,
+                         testing::Values(
+                             // A long low hit, and a short high one while it rings.
+                             SharedCase{"HitWhileTheOtherBandsNoteSounds",
+                                        false,
+                                        {{0.05, 0.9f, 150.0, 0.08}, {0.12, 0.9f, 3000.0, 0.01}}},
+                             // One hit both bands hear alike.
+                             SharedCase{"OneHitHeardByBoth", true, {{0.05, 0.9f, 200.0, 0.05}}}),
+                         [](const testing::TestParamInfo<SharedCase>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
