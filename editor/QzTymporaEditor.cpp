@@ -665,6 +665,13 @@ void QzTymporaEditor::idle()
         markEnvelopeDisplaysDirty();
 }
 
+void QzTymporaEditor::doIdleStuff()
+{
+    if (!inIdleStuff)
+        showChangedParameters();
+    AEffGUIEditor::doIdleStuff();
+}
+
 bool QzTymporaEditor::beginEdit(VstInt32 tag)
 {
     const std::int32_t index = parameterOfTag(tag);

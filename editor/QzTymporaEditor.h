@@ -101,6 +101,9 @@ public:
     QzHeadlessWindow* openHeadless();
     void close() override;
     void idle() override;
+    // The tracking loop's idle: changes from the host also reach the
+    // controls while the user drags one.
+    void doIdleStuff() override;
 
     // Any thread, also while the editor opens or closes: marks the index
     // changed. The next idle on the user-interface thread (or open) reads

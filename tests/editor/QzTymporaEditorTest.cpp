@@ -429,6 +429,10 @@ TEST_F(EditorTest, HostAutomationOfAShownBandMovesItsCell)
     // ... and drawn by that same idle.
     EXPECT_FALSE(editor->isUpdatePending());
     EXPECT_FALSE(editor->getCellSlider(4)->isDirty());
+    // The idle of a control's mouse-tracking loop shows host changes too.
+    plugin->setParameter(par_FilterXCutoff + 4, 0.25f);
+    editor->doIdleStuff();
+    EXPECT_FLOAT_EQ(editor->getCellSlider(4)->getValue(), plugin->getParameter(28));
 }
 
 TEST_F(EditorTest, HostAutomationOfAShownBandReachesItsDisplays)
