@@ -285,6 +285,13 @@ TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)
     long changes = 0;
     while (std::chrono::steady_clock::now() < end || blocks.load() < 100)
     {
+        // At most 32 changes per block, so that the audio thread keeps up
+        // (a host's automation does not outrun its audio either).
+        if (changes > 32 * blocks.load())
+        {
+            std::this_thread::yield();
+            continue;
+        }
         seed = seed * 1103515245u + 12345u;
         const VstInt32 index = static_cast<VstInt32>(seed >> 12) % par_NumOfParams;
         float value = static_cast<float>(seed >> 4 & 0xff) / 255.0f;
@@ -305,7 +312,7 @@ TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)
         for (const VstMidiEvent& e : host.sentBlocks[k])
             ledger.take(e, -1);
     EXPECT_GT(changes, 1000);
-    EXPECT_GT(ledger.noteOns, 10);
+    EXPECT_GT(ledger.noteOns, 100);
     EXPECT_EQ(ledger.firstFault(), "");
     EXPECT_EQ(ledger.soundingCount(), 0u);
     EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
