@@ -149,7 +149,7 @@ public:
     }
 
     // User-interface thread. True when the value changed: every binding and,
-    // while the main page is shown, every control is re-bound.
+    // while the editor is open (on either page), every control is re-bound.
     bool setFirstShownChannel(std::int32_t channel);
     std::int32_t getFirstShownChannel() const { return firstShownChannel.load(); }
     // The first grid cell showing the index, or 62.
