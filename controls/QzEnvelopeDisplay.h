@@ -20,10 +20,9 @@
 // newest entries are drawn against the old layout until updateLayout runs;
 // after they shrank, the older x positions go unused.
 //
-// Threads: user-interface thread, like every control; setValueAt and
-// setValueByTag may also come from the host's parameter thread. The engine
-// may be processing, changing parameters or (on another thread) its sample
-// rate meanwhile.
+// Threads: user-interface thread only, like every control. The engine may
+// be processing, changing parameters or (on another thread) its sample rate
+// meanwhile.
 #pragma once
 
 #include "QzDisplaySupport.h"

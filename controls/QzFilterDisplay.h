@@ -12,9 +12,8 @@
 // engine's audio side. Instead of a band it may draw a section the caller
 // owns and keeps unchanged while the display draws (tests, tools).
 //
-// Threads: user-interface thread, like every control; setValueAt and
-// setValueByTag may also come from the host's parameter thread. The engine
-// may be processing and changing parameters meanwhile.
+// Threads: user-interface thread only, like every control. The engine may
+// be processing and changing parameters meanwhile.
 #pragma once
 
 #include "QzBiquad.h"

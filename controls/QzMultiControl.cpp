@@ -3,7 +3,7 @@
 QzMultiControl::QzMultiControl(const CRect& size, CControlListener* listener, uint32_t n,
                                const int32_t* tagArray, CBitmap* background)
     : CControl(size, listener, 0, background), numValues(n), tags(new int32_t[n]),
-      oldValues(new float[n]), values(new std::atomic<float>[n]), defaultValues(new float[n]),
+      oldValues(new float[n]), values(new float[n]), defaultValues(new float[n]),
       minValues(new float[n]), maxValues(new float[n])
 {
     for (uint32_t i = 0; i < n; ++i)
@@ -90,15 +90,11 @@ void QzMultiControl::bounceValue()
 
 void QzMultiControl::setValueByTag(int32_t tag, float value)
 {
-    beginStore();
     values[indexOfTag(tag)] = value;
-    endStore();
 }
 void QzMultiControl::setValueAt(int32_t index, float value)
 {
-    beginStore();
     values[index] = value;
-    endStore();
 }
 float QzMultiControl::getFirstValue() const
 {

@@ -5,13 +5,10 @@
 // when no entry has it; the by-index operations expect an index below
 // getNumValues(). Derived controls draw and end every draw with
 // setDirty(false).
-// User-interface thread; setValueAt and setValueByTag may also come from the
-// thread on which the host sets parameters (single 32-bit stores).
+// User-interface thread only.
 #pragma once
 
 #include "CControl.h"
-
-#include <atomic>
 #include <cstdint>
 
 class QzMultiControl : public CControl
@@ -85,9 +82,7 @@ protected:
     uint32_t numValues;
     int32_t* tags;
     float* oldValues;
-    // Written by setValueAt and setValueByTag from the host's parameter
-    // thread as well.
-    std::atomic<float>* values;
+    float* values;
     float* defaultValues;
     float* minValues;
     float* maxValues;

@@ -177,7 +177,9 @@ bool QzTymporaEditor::setFirstShownChannel(std::int32_t channel)
         return false;
     firstShownChannel.store(channel);
     computeBindings();
-    if (mainPage != nullptr && mainPage->isShown())
+    // Also behind the help page: the controls must show the bands the
+    // bindings name when the main page comes back.
+    if (mainPage != nullptr)
         rebindControls();
     return true;
 }
@@ -297,9 +299,11 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
         close();
         return false;
     }
-    controlsReady.store(true);
+    // Every value as it is now, also those changed while the editor was
+    // closed or while it was being built.
     for (std::int32_t index = 0; index < par_NumOfParams; ++index)
         setParameter(index, plugin->getParameter(index));
+    showChangedParameters();
     return true;
 }
 
@@ -439,7 +443,6 @@ void QzTymporaEditor::addHelpTexts()
 
 void QzTymporaEditor::close()
 {
-    controlsReady.store(false);
     // Closing the window drops an open value field unapplied.
     valueEntryCell = -1;
     for (QzPage** page : {&mainPage, &helpPage})
@@ -520,16 +523,50 @@ void QzTymporaEditor::rebindControls()
 
 void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
 {
-    const float v = plugin->getParameter(index);
-    if (!controlsReady.load())
+    if (index < 0 || index >= par_NumOfParams)
         return;
+    // Release: the idle that takes the mark reads the plug-in's value as it
+    // was stored before this call, or a newer one.
+    changedParameters[index / 32].fetch_or(std::uint32_t(1) << (index % 32),
+                                           std::memory_order_acq_rel);
+}
+
+bool QzTymporaEditor::isParameterPending(std::int32_t index) const
+{
+    if (index < 0 || index >= par_NumOfParams)
+        return false;
+    return (changedParameters[index / 32].load(std::memory_order_acquire) >> (index % 32) & 1u) !=
+           0;
+}
+
+void QzTymporaEditor::showChangedParameters()
+{
+    // Closed: the marks stay, and open shows every value anyway.
+    if (mainPage == nullptr)
+        return;
+    bool shown = false;
+    for (int w = 0; w < cChangedWords; ++w)
+    {
+        if (changedParameters[w].load(std::memory_order_relaxed) == 0)
+            continue;
+        for (std::uint32_t bits = changedParameters[w].exchange(0, std::memory_order_acq_rel);
+             bits != 0; bits &= bits - 1)
+            shown |= showParameter(w * 32 + __builtin_ctz(bits));
+    }
+    if (shown)
+        postUpdate();
+}
+
+bool QzTymporaEditor::showParameter(std::int32_t index)
+{
     const std::int32_t j = findShownParameter(index);
     if (j == cNumOfGridCells)
-        return;
+        return false;
+    const float v = plugin->getParameter(index);
     cellSliders[j]->setValue(v);
     cellDisplays[j]->setValue(v);
     const int strip = index % cNumOfBands - firstShownChannel.load();
-    if (strip >= 0 && strip < cNumOfShownChannels)
+    if (index < par_AudioInputGain && strip >= 0 && strip < cNumOfShownChannels)
     {
         if (index >= par_FilterXType && index < par_FilterXCutoff)
             setFilterDisplayEntry(strip, cFilterEntryType, v);
@@ -546,7 +583,7 @@ void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
         else if (index >= par_TriggerXMinimumIOT && index < par_DrumXMIDINoteNumber)
             setEnvelopeDisplayEntry(strip, cEnvelopeEntryMinimumIot, v);
     }
-    postUpdate();
+    return true;
 }
 
 void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
@@ -562,16 +599,21 @@ void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
     if (t >= tag_FirstGridCell && t < tag_FirstGridCell + cNumOfGridCells)
     {
         plugin->setParameterAutomated(gridMap[t - tag_FirstGridCell].load(), control->getValue());
+        // The control takes the value as the plug-in stored it (snapped to
+        // its step) at once, not only at the next idle.
+        showChangedParameters();
         return;
     }
     if (t >= tag_FilterCutoff && t < tag_FilterCutoff + cNumOfShownChannels)
     {
         sendFilterDisplay(static_cast<int>(t - tag_FilterCutoff));
+        showChangedParameters();
         return;
     }
     if (t >= tag_TriggerThreshold && t < tag_TriggerThreshold + cNumOfShownChannels)
     {
         sendEnvelopeDisplay(static_cast<int>(t - tag_TriggerThreshold));
+        showChangedParameters();
         return;
     }
     switch (t)
@@ -617,9 +659,17 @@ void QzTymporaEditor::idle()
     // inside the tracking loop's own idle).
     if (!inIdleStuff)
         updateDisplayLayouts();
+    showChangedParameters();
     AEffGUIEditor::idle();
     if (mainPage != nullptr && mainPage->isShown())
         markEnvelopeDisplaysDirty();
+}
+
+void QzTymporaEditor::doIdleStuff()
+{
+    if (!inIdleStuff)
+        showChangedParameters();
+    AEffGUIEditor::doIdleStuff();
 }
 
 bool QzTymporaEditor::beginEdit(VstInt32 tag)

@@ -7,14 +7,15 @@
 // parameter and carries the name, version, web and e-mail texts.
 //
 // The plug-in owns every parameter value; the editor keeps none except the
-// first shown channel. Changes reach the editor through setParameter; user
-// edits leave it through setParameterAutomated and the edit gestures.
+// first shown channel. Changes reach the editor through setParameter, which
+// only marks the parameter changed; idle reads the marked values from the
+// plug-in and shows them. User edits leave it through setParameterAutomated
+// and the edit gestures.
 //
-// Threads: open, close, idle, valueChanged and drawing run on the host's
-// user-interface thread. setParameter may come from any thread, also the
-// host's audio thread while the editor draws: it only stores 32-bit values
-// into controls and sets the update flag. refreshDisplays runs on the thread
-// of the host's setSampleRate.
+// Threads: open, close, idle, valueChanged, drawing and everything that
+// touches a control run on the host's user-interface thread. setParameter
+// and refreshDisplays may come from any thread, also the host's audio
+// thread while the editor draws or closes: they only set atomic flags.
 #pragma once
 
 #include "AEffGUIEditor.h"
@@ -23,6 +24,7 @@
 #include "QzEditorLink.h"
 #include "QzNativeWindow.h"
 #include "QzParameter.h"
+#include "QzParameterIndex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -99,8 +101,14 @@ public:
     QzHeadlessWindow* openHeadless();
     void close() override;
     void idle() override;
+    // The tracking loop's idle: changes from the host also reach the
+    // controls while the user drags one.
+    void doIdleStuff() override;
 
-    // Any thread.
+    // Any thread, also while the editor opens or closes: marks the index
+    // changed. The next idle on the user-interface thread (or open) reads
+    // the plug-in's value and updates the controls showing it; value is not
+    // kept, the plug-in's current value is what is shown.
     void setParameter(VstInt32 index, float value) override;
     // Any thread: the displays recompute their layouts for the engine's new
     // sample rate at the next idle, on the user-interface thread.
@@ -141,10 +149,10 @@ public:
     }
 
     // User-interface thread. True when the value changed: every binding and,
-    // while the main page is shown, every control is re-bound.
+    // while the editor is open (on either page), every control is re-bound.
     bool setFirstShownChannel(std::int32_t channel);
     std::int32_t getFirstShownChannel() const { return firstShownChannel.load(); }
-    // Any thread. The first grid cell showing the index, or 62.
+    // The first grid cell showing the index, or 62.
     std::int32_t findShownParameter(std::int32_t index) const;
     // The parameter behind a tag, or -1.
     std::int32_t parameterOfTag(std::int32_t tag) const;
@@ -170,6 +178,8 @@ public:
     QzTextLink* getHelpText(int i) const { return helpTexts[i]; }
     CBitmap* getBackgroundBitmap() const { return background; }
     bool isUpdatePending() const { return updateFlag.load(); }
+    // Any thread. Whether setParameter marked the index and no idle took it.
+    bool isParameterPending(std::int32_t index) const;
 
     // The grid cell's origin (column j mod 3, row j div 3); cell 62 is the
     // "First shown channel" cell.
@@ -196,6 +206,11 @@ private:
     // (a thousandth with Shift).
     void setWheelSteps(int cell, std::int32_t index);
     void rebindControls();
+    // User-interface thread: the marked parameters to the controls.
+    void showChangedParameters();
+    // User-interface thread: one parameter's value to the controls showing
+    // it; false when no control shows it.
+    bool showParameter(std::int32_t index);
     void releaseBitmaps();
     void showMainPage();
     void showHelpPage();
@@ -245,8 +260,7 @@ private:
     QzParameter channelParameter;
     QzPage* helpPage = nullptr;
     QzPage* mainPage = nullptr;
-    // Read by setParameter from any thread; written on the user-interface
-    // thread.
+    // The bindings, of the user-interface thread.
     std::atomic<std::int32_t> firstShownChannel{0};
     std::atomic<std::int32_t> gridMap[cNumOfGridCells];
     std::atomic<std::int32_t> displayTagMap[cNumOfDisplayTags];
@@ -255,9 +269,11 @@ private:
     CTextEdit* valueEntry = nullptr;
     int valueEntryCell = -1;
     std::int32_t valueEntryIndex = -1;
-    // Set once open has built every control, cleared when close begins:
-    // setParameter from another thread touches controls only while set.
-    std::atomic<bool> controlsReady{false};
+    // Bit i % 32 of word i / 32: parameter i changed since an idle showed
+    // it. Set by setParameter from any thread, taken on the user-interface
+    // thread.
+    static constexpr int cChangedWords = (par_NumOfParams + 31) / 32;
+    std::atomic<std::uint32_t> changedParameters[cChangedWords] = {};
     // Set by refreshDisplays, taken by the next idle.
     std::atomic<bool> layoutStale{false};
     std::string webAddress;

@@ -128,5 +128,7 @@ bool QzTymporaEditor::applyTypedValue(std::int32_t index, const std::string& tex
     AEffGUIEditor::beginEdit(index);
     plugin->setParameterAutomated(index, normalised);
     AEffGUIEditor::endEdit(index);
+    // The cell shows the value at once, not only at the next idle.
+    showChangedParameters();
     return true;
 }

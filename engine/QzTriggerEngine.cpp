@@ -312,25 +312,75 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
         if (sounding[b] && (pendingNoteOff[b] || (midiOn && r != 0)))
         {
             pendingNoteOff[b] = false;
-            QzNoteEvent& event = events[eventCount++];
-            event.isNoteOn = 0;
-            event.note = static_cast<std::uint8_t>(soundingNote[b]);
-            event.velocity = 127;
-            event.channel = static_cast<std::uint8_t>(soundingChannel[b]);
             sounding[b] = false;
+            releaseNote(static_cast<std::uint8_t>(soundingNote[b]),
+                        static_cast<std::uint8_t>(soundingChannel[b]));
         }
         if (midiOn && r == 1)
         {
-            QzNoteEvent& event = events[eventCount++];
-            event.isNoteOn = 1;
-            event.note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
-            event.velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge));
-            event.channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
-            soundingNote[b] = event.note;
-            soundingChannel[b] = event.channel;
+            const auto note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
+            const auto channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            holdNote(note, channel, static_cast<std::uint8_t>(computeVelocity(b, newestAge)));
+            soundingNote[b] = note;
+            soundingChannel[b] = channel;
             sounding[b] = true;
         }
     }
+}
+
+// The stream sent to the host is paired per channel and note, also when
+// several bands send the same note: holders counts the bands whose note-on
+// of that note has not yet been matched by their note-off.
+
+void QzTriggerEngine::holdNote(std::uint8_t note, std::uint8_t channel, std::uint8_t velocity)
+{
+    std::uint8_t& holders = noteHolders[(channel - 1) & 0x0f][note & 0x7f];
+    if (holders > 0)
+    {
+        // Another band's hit of the same note in this very sample is the
+        // same drum hit: one note-on, as loud as the loudest band heard it.
+        for (std::int32_t i = 0; i < eventCount; ++i)
+        {
+            QzNoteEvent& queued = events[i];
+            if (queued.isNoteOn != 0 && queued.note == note && queued.channel == channel)
+            {
+                if (velocity > queued.velocity)
+                    queued.velocity = velocity;
+                ++holders;
+                return;
+            }
+        }
+        // The drum is hit again while its note sounds: the note ends first,
+        // in the same sample.
+        QzNoteEvent& off = events[eventCount++];
+        off.isNoteOn = 0;
+        off.note = note;
+        off.velocity = 127;
+        off.channel = channel;
+    }
+    ++holders;
+    QzNoteEvent& on = events[eventCount++];
+    on.isNoteOn = 1;
+    on.note = note;
+    on.velocity = velocity;
+    on.channel = channel;
+}
+
+void QzTriggerEngine::releaseNote(std::uint8_t note, std::uint8_t channel)
+{
+    std::uint8_t& holders = noteHolders[(channel - 1) & 0x0f][note & 0x7f];
+    // The note sounds on while another band still holds it.
+    if (holders > 1)
+    {
+        --holders;
+        return;
+    }
+    holders = 0;
+    QzNoteEvent& off = events[eventCount++];
+    off.isNoteOn = 0;
+    off.note = note;
+    off.velocity = 127;
+    off.channel = channel;
 }
 
 std::int32_t QzTriggerEngine::computeVelocity(int b)

@@ -48,8 +48,11 @@ public:
     // 384000 Hz; the bounds leave a margin on both sides.
     static constexpr float cMinimumSampleRate = 4000.0f;
     static constexpr float cMaximumSampleRate = 768000.0f;
-    // Note records one sample can queue: a note-off and a note-on per band.
-    static constexpr int cMaxEventsPerSample = 2 * cNumOfBands;
+    // Note records one sample can queue: per band its note-off, and its
+    // note-on with the note-off of the same note sounding from another band.
+    static constexpr int cMaxEventsPerSample = 3 * cNumOfBands;
+    static constexpr int cNumOfMidiChannels = 16;
+    static constexpr int cNumOfMidiNotes = 128;
 
     QzTriggerEngine();
     virtual ~QzTriggerEngine();
@@ -241,6 +244,12 @@ private:
     // `newestAge` writes ago.
     void generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                         std::uint32_t newestAge);
+    // Queue a band's note-on and its note-off, keeping the stream paired per
+    // channel and note: a note-on for a note another band holds ends that
+    // note first (or, when that note began in this same sample, joins it);
+    // a note-off goes out only when no other band holds the note.
+    void holdNote(std::uint8_t note, std::uint8_t channel, std::uint8_t velocity);
+    void releaseNote(std::uint8_t note, std::uint8_t channel);
     // The band's running state but its histories back to the start.
     void resetBandState(int b);
     std::int32_t computeVelocity(int b, std::uint32_t newestAge);
@@ -275,6 +284,9 @@ private:
     float soundingChannel[cNumOfBands];
     bool pendingNoteOff[cNumOfBands] = {};
     bool sounding[cNumOfBands] = {};
+    // Bands holding each note, by channel - 1 and note: those with sounding
+    // set for it.
+    std::uint8_t noteHolders[cNumOfMidiChannels][cNumOfMidiNotes] = {};
     std::uint32_t scanLength = 0;
     QzCompander companders[cNumOfBands];
 

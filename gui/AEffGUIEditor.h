@@ -36,7 +36,8 @@ public:
     // Keys the host passes on go to the frame's focus view.
     bool onKeyDown(VstKeyCode& key) override;
     bool onKeyUp(VstKeyCode& key) override;
-    // A parameter changed; the derived editor stores it into its controls.
+    // A parameter changed. It may come from any thread: a derived editor
+    // records it and updates its controls in idle, on its own thread.
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
     // Redraws the whole window at the next idle.
     virtual void draw(ERect* rect);

@@ -1,14 +1,12 @@
 // A control: a view with a normalised value, bounds, a default, a tag by
 // which its listener knows it, and the value it had when last drawn. It is
 // dirty while its value differs from that one.
-// User-interface thread; setValue may also come from the thread on which
-// the host sets parameters (a single 32-bit store).
+// User-interface thread only: an editor hands values that arrive on other
+// threads over to its own idle.
 #pragma once
 
 #include "CControlListener.h"
 #include "CView.h"
-
-#include <atomic>
 
 class CControl : public CView
 {
@@ -24,12 +22,7 @@ public:
     // control is drawn at the next idle; false: the old value is the value.
     void setDirty(bool dirty = true) override;
 
-    virtual void setValue(float v)
-    {
-        beginStore();
-        value = v;
-        endStore();
-    }
+    virtual void setValue(float v) { value = v; }
     virtual float getValue() const { return value; }
     virtual void setMin(float v) { vmin = v; }
     virtual float getMin() const { return vmin; }
@@ -65,25 +58,15 @@ public:
     virtual void beginEdit();
     virtual void endEdit();
 
-    unsigned getStoreCount() const override { return stores; }
-
 protected:
-    // Bracket every store that may come from another thread.
-    void beginStore() { ++stores; }
-    void endStore() { ++stores; }
-
     CControlListener* listener;
     long tag;
     float oldValue = 1.0f;
     float defaultValue = 0.5f;
-    // Written by setValue from the host's parameter thread as well.
-    std::atomic<float> value{0.0f};
+    float value = 0.0f;
     float vmin = 0.0f;
     float vmax = 1.0f;
     // No wheel until the owner gives the steps.
     float wheelInc = 0.0f;
     float fineWheelInc = 0.0f;
-
-private:
-    std::atomic<unsigned> stores{0};
 };

@@ -43,9 +43,6 @@ public:
     virtual void looseFocus() {}
 
     virtual bool isDirty() const { return bDirty; }
-    // Counts stores of values from other threads (twice per store: before
-    // and after), so that a draw that overlapped one is done again.
-    virtual unsigned getStoreCount() const { return 0; }
     virtual void setDirty(bool dirty = true) { bDirty = dirty; }
 
     virtual void setViewSize(const CRect& rect) { size = rect; }

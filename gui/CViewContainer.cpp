@@ -84,13 +84,7 @@ void CViewContainer::drawChild(CDrawContext* context, CView* view)
     CRect clip = view->getViewSize();
     clip.bound(saved);
     context->setClipRect(clip);
-    // A value stored from another thread while the view drew may not be in
-    // the picture although the view counts it as drawn: such a view is
-    // drawn again at the next idle.
-    const unsigned storesBefore = view->getStoreCount();
     view->draw(context);
-    if (view->getStoreCount() != storesBefore || (storesBefore & 1u) != 0)
-        view->setDirty(true);
     context->setClipRect(saved);
 }
 

@@ -16,7 +16,8 @@ public:
     // The editor as the host interface reaches it.
     virtual AEffEditor* getHostEditor() = 0;
     // Parameter index changed to the normalised value. Any thread, also the
-    // host's audio thread while the editor draws: the editor only stores.
+    // host's audio thread while the editor draws, opens or closes: the
+    // editor only marks the index and shows the value at its next idle.
     virtual void setParameter(VstInt32 index, float value) = 0;
     // The engine took a new sample rate; thread of the host's setSampleRate.
     virtual void refreshDisplays() = 0;

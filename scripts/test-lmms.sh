@@ -157,12 +157,13 @@ expect_loaded() {
 # linux_output NAME SETTINGS...: the Linux build's audio output for the
 # render without the effect, the very input the DLL had in LMMS, with the
 # given converter options, in NAME-linux.wav; not moved earlier by the
-# latency, as LMMS does not move it either.
+# latency, as LMMS does not move it either, and at the recording's own level
+# (--no-level), as the DLL in LMMS hears it.
 linux_output() {
     local name=$1
     shift
     "$convert" "$work/dry.wav" -o "$work/$name-linux.mid" --audio-out "$work/$name-linux.wav" \
-        --no-latency-compensation --plugin "$linux_plugin" "$@" >"$work/$name-linux.log" 2>&1 ||
+        --no-latency-compensation --no-level --plugin "$linux_plugin" "$@" >"$work/$name-linux.log" 2>&1 ||
         fail "qztympora-convert failed: $(tail -n 1 "$work/$name-linux.log")"
 }
 

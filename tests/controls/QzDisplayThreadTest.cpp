@@ -1,7 +1,8 @@
 // The editor's six band displays drawn over and over on the user-interface
 // thread while the plug-in processes audio on another thread, now and then
 // changing its sample rate between blocks, and a third thread sets
-// parameters and stores them into the displays as the editor does. Under
+// parameters, which the user-interface thread stores into the displays
+// before it draws, as the editor's idle does. Under
 // ThreadSanitizer this shows that the displays read the engine without a
 // race; in every build, that the last drawing shows the last values.
 #include "FakeHost.h"
@@ -114,12 +115,6 @@ TEST(DisplayThreads, SixDisplaysDrawWhileThePluginProcessesAndParametersChange)
                 const int kind = static_cast<int>(seed >> 20) % 9 * cNumOfBands;
                 const float value = static_cast<float>(seed >> 8 & 0xff) / 255.0f;
                 plugin.setParameter(kind + b, value);
-                // The editor's setParameter: the displays' entries.
-                if (kind < 4 * cNumOfBands)
-                    filters[b]->setValueAt(kind / cNumOfBands, value);
-                else if (kind >= par_TriggerXThreshold)
-                    envelopes[b]->setValueAt(kind / cNumOfBands - 6, value);
-                editor.postUpdate();
             }
         });
 
@@ -141,8 +136,19 @@ TEST(DisplayThreads, SixDisplaysDrawWhileThePluginProcessesAndParametersChange)
                 envelopes[i]->updateLayout();
             }
         }
-        for (QzEnvelopeDisplay* display : envelopes)
-            display->setDirty(true);
+        // The editor's idle: the displays' entries from the plug-in.
+        for (int i = 0; i < 3; ++i)
+        {
+            // Filter entries: cutoff, gain, Q, type.
+            const int32_t filterKinds[4] = {par_FilterXCutoff, par_FilterXGain, par_FilterXQ,
+                                            par_FilterXType};
+            for (int entry = 0; entry < 4; ++entry)
+                filters[i]->setValueAt(entry, plugin.getParameter(filterKinds[entry] + i));
+            for (int entry = 0; entry < 3; ++entry)
+                envelopes[i]->setValueAt(
+                    entry, plugin.getParameter(par_TriggerXThreshold + entry * cNumOfBands + i));
+            envelopes[i]->setDirty(true);
+        }
         editor.idle();
         ++idles;
     }

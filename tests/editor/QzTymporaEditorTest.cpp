@@ -262,15 +262,22 @@ TEST_F(EditorTest, OpenCloseAndOpenAgainRebuildsEverything)
     EXPECT_EQ(editor->getCellSlider(0), nullptr);
     // Closed: host changes reach no control and set no flag.
     plugin->setParameter(3, 0.5f);
+    plugin->setParameter(par_TriggerXThreshold + 3, 0.25f);
     editor->idle();
     editor->refreshDisplays();
     EXPECT_FALSE(editor->isUpdatePending());
 
+    // Open shows them, before any idle.
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(editor->getMainPage()->isShown());
     EXPECT_EQ(editor->getFilterTitle(0)->getText(), "Filter4");
     EXPECT_FLOAT_EQ(editor->getCellSlider(0)->getValue(), plugin->getParameter(3));
+    EXPECT_FLOAT_EQ(editor->getFilterDisplay(0)->getValueAt(3), plugin->getParameter(3));
+    EXPECT_FLOAT_EQ(editor->getEnvelopeDisplay(0)->getValueAt(0),
+                    plugin->getParameter(par_TriggerXThreshold + 3));
+    for (std::int32_t index = 0; index < par_NumOfParams; ++index)
+        EXPECT_FALSE(editor->isParameterPending(index)) << index;
     editor->idle();
     // Bitmaps were released and loaded again: the window shows them.
     EXPECT_EQ(differingPixels(window->getScreen(), editor->getFrame()->getSurface()), 0);
@@ -287,8 +294,17 @@ TEST_F(EditorTest, ClosingWithTheHelpPageShownReopensOnTheMainPage)
     EXPECT_FALSE(editor->getMainPage()->isShown());
     // Host changes still reach the main page's controls.
     plugin->setParameter(456, 0.25f);
-    EXPECT_FLOAT_EQ(editor->getCellSlider(57)->getValue(), plugin->getParameter(456));
     editor->idle();
+    EXPECT_FLOAT_EQ(editor->getCellSlider(57)->getValue(), plugin->getParameter(456));
+    // A change of bands behind the help page re-binds the hidden controls.
+    ASSERT_TRUE(editor->setFirstShownChannel(9));
+    EXPECT_EQ(editor->getFilterTitle(0)->getText(), "Filter10");
+    plugin->setParameter(par_FilterXCutoff + 9, 0.8f);
+    editor->idle();
+    EXPECT_FLOAT_EQ(editor->getCellSlider(3)->getValue(),
+                    plugin->getParameter(par_FilterXCutoff + 9));
+    EXPECT_FLOAT_EQ(editor->getFilterDisplay(0)->getValueAt(0),
+                    plugin->getParameter(par_FilterXCutoff + 9));
     editor->close();
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
@@ -377,13 +393,18 @@ TEST_F(EditorTest, HostAutomationOfAHiddenBandChangesNothing)
     for (int j = 0; j < Editor::cNumOfGridCells; ++j)
         before[j] = editor->getCellSlider(j)->getValue();
     plugin->setParameter(par_FilterXCutoff + 9, 0.9f); // band 10
+    EXPECT_TRUE(editor->isParameterPending(par_FilterXCutoff + 9));
+    editor->idle();
+    EXPECT_FALSE(editor->isParameterPending(par_FilterXCutoff + 9));
     EXPECT_FALSE(editor->isUpdatePending());
     for (int j = 0; j < Editor::cNumOfGridCells; ++j)
         EXPECT_EQ(editor->getCellSlider(j)->getValue(), before[j]) << "cell " << j;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(editor->getFilterDisplay(i)->isDirty()) << "filter display " << i;
     // A global updates its cell whatever bands are shown.
     editor->setFirstShownChannel(15);
     plugin->setParameter(par_AudioOutputMode, 0.0f);
-    EXPECT_TRUE(editor->isUpdatePending());
+    editor->idle();
     EXPECT_FLOAT_EQ(editor->getCellSlider(60)->getValue(), 0.0f);
     EXPECT_EQ(displayText(editor->getCellDisplay(60)), "Mute");
 }
@@ -394,14 +415,24 @@ TEST_F(EditorTest, HostAutomationOfAShownBandMovesItsCell)
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
     editor->idle();
+    const float before = editor->getCellSlider(4)->getValue();
     plugin->setParameter(par_FilterXCutoff + 4, 0.75f); // band 5
-    EXPECT_TRUE(editor->isUpdatePending());
+    // The host's call only marks the parameter: no control is touched
+    // outside the user-interface thread's idle.
+    EXPECT_TRUE(editor->isParameterPending(28));
+    EXPECT_EQ(editor->getCellSlider(4)->getValue(), before);
+    EXPECT_FALSE(editor->getCellSlider(4)->isDirty());
+    editor->idle();
+    EXPECT_FALSE(editor->isParameterPending(28));
     EXPECT_FLOAT_EQ(editor->getCellSlider(4)->getValue(), plugin->getParameter(28));
     EXPECT_FLOAT_EQ(editor->getCellDisplay(4)->getValue(), plugin->getParameter(28));
-    EXPECT_TRUE(editor->getCellSlider(4)->isDirty());
-    editor->idle();
+    // ... and drawn by that same idle.
     EXPECT_FALSE(editor->isUpdatePending());
     EXPECT_FALSE(editor->getCellSlider(4)->isDirty());
+    // The idle of a control's mouse-tracking loop shows host changes too.
+    plugin->setParameter(par_FilterXCutoff + 4, 0.25f);
+    editor->doIdleStuff();
+    EXPECT_FLOAT_EQ(editor->getCellSlider(4)->getValue(), plugin->getParameter(28));
 }
 
 TEST_F(EditorTest, HostAutomationOfAShownBandReachesItsDisplays)
@@ -412,17 +443,18 @@ TEST_F(EditorTest, HostAutomationOfAShownBandReachesItsDisplays)
     editor->idle();
     QzFilterDisplay* filter = editor->getFilterDisplay(1);
     plugin->setParameter(par_FilterXCutoff + 4, 0.75f);
-    EXPECT_FLOAT_EQ(filter->getValueAt(0), plugin->getParameter(28));
     plugin->setParameter(par_FilterXGain + 4, 0.25f);
-    EXPECT_FLOAT_EQ(filter->getValueAt(1), plugin->getParameter(par_FilterXGain + 4));
     plugin->setParameter(par_FilterXQ + 4, 0.6f);
-    EXPECT_FLOAT_EQ(filter->getValueAt(2), plugin->getParameter(par_FilterXQ + 4));
     plugin->setParameter(par_FilterXType + 4, 0.4f);
-    EXPECT_FLOAT_EQ(filter->getValueAt(3), 1.0f / 3.0f);
     QzEnvelopeDisplay* envelope = editor->getEnvelopeDisplay(2);
     plugin->setParameter(par_TriggerXThreshold + 5, 0.3f);
     plugin->setParameter(par_TriggerXHysteresis + 5, 0.2f);
     plugin->setParameter(par_TriggerXMinimumIOT + 5, 0.1f);
+    editor->idle();
+    EXPECT_FLOAT_EQ(filter->getValueAt(0), plugin->getParameter(28));
+    EXPECT_FLOAT_EQ(filter->getValueAt(1), plugin->getParameter(par_FilterXGain + 4));
+    EXPECT_FLOAT_EQ(filter->getValueAt(2), plugin->getParameter(par_FilterXQ + 4));
+    EXPECT_FLOAT_EQ(filter->getValueAt(3), 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(envelope->getValueAt(0), plugin->getParameter(par_TriggerXThreshold + 5));
     EXPECT_FLOAT_EQ(envelope->getValueAt(1), plugin->getParameter(par_TriggerXHysteresis + 5));
     EXPECT_FLOAT_EQ(envelope->getValueAt(2), plugin->getParameter(par_TriggerXMinimumIOT + 5));

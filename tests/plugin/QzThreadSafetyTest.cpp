@@ -1,8 +1,9 @@
 // The plug-in while one thread processes and another does everything a host
 // or an editor does meanwhile: set parameters, switch programs, save and
-// restore chunks, read texts and the bands' display views. Run under
-// ThreadSanitizer these show the absence of data races; in every build they
-// check the note pairing and that a save changes nothing of the sound.
+// restore chunks, read texts and the bands' display views, or set any
+// parameter to any value. Run under ThreadSanitizer these show the absence
+// of data races; in every build they check the note pairing and that a save
+// changes nothing of the sound.
 #include "FakeHost.h"
 #include "QzDrumSignal.h"
 #include "QzNoteLedger.h"
@@ -222,6 +223,99 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
     EXPECT_EQ(ledger.soundingCount(), 0u);
     EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
     EXPECT_TRUE(displaySum == displaySum);
+}
+
+// Any of the 461 parameters set to any value while the audio thread runs,
+// note numbers and channels mostly from a few shared ones: the stream stays
+// paired per channel and note, however many bands send the same note.
+TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)
+{
+    FakeHost host;
+    ScopedHost scope(host);
+    QzTympora plugin(&FakeHost::callback);
+    plugin.setSampleRate(cRate);
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        const auto set = [&](int kind, float real)
+        { plugin.setParameter(kind + b, normalised(plugin, kind + b, real)); };
+        set(par_BandXState, 1.0f);
+        set(par_MIDIXState, 1.0f);
+        set(par_FilterXType, 2.0f);
+        set(par_FilterXCutoff, 60.0f * static_cast<float>(b + 1));
+        set(par_TriggerXThreshold, -30.0f);
+        set(par_DrumXMIDINoteNumber, static_cast<float>(36 + b % 3));
+    }
+    plugin.resume();
+
+    const std::vector<float> signal = qzHitTrain(cRate, 3.0, 0.01, 0.011, bandFrequencies());
+    std::atomic<bool> stop{false};
+    QzNoteLedger ledger;
+    std::atomic<long> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> in = signal;
+            std::vector<float> out0(1024), out1(1024);
+            std::size_t seen = 0, start = 0;
+            long position = 0;
+            unsigned seed = 3;
+            while (!stop.load())
+            {
+                seed = seed * 1103515245u + 12345u;
+                const int frames = 1 + static_cast<int>(seed >> 16) % 1000;
+                if (start + static_cast<std::size_t>(frames) > in.size())
+                    start = 0;
+                float* inputs[2] = {in.data() + start, in.data() + start};
+                float* outputs[2] = {out0.data(), out1.data()};
+                plugin.processReplacing(inputs, outputs, frames);
+                for (; seen < host.sentBlocks.size(); ++seen)
+                    for (const VstMidiEvent& e : host.sentBlocks[seen])
+                        ledger.take(e, position + e.deltaFrames);
+                start += static_cast<std::size_t>(frames);
+                position += frames;
+                ++blocks;
+            }
+        });
+
+    // Half the stress time: the test above covers the rest of a host's
+    // calls.
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds() * 0.5);
+    unsigned seed = 17;
+    long changes = 0;
+    while (std::chrono::steady_clock::now() < end || blocks.load() < 100)
+    {
+        // At most 32 changes per block, so that the audio thread keeps up
+        // (a host's automation does not outrun its audio either).
+        if (changes > 32 * blocks.load())
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        seed = seed * 1103515245u + 12345u;
+        const VstInt32 index = static_cast<VstInt32>(seed >> 12) % par_NumOfParams;
+        float value = static_cast<float>(seed >> 4 & 0xff) / 255.0f;
+        const int kind = index < par_AudioInputGain ? index / cNumOfBands : -1;
+        if ((seed & 1u) != 0 && kind == par_DrumXMIDINoteNumber / cNumOfBands)
+            value = normalised(plugin, index, static_cast<float>(36 + (seed >> 20) % 3));
+        else if ((seed & 1u) != 0 && kind == par_DrumXMIDIChannel / cNumOfBands)
+            value = normalised(plugin, index, 10.0f);
+        plugin.setParameter(index, value);
+        ++changes;
+    }
+    stop.store(true);
+    audio.join();
+
+    const std::size_t blocksBeforeSuspend = host.sentBlocks.size();
+    plugin.suspend();
+    for (std::size_t k = blocksBeforeSuspend; k < host.sentBlocks.size(); ++k)
+        for (const VstMidiEvent& e : host.sentBlocks[k])
+            ledger.take(e, -1);
+    EXPECT_GT(changes, 1000);
+    EXPECT_GT(ledger.noteOns, 100);
+    EXPECT_EQ(ledger.firstFault(), "");
+    EXPECT_EQ(ledger.soundingCount(), 0u);
+    EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
 }
 
 // Notes and audio of a whole run, block by block.

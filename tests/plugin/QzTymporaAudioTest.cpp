@@ -209,9 +209,11 @@ TEST_F(AudioTest, SuspendReleasesSoundingNotesAtTheBlockStart)
 TEST_F(AudioTest, ABlockWithMoreEventsThanRecordsIsSentInSeveralCalls)
 {
     // All 24 bands listen with a low threshold and short times, so a burst
-    // every 10 ms gives 24 note-ons and 24 note-offs.
+    // every 10 ms gives 24 note-ons and 24 note-offs (a note of each band's
+    // own: bands sharing a note would share one note-on).
     for (int b = 0; b < cNumOfBands; ++b)
     {
+        plugin->setParameter(par_DrumXMIDINoteNumber + b, static_cast<float>(36 + b) / 127.0f);
         plugin->setParameter(par_BandXState + b, 1.0f);
         plugin->setParameter(par_MIDIXState + b, 1.0f);
         plugin->setParameter(par_TriggerXThreshold + b, 0.5f);

@@ -1,7 +1,7 @@
 // Checks the MIDI a plug-in sends: every note-on gets exactly one note-off,
 // no note starts again while it sounds, and no note-off comes for a note
-// that is not sounding. Notes are told apart by channel and note number, so
-// a test that checks pairing gives its bands notes of their own.
+// that is not sounding. Notes are told apart by channel and note number,
+// whichever bands send them.
 #pragma once
 
 #include "VstTypes.h"

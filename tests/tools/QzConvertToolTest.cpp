@@ -434,6 +434,64 @@ TEST(QzConvertTool, InstancesConvertingAtOnceGiveTheNotesOfOne)
     }
 }
 
+// Bands b and b + 12 send the same note but trigger apart (the twin's
+// threshold and hysteresis differ), so their notes overlap: the MIDI file is
+// paired per channel and note, and the same whether the bands run in one
+// instance or each in its own.
+TEST(QzConvertTool, BandsSharingANoteStayPairedInOneInstanceAndAcrossSeveral)
+{
+    QzTempDir dir;
+    std::vector<std::string> settings = {"--no-bank", "--no-level", "-q"};
+    const auto set = [&](const std::string& setting)
+    { settings.insert(settings.end(), {"--set", setting}); };
+    for (int b = 1; b <= 24; ++b)
+    {
+        const int shape = (b - 1) % 12;
+        const std::string n = std::to_string(b);
+        set("Band" + n + "State=1");
+        set("MIDI" + n + "State=1");
+        set("Drum" + n + "MIDINoteNumber=#" + std::to_string(36 + shape));
+        set("Filter" + n + "Type=Band pass");
+        set("Filter" + n + "Cutoff=" + std::to_string(static_cast<int>(50 * std::pow(1.5, shape))) +
+            "Hz");
+        set("Trigger" + n + "Threshold=" + std::to_string(-48 + shape + (b > 12 ? 9 : 0)) + "dB");
+        set("Trigger" + n + "Hysteresis=" + (b > 12 ? "2" : "12") + "dB");
+    }
+    std::vector<std::uint8_t> expectedMidi;
+    for (const char* threads : {"1", "2", "24"})
+    {
+        std::vector<std::string> args = {
+            cRecording, "-o", dir.file("s.mid"), "--csv", dir.file("s.csv"), "--threads", threads};
+        args.insert(args.end(), settings.begin(), settings.end());
+        const QzRunResult run = convert(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::set<std::pair<std::string, std::string>> sounding;
+        long ons = 0;
+        for (const auto& row : readCsvRows(dir.file("s.csv")))
+        {
+            const std::pair<std::string, std::string> key{row.at(3), row.at(4)};
+            if (row.at(2) == "on")
+            {
+                EXPECT_TRUE(sounding.insert(key).second)
+                    << threads << " instances: note-on for a sounding note at " << row.at(1);
+                ++ons;
+            }
+            else
+            {
+                EXPECT_EQ(sounding.erase(key), 1u)
+                    << threads << " instances: note-off for a silent note at " << row.at(1);
+            }
+        }
+        EXPECT_TRUE(sounding.empty()) << threads << " instances";
+        EXPECT_GT(ons, 50) << threads << " instances";
+        const std::vector<std::uint8_t> midi = readBytes(dir.file("s.mid"));
+        if (expectedMidi.empty())
+            expectedMidi = midi;
+        else
+            EXPECT_EQ(midi, expectedMidi) << threads << " instances";
+    }
+}
+
 // The events of a conversion as "sample on/off note velocity", each moved
 // by its note's move in samples.
 std::multiset<std::string> movedEvents(const std::string& csv, const std::map<int, long>& moves)

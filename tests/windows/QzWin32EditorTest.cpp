@@ -4,7 +4,8 @@
 // read back through GDI, must equal the headless render of an in-process
 // plug-in given the same calls. A double click on a cell's value, keys
 // posted to the window and a wheel notch over a slider each reach the host
-// as one gesture.
+// as one gesture. The editor opened, idled and closed over and over while
+// another thread processes and automates the bands shown stays whole.
 #include "FakeHost.h"
 #include "QzEditorRender.h"
 #include "QzPluginModule.h"
@@ -216,6 +217,75 @@ TEST(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
     EXPECT_NEAR(effect->getParameter(effect, 25) - before, 0.01f, 1e-5f);
 
     effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    DestroyWindow(parent);
+    module.close();
+}
+
+TEST(Win32Editor, OpenIdleAndCloseWhileAnotherThreadAutomatesTheShownBands)
+{
+    FakeHost host;
+    ScopedHost scoped(host);
+    QzPluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
+    const QzPluginEntry entry = module.findEntry("main");
+    ASSERT_NE(entry, nullptr);
+    AEffect* effect = entry(FakeHost::callback);
+    ASSERT_NE(effect, nullptr);
+    feedEditorHits(effect);
+
+    WNDCLASSA c{};
+    c.lpfnWndProc = DefWindowProcA;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "QzTestLoopWindow";
+    RegisterClassA(&c);
+    HWND parent =
+        CreateWindowExA(0, "QzTestLoopWindow", "QzTympora editor loop", WS_POPUP | WS_VISIBLE, 0, 0,
+                        cWidth, cHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            constexpr int cBlock = 512;
+            std::vector<float> in(cBlock), out0(cBlock), out1(cBlock);
+            float* inputs[2] = {in.data(), in.data()};
+            float* outputs[2] = {out0.data(), out1.data()};
+            unsigned seed = 5;
+            for (int b = 0; !done.load(); ++b)
+            {
+                for (int i = 0; i < cBlock; ++i)
+                    in[i] = (b * cBlock + i) % 4410 < 30 ? 0.9f : 0.0f;
+                // Bands 1 to 3, those the editor shows, and the globals.
+                seed = seed * 1103515245u + 12345u;
+                const int kind = static_cast<int>(seed >> 16) % 18;
+                const VstInt32 index = (seed & 8u) != 0
+                                           ? kind * 24 + static_cast<int>(seed >> 24) % 3
+                                           : 456 + static_cast<int>(seed >> 24) % 5;
+                effect->setParameter(effect, index, static_cast<float>(seed >> 4 & 0xff) / 255.0f);
+                effect->processReplacing(effect, inputs, outputs, cBlock);
+                blocks.fetch_add(1);
+            }
+        });
+    for (int round = 0; round < 12; ++round)
+    {
+        ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1) << round;
+        pump(effect, 60);
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    // Still whole: the editor opens once more and shows the last values.
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
+    pump(effect, 60);
+    EXPECT_NE(GetWindow(parent, GW_CHILD), nullptr);
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     DestroyWindow(parent);

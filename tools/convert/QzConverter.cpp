@@ -588,18 +588,73 @@ private:
     }
 
     // The events of all instances in stream order; events of one sample in
-    // the order of the instances' bands.
-    static void mergeLaneEvents(const std::vector<std::vector<QzHostMidiEvent>>& laneEvents,
-                                std::vector<QzHostMidiEvent>& merged)
+    // the order of the instances' bands. Each instance pairs the notes of
+    // its own bands; bands of several instances sharing a channel and note
+    // are paired here the way one instance pairs its bands: a note-on for a
+    // note another instance holds ends it first (or joins a note-on of the
+    // same sample, keeping the louder velocity), and a note-off goes out
+    // only when no other instance holds the note.
+    void mergeLaneEvents(const std::vector<std::vector<QzHostMidiEvent>>& laneEvents,
+                         std::vector<QzHostMidiEvent>& merged)
     {
         merged.clear();
-        for (const std::vector<QzHostMidiEvent>& events : laneEvents)
-            merged.insert(merged.end(), events.begin(), events.end());
-        if (laneEvents.size() > 1)
-            std::stable_sort(merged.begin(), merged.end(),
-                             [](const QzHostMidiEvent& a, const QzHostMidiEvent& b) {
-                                 return a.blockStart + a.deltaFrames < b.blockStart + b.deltaFrames;
-                             });
+        if (laneEvents.size() == 1)
+        {
+            merged = laneEvents[0];
+            return;
+        }
+        std::vector<std::pair<QzHostMidiEvent, std::size_t>> tagged;
+        for (std::size_t lane = 0; lane < laneEvents.size(); ++lane)
+            for (const QzHostMidiEvent& event : laneEvents[lane])
+                tagged.emplace_back(event, lane);
+        const auto timeOf = [](const QzHostMidiEvent& e) { return e.blockStart + e.deltaFrames; };
+        std::stable_sort(tagged.begin(), tagged.end(),
+                         [&](const auto& a, const auto& b)
+                         { return timeOf(a.first) < timeOf(b.first); });
+        if (laneHolders.empty())
+            laneHolders.assign(16 * cMidiNotes, 0);
+        for (const auto& [event, lane] : tagged)
+        {
+            const int status = event.data[0] & 0xF0;
+            if (status != 0x80 && status != 0x90)
+            {
+                merged.push_back(event);
+                continue;
+            }
+            const std::uint64_t bit = std::uint64_t(1) << lane;
+            std::uint64_t& holders = laneHolders[static_cast<std::size_t>(
+                (event.data[0] & 0x0F) * cMidiNotes + (event.data[1] & 0x7F))];
+            if (status == 0x80)
+            {
+                const bool held = (holders & bit) != 0;
+                holders &= ~bit;
+                if (held && holders == 0)
+                    merged.push_back(event);
+                continue;
+            }
+            if (holders != 0)
+            {
+                auto joined = std::find_if(merged.rbegin(), merged.rend(),
+                                           [&](const QzHostMidiEvent& e)
+                                           {
+                                               return timeOf(e) < timeOf(event) ||
+                                                      (e.data[0] == event.data[0] &&
+                                                       e.data[1] == event.data[1]);
+                                           });
+                if (joined != merged.rend() && timeOf(*joined) == timeOf(event))
+                {
+                    joined->data[2] = std::max(joined->data[2], event.data[2]);
+                    holders |= bit;
+                    continue;
+                }
+                QzHostMidiEvent off = event;
+                off.data[0] = static_cast<std::uint8_t>(0x80 | (event.data[0] & 0x0F));
+                off.data[2] = 127;
+                merged.push_back(off);
+            }
+            holders |= bit;
+            merged.push_back(event);
+        }
     }
 
     // Takes the plug-in's note events, compensated and shifted. A note's
@@ -744,6 +799,8 @@ private:
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;
     std::vector<std::unique_ptr<QzPluginHost>> extraHosts;
+    // Bit l of entry (channel - 1) * 128 + note: instance l holds that note.
+    std::vector<std::uint64_t> laneHolders;
     QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
     // A stretch of input for both plug-in inputs.
     struct QzInputStretch
