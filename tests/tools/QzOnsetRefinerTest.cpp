@@ -98,3 +98,74 @@ TEST(QzOnsetRefiner, LeavesNotesItCannotSeeAndNeverMovesPastTheWindow)
     const std::int64_t note = 4410 + 5000;
     EXPECT_GE(late.attackOf(note), note - cWindow);
 }
+
+namespace
+{
+
+struct BandHit
+{
+    const char* name;
+    std::vector<QzToneHit> others; // louder transients before the hit
+    QzToneHit hit;
+    int type; // the band's filter
+    double frequency;
+    double q;
+};
+
+std::string nameOfBand(const testing::TestParamInfo<BandHit>& info)
+{
+    return info.param.name;
+}
+
+class QzOnsetRefinerBand : public testing::TestWithParam<BandHit>
+{
+};
+
+} // namespace
+
+TEST_P(QzOnsetRefinerBand, FindsTheAttackOfTheNotesOwnBand)
+{
+    // A quiet hit, and inside the window before its note louder transients
+    // outside its band: in the whole signal the rise is theirs, in the band
+    // it is the hit's.
+    const BandHit& c = GetParam();
+    std::vector<QzToneHit> hits = c.others;
+    hits.push_back(c.hit);
+    const std::vector<float> signal = qzToneHits(cRate, hits, 1.0);
+    QzOnsetRefiner refiner(cRate, cWindow, 44100);
+    refiner.add(signal.data(), nullptr, static_cast<long>(signal.size()));
+    const std::int64_t attack = static_cast<std::int64_t>(c.hit.seconds * cRate);
+    const std::int64_t note = attack + 400;
+    const std::int64_t whole = refiner.attackOf(note);
+    EXPECT_LT(whole, attack - 44) << "the whole signal's loudest rise should be another's";
+    const QzOnsetBand band(cRate, c.type, c.frequency, c.q, 0.0);
+    const std::int64_t refined = refiner.attackOf(note, cWindow, band);
+    // At most 0.5 ms early; a low tone that starts at a zero crossing
+    // takes up to 2 ms to rise in its band.
+    EXPECT_GE(refined, attack - 22);
+    EXPECT_LE(refined, attack + 110);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, QzOnsetRefinerBand,
+    testing::Values(
+        // A kick under a hi-hat struck 8 ms before it.
+        BandHit{"KickAfterHihat", {{0.492, 0.8f, 7000.0, 0.004}}, {0.5, 0.3f, 60.0, 0.15},
+                0 /* low pass */, 150.0, 0.7},
+        // A snare's body after a kick's click and boom.
+        BandHit{"SnareAfterKick", {{0.490, 0.9f, 55.0, 0.2}, {0.490, 0.6f, 4000.0, 0.002}},
+                {0.5, 0.2f, 900.0, 0.05}, 2 /* band pass */, 900.0, 2.0},
+        // A hi-hat after a snare's crack.
+        BandHit{"HihatAfterSnare", {{0.492, 0.9f, 1200.0, 0.03}}, {0.5, 0.08f, 9000.0, 0.01},
+                1 /* high pass */, 6000.0, 0.7}),
+    nameOfBand);
+
+TEST(QzOnsetBand, AClickRisesLaterInALowNarrowBandThanInAHighOne)
+{
+    const QzOnsetBand low(cRate, 2, 60.0, 4.0, 0.0);
+    const QzOnsetBand high(cRate, 1, 5000.0, 0.7, 0.0);
+    EXPECT_GT(low.getRiseDelay(), high.getRiseDelay());
+    EXPECT_LE(high.getRiseDelay(), 2);
+    // Well within the warm-up before a window.
+    EXPECT_LT(low.getRiseDelay(), low.getWarmUp() / 4);
+}

@@ -7,6 +7,7 @@
 #include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
 #include "QzNoteOffsets.h"
+#include "QzNoteBands.h"
 #include "QzOnsetRefiner.h"
 #include "QzOutputFile.h"
 #include "QzPluginHost.h"
@@ -424,11 +425,19 @@ private:
             lane->resume();
         // The notes' attacks lie within the scan window before them, in the
         // input the instances heard during this stretch or the window before.
+        // Each note's attack is looked for in the band it comes from, which
+        // is filtered from a warm-up before the window.
         if (options.attack)
+        {
+            noteBands = qzNoteBands(host, sampleRate);
+            long warmUp = 0;
+            for (const auto& band : noteBands)
+                warmUp = std::max(warmUp, band.second.getWarmUp());
             refiner = std::make_unique<QzOnsetRefiner>(
                 sampleRate, std::max<VstInt32>(host.getLatency(), 0),
                 stretch + 2 * static_cast<std::int64_t>(std::max<VstInt32>(host.getLatency(), 0)) +
-                    block);
+                    block + warmUp);
+        }
         // The output is late by the latency: its first frames precede the
         // first input frame and are dropped, and the input is followed by as
         // many frames of silence so that the last hits come out.
@@ -679,7 +688,12 @@ private:
                 // A note moved back never passes the note-off of the one
                 // before it, so that each note-off still ends its own note.
                 const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
-                timed.sample += std::max(refiner->attackOf(hit) - hit,
+                const auto band = noteBands.find(note);
+                const std::int64_t attack =
+                    band == noteBands.end()
+                        ? refiner->attackOf(hit)
+                        : refiner->attackOf(hit, std::max<VstInt32>(event.latency, 0), band->second);
+                timed.sample += std::max(attack - hit,
                                          lastNoteOff[channel][note] - timed.sample);
             }
             else if (status == 0x80 || event.data[2] == 0)
@@ -791,6 +805,7 @@ private:
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
     std::unique_ptr<QzOnsetRefiner> refiner;
+    std::map<int, QzOnsetBand> noteBands;
     // Where each channel's note last ended, before the shifts.
     std::int64_t lastNoteOff[16][cMidiNotes] = {};
     QzTrackConversion* track;     // a session's track: its events are kept there

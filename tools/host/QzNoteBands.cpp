@@ -1,0 +1,79 @@
+#include "QzNoteBands.h"
+
+#include "QzParameterValue.h"
+#include "QzPluginHost.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int cBands = 24;
+// Enough steps of a normalised value to meet each of the filter types.
+constexpr int cTypeSteps = 64;
+
+double numberOf(QzPluginHost& host, VstInt32 index, double otherwise)
+{
+    double number = 0.0;
+    int decimals = 0;
+    return parseDisplayNumber(host.getParameterDisplay(index), number, decimals) ? number
+                                                                                  : otherwise;
+}
+
+} // namespace
+
+std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
+{
+    std::map<int, QzOnsetBand> bands;
+    std::map<std::string, VstInt32> indices;
+    for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+        indices[host.getParameterName(i)] = i;
+    const auto indexOf = [&indices](const char* kind, int band, const char* rest)
+    {
+        const auto found = indices.find(kind + std::to_string(band) + rest);
+        return found == indices.end() ? VstInt32(-1) : found->second;
+    };
+    for (int band = 1; band <= cBands; ++band)
+    {
+        const VstInt32 state = indexOf("Band", band, "State");
+        const VstInt32 midi = indexOf("MIDI", band, "State");
+        const VstInt32 note = indexOf("Drum", band, "MIDINoteNumber");
+        const VstInt32 type = indexOf("Filter", band, "Type");
+        const VstInt32 cutoff = indexOf("Filter", band, "Cutoff");
+        const VstInt32 q = indexOf("Filter", band, "Q");
+        const VstInt32 gain = indexOf("Filter", band, "Gain");
+        if (state < 0 || midi < 0 || note < 0 || type < 0 || cutoff < 0 || q < 0 || gain < 0)
+            continue;
+        if (host.getParameter(state) < 0.5f || host.getParameter(midi) < 0.5f)
+            continue;
+        const double noteNumber = numberOf(host, note, -1.0);
+        if (noteNumber < 0.0 || noteNumber > 127.0)
+            continue;
+        const int noteIndex = static_cast<int>(noteNumber);
+        if (bands.count(noteIndex) != 0)
+            continue;
+        // The filter types in the order of their values; the band's is the
+        // one its text shows.
+        const float setting = host.getParameter(type);
+        const std::string shown = host.getParameterDisplay(type);
+        std::vector<std::string> types;
+        for (int step = 0; step <= cTypeSteps; ++step)
+        {
+            host.setParameter(type, static_cast<float>(step) / cTypeSteps);
+            const std::string text = host.getParameterDisplay(type);
+            if (types.empty() || types.back() != text)
+                types.push_back(text);
+        }
+        host.setParameter(type, setting);
+        int typeIndex = -1;
+        for (std::size_t t = 0; t < types.size(); ++t)
+            if (types[t] == shown)
+                typeIndex = static_cast<int>(t);
+        if (typeIndex < 0)
+            continue;
+        bands.emplace(noteIndex, QzOnsetBand(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
+                                             numberOf(host, q, 0.7), numberOf(host, gain, 0.0)));
+    }
+    return bands;
+}

@@ -1,0 +1,16 @@
+// The bands a hosted plug-in's notes come from, read from its parameters
+// as they are set, for finding each note's attack in its own band
+// (QzOnsetRefiner). A note sent by several bands is looked for in the
+// first of them.
+#pragma once
+
+#include "QzOnsetBand.h"
+
+#include <map>
+
+class QzPluginHost;
+
+// Every note of a band that is on with its MIDI on, and that band's filter.
+// Reads the values through their texts, as a user sees them, and leaves
+// every parameter as it was.
+std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz);

@@ -1,0 +1,80 @@
+#include "QzOnsetBand.h"
+
+#include "QzBiquad.h"
+#include "QzOnsetRise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// The lowest fundamental a low pass band is taken to carry.
+constexpr double cLowestHz = 40.0;
+// Half a period of the band's frequency, within these.
+constexpr double cShortestHoldSeconds = 0.0005;
+constexpr double cLongestHoldSeconds = 0.5 / cLowestHz;
+// Long enough for the narrowest bands of a drum program to settle.
+constexpr double cWarmUpSeconds = 0.03;
+// How long the response to a click is followed.
+constexpr double cClickSeconds = 0.05;
+
+} // namespace
+
+QzOnsetBand::QzOnsetBand(float sampleRateHz, int type, double frequencyHz, double q, double gainDb)
+{
+    QzBiquad section;
+    section.sampleRate = sampleRateHz;
+    section.type = type;
+    section.frequency = static_cast<float>(std::min(frequencyHz, 0.5 * sampleRateHz));
+    section.q = static_cast<float>(q > 0.0 ? q : 0.1);
+    section.gain = static_cast<float>(0.5 * gainDb);
+    section.computeCoefficients();
+    b0 = section.nb0;
+    b1 = section.nb1;
+    b2 = section.nb2;
+    a1 = section.na1;
+    a2 = section.na2;
+
+    const double bandHz = type == QzBiquad::cLowPass ? cLowestHz : std::max(cLowestHz, frequencyHz);
+    hold = std::max(1L, std::lround(std::clamp(0.5 / bandHz, cShortestHoldSeconds,
+                                               cLongestHoldSeconds) *
+                                    sampleRateHz));
+    warmUp = std::lround(cWarmUpSeconds * sampleRateHz);
+
+    // The rise of the band's envelope after a click at frame 0.
+    std::vector<float> click(static_cast<std::size_t>(std::max(2L, std::lround(cClickSeconds *
+                                                                              sampleRateHz))),
+                             0.0f);
+    click[0] = 1.0f;
+    std::vector<float> envelope;
+    envelopeOf(click.data(), static_cast<long>(click.size()), envelope);
+    const long peak = static_cast<long>(std::max_element(envelope.begin(), envelope.end()) -
+                                        envelope.begin());
+    const long start = qzRiseStartOf(envelope.data(), 0, peak);
+    riseDelay = start > 0 ? start : 0;
+}
+
+void QzOnsetBand::envelopeOf(const float* frames, long count, std::vector<float>& envelope) const
+{
+    envelope.resize(static_cast<std::size_t>(std::max(0L, count)));
+    // The rectified band signal, and a running maximum over the hold by a
+    // queue of the frames that can still become the maximum.
+    std::vector<float> level(envelope.size());
+    std::vector<long> queue(envelope.size());
+    std::size_t head = 0, tail = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0;
+    for (long f = 0; f < count; ++f)
+    {
+        const double y = QzBiquad::step(frames[f], b0, b1, b2, a1, a2, x1, x2, y1, y2);
+        const double v = QzBiquad::step(y, b0, b1, b2, a1, a2, u1, u2, v1, v2);
+        level[static_cast<std::size_t>(f)] = static_cast<float>(std::fabs(v));
+        while (tail > head && level[static_cast<std::size_t>(queue[tail - 1])] <=
+                                  level[static_cast<std::size_t>(f)])
+            --tail;
+        queue[tail++] = f;
+        if (queue[head] <= f - hold)
+            ++head;
+        envelope[static_cast<std::size_t>(f)] = level[static_cast<std::size_t>(queue[head])];
+    }
+}
