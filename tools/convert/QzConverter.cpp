@@ -375,6 +375,9 @@ private:
         }
 
         calibrateLevel(reader, sampleRate);
+        // The bands of the notes, read before they are shared out.
+        if (options.attack)
+            noteBands = qzNoteBands(host, sampleRate);
         planLanes(sampleRate);
         const int laneCount = static_cast<int>(lanes.size());
         // One more part reads the next stretch of input while the instances
@@ -429,7 +432,6 @@ private:
         // is filtered from a warm-up before the window.
         if (options.attack)
         {
-            noteBands = qzNoteBands(host, sampleRate);
             long warmUp = 0;
             for (const auto& band : noteBands)
                 warmUp = std::max(warmUp, band.second.getWarmUp());
