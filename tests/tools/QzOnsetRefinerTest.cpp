@@ -140,10 +140,10 @@ TEST_P(QzOnsetRefinerBand, FindsTheAttackOfTheNotesOwnBand)
     EXPECT_LT(whole, attack - 44) << "the whole signal's loudest rise should be another's";
     const QzOnsetBand band(cRate, c.type, c.frequency, c.q, 0.0);
     const std::int64_t refined = refiner.attackOf(note, cWindow, band);
-    // At most 0.5 ms early; a low tone that starts at a zero crossing
-    // takes up to 2 ms to rise in its band.
+    // At most 0.5 ms early; a low tone that starts at a zero crossing,
+    // without a click, takes up to 3 ms to rise in its band.
     EXPECT_GE(refined, attack - 22);
-    EXPECT_LE(refined, attack + 110);
+    EXPECT_LE(refined, attack + 132);
 }
 
 INSTANTIATE_TEST_SUITE_P(

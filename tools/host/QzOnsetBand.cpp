@@ -14,8 +14,10 @@ constexpr double cLowestHz = 40.0;
 // Half a period of the band's frequency, within these.
 constexpr double cShortestHoldSeconds = 0.0005;
 constexpr double cLongestHoldSeconds = 0.5 / cLowestHz;
-// Long enough for the narrowest bands of a drum program to settle.
-constexpr double cWarmUpSeconds = 0.03;
+// The warm-up lets the band's filter settle, over this many of its time
+// constants, and fills its envelope's hold; at most this long.
+constexpr double cSettlingTimeConstants = 6.0;
+constexpr double cLongestWarmUpSeconds = 0.03;
 // How long the response to a click is followed.
 constexpr double cClickSeconds = 0.05;
 
@@ -40,7 +42,13 @@ QzOnsetBand::QzOnsetBand(float sampleRateHz, int type, double frequencyHz, doubl
     hold = std::max(1L, std::lround(std::clamp(0.5 / bandHz, cShortestHoldSeconds,
                                                cLongestHoldSeconds) *
                                     sampleRateHz));
-    warmUp = std::lround(cWarmUpSeconds * sampleRateHz);
+    // A section rings with a time constant of about q / (pi f), or of
+    // 1 / (2 pi f) for the damped ones.
+    const double timeConstant =
+        std::max(0.5, q) / (M_PI * std::clamp(frequencyHz, cLowestHz, 0.5 * sampleRateHz));
+    warmUp = std::max(hold, std::lround(std::min(cSettlingTimeConstants * timeConstant,
+                                                 cLongestWarmUpSeconds) *
+                                        sampleRateHz));
 
     // The rise of the band's envelope after a click at frame 0.
     std::vector<float> click(static_cast<std::size_t>(std::max(2L, std::lround(cClickSeconds *

@@ -6,7 +6,8 @@
 //
 // The band's signal is the recording through two sections of the band's
 // filter settings (the plug-in's two cascaded sections, half the band's
-// gain each), run from rest over a warm-up before the frames looked at.
+// gain each), run from rest over a warm-up before the frames looked at
+// (long enough for the band to settle, at most 30 ms).
 // Its envelope is the peak of the rectified signal over the last half
 // period of the band's frequency (of 40 Hz for a low pass, whose signal
 // reaches down to a kick's fundamental), so that it follows the band's

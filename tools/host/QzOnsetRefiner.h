@@ -20,7 +20,7 @@
 // whole recording is often another drum's (a hi-hat on a kick), and a low
 // drum's rise is slow in it. The rise found in the band is moved back by
 // the band's own rise delay, and then onto the start of the rise of the
-// transients within 4.5 ms before it (and 1 ms after), where there is one:
+// transients within 7 ms before it (and 1 ms after), where there is one:
 // the band tells which hit it is, the transients where it starts.
 #pragma once
 
