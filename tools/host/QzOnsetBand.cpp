@@ -59,7 +59,7 @@ QzOnsetBand::QzOnsetBand(float sampleRateHz, int type, double frequencyHz, doubl
     envelopeOf(click.data(), static_cast<long>(click.size()), envelope);
     const long peak = static_cast<long>(std::max_element(envelope.begin(), envelope.end()) -
                                         envelope.begin());
-    const long start = qzRiseStartOf(envelope.data(), 0, peak);
+    const long start = qzRiseStartOf(envelope.data(), 0, peak, cRiseFraction);
     riseDelay = start > 0 ? start : 0;
 }
 

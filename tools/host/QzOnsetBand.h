@@ -22,6 +22,11 @@
 class QzOnsetBand
 {
 public:
+    // How far from the band's floor to its peak a rise must have come: a
+    // band's floor is that of the bleed and the noise in it, which a tenth
+    // of the way would often reach.
+    static constexpr float cRiseFraction = 0.2f;
+
     // type: QzBiquad's filter types (0 low pass ... 7 high shelf); q above 0.
     QzOnsetBand(float sampleRateHz, int type, double frequencyHz, double q, double gainDb);
 

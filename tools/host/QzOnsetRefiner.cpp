@@ -12,9 +12,6 @@ constexpr double cReleaseHalfLifeSeconds = 0.001;
 // The peak of a rise may come just after the note when the detector fired
 // on its first samples.
 constexpr double cLookAheadSeconds = 0.001;
-// In a band the rise must come a fifth of the way up: a band's floor is
-// that of the bleed and the noise in it, which a tenth would often reach.
-constexpr float cBandRiseFraction = 0.2f;
 // How far before the rise found in a band its start in the recording's
 // transients may lie: the band's rise is late by up to a few milliseconds
 // for a low drum whose start is quiet in its band.
@@ -93,7 +90,7 @@ std::int64_t QzOnsetRefiner::attackOf(std::int64_t noteFrame, long windowFrames,
     for (long f = end - 1; f >= begin; --f)
         if (level[static_cast<std::size_t>(f)] > level[static_cast<std::size_t>(peak)])
             peak = f;
-    const long start = qzRiseStartOf(level.data(), begin, peak, cBandRiseFraction);
+    const long start = qzRiseStartOf(level.data(), begin, peak, QzOnsetBand::cRiseFraction);
     if (start < begin)
         return noteFrame;
     const std::int64_t inBand = std::clamp(from + start - band.getRiseDelay(), first, noteFrame);
