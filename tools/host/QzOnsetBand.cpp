@@ -65,24 +65,33 @@ QzOnsetBand::QzOnsetBand(float sampleRateHz, int type, double frequencyHz, doubl
 
 void QzOnsetBand::envelopeOf(const float* frames, long count, std::vector<float>& envelope) const
 {
-    envelope.resize(static_cast<std::size_t>(std::max(0L, count)));
-    // The rectified band signal, and a running maximum over the hold by a
-    // queue of the frames that can still become the maximum.
-    std::vector<float> level(envelope.size());
-    std::vector<long> queue(envelope.size());
-    std::size_t head = 0, tail = 0;
+    const std::size_t n = static_cast<std::size_t>(std::max(0L, count));
+    envelope.resize(n);
+    // The rectified band signal.
+    thread_local std::vector<float> level, suffix;
+    level.resize(n);
+    suffix.resize(n);
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0;
-    for (long f = 0; f < count; ++f)
+    for (std::size_t f = 0; f < n; ++f)
     {
         const double y = QzBiquad::step(frames[f], b0, b1, b2, a1, a2, x1, x2, y1, y2);
         const double v = QzBiquad::step(y, b0, b1, b2, a1, a2, u1, u2, v1, v2);
-        level[static_cast<std::size_t>(f)] = static_cast<float>(std::fabs(v));
-        while (tail > head && level[static_cast<std::size_t>(queue[tail - 1])] <=
-                                  level[static_cast<std::size_t>(f)])
-            --tail;
-        queue[tail++] = f;
-        if (queue[head] <= f - hold)
-            ++head;
-        envelope[static_cast<std::size_t>(f)] = level[static_cast<std::size_t>(queue[head])];
+        level[f] = static_cast<float>(std::fabs(v));
     }
+    // Its running maximum over the hold, in blocks of the hold's length: the
+    // maximum of the frames from each one to the end of its block, and from
+    // the start of its block to each one; a hold spans at most two blocks.
+    const std::size_t width = static_cast<std::size_t>(hold);
+    for (std::size_t start = 0; start < n; start += width)
+    {
+        const std::size_t end = std::min(n, start + width);
+        envelope[start] = level[start];
+        for (std::size_t f = start + 1; f < end; ++f)
+            envelope[f] = std::max(envelope[f - 1], level[f]);
+        suffix[end - 1] = level[end - 1];
+        for (std::size_t f = end - 1; f > start; --f)
+            suffix[f - 1] = std::max(suffix[f], level[f - 1]);
+    }
+    for (std::size_t f = width; f < n; ++f)
+        envelope[f] = std::max(envelope[f], suffix[f + 1 - width]);
 }
