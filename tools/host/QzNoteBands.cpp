@@ -34,6 +34,7 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
         const auto found = indices.find(kind + std::to_string(band) + rest);
         return found == indices.end() ? VstInt32(-1) : found->second;
     };
+    std::vector<std::string> types;
     for (int band = 1; band <= cBands; ++band)
     {
         const VstInt32 state = indexOf("Band", band, "State");
@@ -53,19 +54,21 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
         const int noteIndex = static_cast<int>(noteNumber);
         if (bands.count(noteIndex) != 0)
             continue;
-        // The filter types in the order of their values; the band's is the
-        // one its text shows.
-        const float setting = host.getParameter(type);
+        // The filter types in the order of their values, the same for every
+        // band; the band's is the one its text shows.
         const std::string shown = host.getParameterDisplay(type);
-        std::vector<std::string> types;
-        for (int step = 0; step <= cTypeSteps; ++step)
+        if (types.empty())
         {
-            host.setParameter(type, static_cast<float>(step) / cTypeSteps);
-            const std::string text = host.getParameterDisplay(type);
-            if (types.empty() || types.back() != text)
-                types.push_back(text);
+            const float setting = host.getParameter(type);
+            for (int step = 0; step <= cTypeSteps; ++step)
+            {
+                host.setParameter(type, static_cast<float>(step) / cTypeSteps);
+                const std::string text = host.getParameterDisplay(type);
+                if (types.empty() || types.back() != text)
+                    types.push_back(text);
+            }
+            host.setParameter(type, setting);
         }
-        host.setParameter(type, setting);
         int typeIndex = -1;
         for (std::size_t t = 0; t < types.size(); ++t)
             if (types[t] == shown)
