@@ -377,7 +377,7 @@ private:
         calibrateLevel(reader, sampleRate);
         // The bands of the notes, read before they are shared out.
         if (options.attack)
-            noteBands = qzNoteBands(host, sampleRate);
+            attackBands = qzNoteBands(host, sampleRate);
         planLanes(sampleRate);
         const int laneCount = static_cast<int>(lanes.size());
         // One more part reads the next stretch of input while the instances
@@ -433,7 +433,7 @@ private:
         if (options.attack)
         {
             long warmUp = 0;
-            for (const auto& band : noteBands)
+            for (const auto& band : attackBands)
                 warmUp = std::max(warmUp, band.second.getWarmUp());
             refiner = std::make_unique<QzOnsetRefiner>(
                 sampleRate, std::max<VstInt32>(host.getLatency(), 0),
@@ -690,9 +690,9 @@ private:
                 // A note moved back never passes the note-off of the one
                 // before it, so that each note-off still ends its own note.
                 const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
-                const auto band = noteBands.find(note);
+                const auto band = attackBands.find(note);
                 const std::int64_t attack =
-                    band == noteBands.end()
+                    band == attackBands.end()
                         ? refiner->attackOf(hit)
                         : refiner->attackOf(hit, std::max<VstInt32>(event.latency, 0), band->second);
                 timed.sample += std::max(attack - hit,
@@ -807,7 +807,8 @@ private:
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
     std::unique_ptr<QzOnsetRefiner> refiner;
-    std::map<int, QzOnsetBand> noteBands;
+    // The band each note comes from, to find its attacks in.
+    std::map<int, QzOnsetBand> attackBands;
     // Where each channel's note last ended, before the shifts.
     std::int64_t lastNoteOff[16][cMidiNotes] = {};
     QzTrackConversion* track;     // a session's track: its events are kept there
