@@ -1,12 +1,16 @@
 #include "QzTympora.h"
 
+#include "QzFactoryPrograms.h"
+#include "QzProgramDump.h"
 #include "QzSettingsChunk.h"
 #include "QzVersion.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -63,6 +67,16 @@ QzTympora::QzTympora(audioMasterCallback audioMaster, QzEditorFactory createEdit
             storedIn[p][i] = std::numeric_limits<float>::quiet_NaN();
             storedOut[p][i] = 0.0f;
         }
+    }
+    // Program 0 keeps the defaults; the shipped drum bank's programs follow,
+    // so that they appear in the host's program list. A bank or preset the
+    // host restores replaces them like any other program.
+    for (int f = 0; f < QzFactoryPrograms::count() && f + 1 < cNumOfPrograms; ++f)
+    {
+        copyText(programNames[f + 1], QzFactoryPrograms::name(f), cProgramNameSize);
+        for (int i = 0; i < par_NumOfParams; ++i)
+            programValues[f + 1][i].store(engine.normalize(i, QzFactoryPrograms::value(f, i)),
+                                          std::memory_order_relaxed);
     }
 
     settings =
@@ -349,34 +363,29 @@ void QzTympora::dumpPrograms()
     std::FILE* file = std::fopen("QzVSTTymporaProgramDump.h", "wt");
     if (file == nullptr)
         return;
-    std::fprintf(file, "static const long cNumOfFactoryPrograms = %d;\n", cNumOfPrograms);
-    std::fprintf(file, "static const char* cFactoryProgramNames[cNumOfFactoryPrograms] =\n{\n");
-    for (int i = 1; i <= cNumOfPrograms; ++i)
-        std::fprintf(file, "\t/*%02d*/\t\"%s\"%s\n", i, programNames[i - 1],
-                     i < cNumOfPrograms ? "," : "");
-    std::fprintf(file, "};\n");
-    std::fprintf(file,
-                 "static const double "
-                 "cFactoryProgramValues[cNumOfFactoryPrograms][QzTympora::par_NumOfParams] =\n{\n");
-    std::fprintf(file, "\t/*    \t ");
+    const char* names[cNumOfPrograms];
+    for (int p = 0; p < cNumOfPrograms; ++p)
+        names[p] = programNames[p];
+    std::vector<std::array<char, 24>> titleTexts(par_NumOfParams);
+    std::vector<const char*> titles(par_NumOfParams);
     for (int i = 0; i < par_NumOfParams; ++i)
     {
-        char name[24];
-        getParameterName(i, name);
-        std::fprintf(file, " %-15s", name);
+        getParameterName(i, titleTexts[i].data());
+        titles[i] = titleTexts[i].data();
     }
-    std::fprintf(file, " */\n");
-    for (int p = 1; p <= cNumOfPrograms; ++p)
-    {
-        std::fprintf(file, "\t/*%02d*/\t{ ", p);
+    // The real values, so that the dump reads in the parameters' own units.
+    std::vector<double> values(static_cast<std::size_t>(cNumOfPrograms) * par_NumOfParams);
+    for (int p = 0; p < cNumOfPrograms; ++p)
         for (int i = 0; i < par_NumOfParams; ++i)
-        {
-            const double real = engine.getParameterInfo(i).denormalize(
-                programValues[p - 1][i].load(std::memory_order_relaxed));
-            std::fprintf(file, "%- 14.7g%s", real, i < par_NumOfParams - 1 ? ", " : "");
-        }
-        std::fprintf(file, " }%s\n", p < cNumOfPrograms ? "," : "");
-    }
-    std::fprintf(file, "};\n");
+            values[static_cast<std::size_t>(p) * par_NumOfParams + i] =
+                engine.getParameterInfo(i).denormalize(
+                    programValues[p][i].load(std::memory_order_relaxed));
+    QzProgramDump dump;
+    dump.programCount = cNumOfPrograms;
+    dump.parameterCount = par_NumOfParams;
+    dump.programNames = names;
+    dump.parameterNames = titles.data();
+    dump.values = values.data();
+    dump.write(file);
     std::fclose(file);
 }

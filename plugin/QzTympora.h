@@ -19,6 +19,8 @@ class QzTympora : public AudioEffectX
 {
 public:
     static constexpr int cNumOfPrograms = 16;
+    // The parameter count as the program dump's table names it.
+    static constexpr std::int32_t par_NumOfParams = ::par_NumOfParams;
     static constexpr int cProgramNameSize = 24;
     static constexpr int cMaxNumOfEvents = 1024;
     // Samples handed to the engine at once: its block size.

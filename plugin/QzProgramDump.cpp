@@ -1,0 +1,53 @@
+#include "QzProgramDump.h"
+
+namespace
+{
+
+void writeQuoted(std::FILE* file, const char* text)
+{
+    std::fputc('"', file);
+    for (const char* c = text; *c != 0; ++c)
+    {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\')
+            std::fprintf(file, "\\%c", byte);
+        else if (byte < 0x20 || byte == 0x7f)
+            std::fprintf(file, "\\%03o", byte);
+        else
+            std::fputc(byte, file);
+    }
+    std::fputc('"', file);
+}
+
+} // namespace
+
+bool QzProgramDump::write(std::FILE* file) const
+{
+    std::fprintf(file, "static const long cNumOfFactoryPrograms = %d;\n", programCount);
+    std::fprintf(file, "static const char* cFactoryProgramNames[cNumOfFactoryPrograms] =\n{\n");
+    for (int i = 1; i <= programCount; ++i)
+    {
+        std::fprintf(file, "\t/*%02d*/\t", i);
+        writeQuoted(file, programNames[i - 1]);
+        std::fprintf(file, "%s\n", i < programCount ? "," : "");
+    }
+    std::fprintf(file, "};\n");
+    std::fprintf(file,
+                 "static const double "
+                 "cFactoryProgramValues[cNumOfFactoryPrograms][QzTympora::par_NumOfParams] =\n{\n");
+    std::fprintf(file, "\t/*    \t ");
+    for (int i = 0; i < parameterCount; ++i)
+        std::fprintf(file, " %-15s", parameterNames[i]);
+    std::fprintf(file, " */\n");
+    for (int p = 1; p <= programCount; ++p)
+    {
+        std::fprintf(file, "\t/*%02d*/\t{ ", p);
+        const double* row = values + static_cast<long>(p - 1) * parameterCount;
+        for (int i = 0; i < parameterCount; ++i)
+            std::fprintf(file, "%- 14.*g%s", significantDigits, row[i],
+                         i < parameterCount - 1 ? ", " : "");
+        std::fprintf(file, " }%s\n", p < programCount ? "," : "");
+    }
+    std::fprintf(file, "};\n");
+    return std::ferror(file) == 0;
+}
