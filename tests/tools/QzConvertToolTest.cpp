@@ -690,8 +690,11 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     const std::size_t record = 32 + 4 * 461;
     const std::size_t nameAt = 160 + 32 + 4 * 461 + 3 * record;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt)), "Mine");
+    // Program 2 is the plug-in's own: the shipped bank's program 1.
+    const std::vector<std::uint8_t> shipped = readBytes(cDrumBank);
+    ASSERT_EQ(shipped.size(), bytes.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt - record)),
-              "Default");
+              std::string(reinterpret_cast<const char*>(shipped.data() + nameAt - 2 * record)));
     EXPECT_EQ(readBytes(preset).size(), 60u + 3752u);
 
     struct Expectation
