@@ -2,12 +2,13 @@
 # Proves the built plug-in in a real host: Ardour 7, headless, with its dummy
 # audio backend. Ardour's scanner indexes QzTympora.so, and the Lua scripts in
 # tests/ardour/ load it on an audio track, export drum recordings offline,
-# check the MIDI notes against the recordings' ground truth, check the
+# check the MIDI notes against the recordings' ground truth and the converter's,
+# select a factory program from Ardour's preset list, check the
 # "Filtered" audio, and save and restore the plug-in's state through Ardour.
 #
 # Usage: scripts/test-ardour.sh [BUILD_DIR]   (default: build)
 # BUILD_DIR must hold a finished build (plugin/QzTympora.so and
-# tools/qztympora-drumgen). Installs Debian's ardour package if needed.
+# tools/qztympora-drumgen and qztympora-convert). Installs Debian's ardour package if needed.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$repo/build}" 2>/dev/null && pwd) || {
@@ -30,8 +31,10 @@ begin() {
 begin "find the build"
 plugin=$build/plugin/QzTympora.so
 drumgen=$build/tools/qztympora-drumgen
+convert=$build/tools/qztympora-convert
 [ -f "$plugin" ] || fail "$plugin not found"
 [ -x "$drumgen" ] || fail "$drumgen not found"
+[ -x "$convert" ] || fail "$convert not found"
 
 begin "install Ardour"
 if ! command -v ardour7-lua >/dev/null || [ ! -x /usr/lib/ardour7/ardour-vst-scanner ]; then
@@ -70,10 +73,16 @@ grep -q 'n_midi_outputs="1"' "$index" || fail "Ardour sees no MIDI output: $(cat
 begin "generate the drum recording"
 "$drumgen" "$work/drums.wav" "$work/drums-groundtruth.csv" >/dev/null || fail "qztympora-drumgen failed"
 
+begin "convert it with the drum bank's program 1 (\"Full mix\")"
+"$convert" "$work/drums.wav" -o "$work/full-mix.mid" --csv "$work/full-mix.csv" \
+    --plugin "$plugin" --bank "$repo/presets/QzTympora-drums.fxb" --program 1 -q >/dev/null ||
+    fail "qztympora-convert failed"
+
 export LXVST_PATH=$work/vst
 export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fxb
 export QZ_RECORDING=$work/drums.wav QZ_GROUND_TRUTH=$work/drums-groundtruth.csv
-for script in create-session default-program drum-bank restore-session; do
+export QZ_FULL_MIX_CSV=$work/full-mix.csv
+for script in create-session default-program factory-programs drum-bank restore-session; do
     begin "run tests/ardour/$script.lua"
     status=0
     (cd "$work" && timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1 || status=$?
