@@ -1,8 +1,12 @@
 # Install rules and packages.
 #
-#   cmake --install BUILD --prefix P     P/lib/vst/QzTympora.so, P/bin/qztympora-convert,
+#   cmake --install BUILD --prefix P     P/lib/vst/QzTympora.so,
+#                                        P/bin/{qztympora-convert,qztympora-fit},
+#                                        P/share/man/man1/{qztympora-convert,qztympora-fit}.1.gz,
 #                                        P/share/qztympora/presets/*.fxb and *.offsets,
 #                                        P/share/doc/qztympora/{README.md,LICENSE}
+#                                        (and, for the Debian package, copyright and
+#                                        changelog.Debian.gz there)
 #                                        (Windows: P/32-bit or P/64-bit/QzTympora.dll,
 #                                        P/presets/*.fxb and *.offsets, P/README-Windows.txt,
 #                                        P/LICENSE.txt)
@@ -19,13 +23,46 @@
 
 install(TARGETS QzTympora LIBRARY DESTINATION ${QZ_INSTALL_VSTDIR} COMPONENT plugin)
 
-# The command-line programs that go to bin. A new tool is one more name here.
-set(QZ_INSTALLED_PROGRAMS qztympora-convert)
-foreach(program IN LISTS QZ_INSTALLED_PROGRAMS)
+# The command-line programs that go to bin, each with its manual page and
+# its one-line description there. A new tool is one more entry here and a
+# cmake/man/TOOL.h2m with the page's further sections.
+set(QZ_INSTALLED_PROGRAMS
+    "qztympora-convert|turn drum recordings into MIDI files with the QzTympora plug-in"
+    "qztympora-fit|fit QzTympora band settings to drum recordings with known hits")
+# The pages are made from the tools' --help at build time.
+find_program(QZ_HELP2MAN help2man)
+find_program(QZ_GZIP gzip)
+set(QZ_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+foreach(entry IN LISTS QZ_INSTALLED_PROGRAMS)
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} program)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${entry}" ${bar} -1 description)
     # Tools are not built for Windows, nor with QZ_BUILD_TOOLS=OFF.
-    if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    if(NOT TARGET ${program})
+        continue()
     endif()
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    if(NOT QZ_HELP2MAN OR NOT QZ_GZIP)
+        message(WARNING "help2man or gzip not found: no manual page for ${program} "
+                        "(scripts/install-build-deps.sh installs them)")
+        continue()
+    endif()
+    set(page ${QZ_MAN_DIR}/${program}.1.gz)
+    add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_MAN_DIR}
+        COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${QZ_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}>
+                "-DNAME=${description}" -DVERSION=${QZ_VERSION_TEXT}
+                -DINCLUDE=${PROJECT_SOURCE_DIR}/cmake/man/${program}.h2m
+                -DBUILD_DIR=${CMAKE_BINARY_DIR} -DVSTDIR=${QZ_INSTALL_VSTDIR}
+                -DPRESETDIR=${QZ_INSTALL_PRESETDIR} -DOUTPUT=${page}
+                -P ${PROJECT_SOURCE_DIR}/cmake/QzManPage.cmake
+        DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/QzManPage.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/man/${program}.h2m
+        COMMENT "Writing the manual page of ${program}"
+        VERBATIM)
+    add_custom_target(${program}-man ALL DEPENDS ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 endforeach()
 
 install(FILES ${QZ_PRESET_FILES} DESTINATION ${QZ_INSTALL_PRESETDIR} COMPONENT presets)
@@ -42,9 +79,59 @@ else()
             DESTINATION ${QZ_INSTALL_DOCDIR} COMPONENT doc)
 endif()
 
+# The Debian package's maintainer, also named in its changelog: the
+# QzTympora authors at the address the editor's help page shows, unless set.
+set(QZ_PACKAGE_MAINTAINER "" CACHE STRING
+    "Maintainer of the Debian package as \"Name <address>\" (empty: the QzTympora authors at QZ_EMAIL_ADDRESS)")
+if(QZ_PACKAGE_MAINTAINER)
+    set(QZ_MAINTAINER "${QZ_PACKAGE_MAINTAINER}")
+elseif(QZ_EMAIL_ADDRESS)
+    set(QZ_MAINTAINER "The QzTympora authors <${QZ_EMAIL_ADDRESS}>")
+else()
+    # Debian requires an address; without one configured the package names
+    # the placeholder domain, which reaches no one.
+    set(QZ_MAINTAINER "The QzTympora authors <qztympora@example.org>")
+    message(STATUS "No QZ_PACKAGE_MAINTAINER or QZ_EMAIL_ADDRESS: the Debian package names ${QZ_MAINTAINER}")
+endif()
+
+# 1.0b5 is a beta of 1.0: Debian sorts 1.0~b5 before 1.0. The package is
+# revision 1 of the plug-in's version, so its changelog is the Debian one.
+string(REGEX REPLACE "([0-9])([a-z])" "\\1~\\2" QZ_DEBIAN_UPSTREAM_VERSION ${QZ_VERSION_TEXT})
+set(QZ_DEBIAN_VERSION ${QZ_DEBIAN_UPSTREAM_VERSION}-1)
+
+if(NOT WIN32)
+    # The Debian package's copyright file (machine-readable format) carries
+    # the project's licence; its changelog, as Debian wants it, compressed.
+    set(QZ_DEBIAN_DIR ${CMAKE_BINARY_DIR}/debian)
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE QZ_LICENSE_TEXT)
+    string(REGEX MATCH "Copyright \\(c\\) ([^\n]*[0-9][^\n.]*)" QZ_COPYRIGHT_LINE "${QZ_LICENSE_TEXT}")
+    if(NOT CMAKE_MATCH_1)
+        message(FATAL_ERROR "LICENSE has no \"Copyright (c) YEAR HOLDER\" line")
+    endif()
+    set(QZ_COPYRIGHT_HOLDER "${CMAKE_MATCH_1}")
+    # The licence text as a field: each line indented, an empty one as " .".
+    string(STRIP "${QZ_LICENSE_TEXT}" QZ_LICENSE_TEXT)
+    string(REGEX REPLACE "\n\n" "\n.\n" QZ_LICENSE_TEXT "${QZ_LICENSE_TEXT}")
+    string(REGEX REPLACE "\n\n" "\n.\n" QZ_LICENSE_TEXT "${QZ_LICENSE_TEXT}")
+    string(REPLACE "\n" "\n " QZ_LICENSE_TEXT " ${QZ_LICENSE_TEXT}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${QZ_DEBIAN_DIR}/copyright @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${QZ_DEBIAN_DIR}/changelog.Debian
+                   @ONLY)
+    if(QZ_GZIP)
+        add_custom_command(OUTPUT ${QZ_DEBIAN_DIR}/changelog.Debian.gz
+            COMMAND ${QZ_GZIP} -9nkf ${QZ_DEBIAN_DIR}/changelog.Debian
+            DEPENDS ${QZ_DEBIAN_DIR}/changelog.Debian
+            COMMENT "Compressing the Debian changelog"
+            VERBATIM)
+        add_custom_target(qztympora-debian-changelog ALL DEPENDS ${QZ_DEBIAN_DIR}/changelog.Debian.gz)
+        install(FILES ${QZ_DEBIAN_DIR}/copyright ${QZ_DEBIAN_DIR}/changelog.Debian.gz
+                DESTINATION ${QZ_INSTALL_DOCDIR} COMPONENT doc)
+    endif()
+endif()
+
 set(CPACK_PACKAGE_NAME qztympora)
 set(CPACK_PACKAGE_VENDOR "The QzTympora authors")
-set(CPACK_PACKAGE_CONTACT "The QzTympora authors")
+set(CPACK_PACKAGE_CONTACT "${QZ_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${QZ_VERSION_TEXT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VST 2 plug-in that turns drum recordings into MIDI")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -65,8 +152,7 @@ else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEB_COMPONENT_INSTALL OFF)
-    # 1.0b5 is a beta of 1.0: Debian sorts 1.0~b5 before 1.0.
-    string(REGEX REPLACE "([0-9])([a-z])" "\\1~\\2" CPACK_DEBIAN_PACKAGE_VERSION ${QZ_VERSION_TEXT})
+    set(CPACK_DEBIAN_PACKAGE_VERSION ${QZ_DEBIAN_VERSION})
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION sound)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the packages into build/packages/ with CPack:
 #   qztympora_VERSION_ARCH.deb      the Linux build (build/): the plug-in in
-#                                   /usr/lib/vst, the converter, the banks;
-#                                   dependencies from dpkg-shlibdeps
+#                                   /usr/lib/vst, the converter and the fitting
+#                                   tool with their manual pages, the banks,
+#                                   copyright and changelog; dependencies from
+#                                   dpkg-shlibdeps
 #   QzTympora-VERSION-windows.zip   the 32-bit and 64-bit DLLs (build-win32/,
 #                                   build-win64/), the banks and where to put them
 #
@@ -37,7 +39,8 @@ for kind in "${kinds[@]}"; do
         # dpkg-shlibdeps finds the dependencies; CPack tells ELF files by `file`.
         scripts/install-packages.sh --no-recommends dpkg-dev file
         [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-        cmake --build build -j"$jobs" --target QzTympora qztympora-convert >/dev/null
+        cmake --build build -j"$jobs" --target QzTympora qztympora-convert qztympora-fit \
+            qztympora-convert-man qztympora-fit-man qztympora-debian-changelog >/dev/null
         rm -f "$out"/qztympora_*.deb
         cpack --config build/CPackConfig.cmake -B "$out" -G DEB >/dev/null
     else

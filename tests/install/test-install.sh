@@ -3,13 +3,17 @@
 # installed converter on the demo drum recording with no options: it must
 # find the installed plug-in and the installed drum bank by its own place and
 # give exactly the notes the build-tree converter gives with that bank named.
+# The installed fitting tool must find the installed plug-in the same way and
+# judge the drum bank as the build-tree one does; both tools have their
+# manual pages.
 #
-#   test-install.sh CMAKE BUILD_DIR SOURCE_DIR RECORDING
+#   test-install.sh CMAKE BUILD_DIR SOURCE_DIR RECORDING GROUND_TRUTH
 set -euo pipefail
 cmake=$1
 build=$2
 source=$3
 recording=$4
+truth=$5
 
 work=$(mktemp -d /tmp/qz-install-test-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -35,9 +39,17 @@ begin "install into a temporary prefix"
     fail "cmake --install failed"
 }
 convert=$prefix/bin/qztympora-convert
-for file in lib/vst/QzTympora.so bin/qztympora-convert share/doc/qztympora/README.md \
-    share/doc/qztympora/LICENSE; do
+fit=$prefix/bin/qztympora-fit
+for file in lib/vst/QzTympora.so bin/qztympora-convert bin/qztympora-fit \
+    share/man/man1/qztympora-convert.1.gz share/man/man1/qztympora-fit.1.gz \
+    share/doc/qztympora/README.md share/doc/qztympora/LICENSE; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+for tool in qztympora-convert qztympora-fit; do
+    page=$(gzip -dc "$prefix/share/man/man1/$tool.1.gz") || fail "the manual page of $tool is no gzip file"
+    grep -q '^\.SH NAME' <<<"$page" && grep -qF '\-\-plugin' <<<"$page" ||
+        fail "the manual page of $tool is not its --help"
+    ! grep -qF "$(sed 's/-/\\-/g' <<<"$build")" <<<"$page" || fail "the manual page of $tool names the build folder"
 done
 for bank in "$source"/presets/*.fxb; do
     name=${bank##*/}
@@ -46,9 +58,11 @@ done
 [ -x "$convert" ] || fail "the converter is not executable"
 # The build tree's plug-in and banks must not be where the installed
 # converter looks.
-if grep -qF -e "$build/plugin" -e "$build/presets" -e "$source/presets" "$convert"; then
-    fail "the installed converter holds a build-tree path"
-fi
+for tool in "$convert" "$fit"; do
+    if grep -qF -e "$build/plugin" -e "$build/presets" -e "$source/presets" "$tool"; then
+        fail "the installed ${tool##*/} holds a build-tree path"
+    fi
+done
 
 begin "the expected notes: the build-tree converter with the drum bank named"
 expected_run=$("$build/tools/qztympora-convert" "$recording" -o "$work/expected.mid" \
@@ -85,6 +99,17 @@ check_out_of_the_box() {
 begin "run the installed converter with no options"
 check_out_of_the_box "$convert" "$prefix"
 echo "  $expected"
+
+begin "the installed fitting tool judges the drum bank with the installed plug-in"
+fit_help=$("$fit" --help) || fail "qztympora-fit --help failed"
+grep -qF "$prefix/lib/vst/QzTympora.so)" <<<"$fit_help" ||
+    fail "qztympora-fit --help does not name the installed plug-in"
+judge() {
+    "$1" "$recording" "$truth" --evaluate --bank "$source/presets/QzTympora-drums.fxb" --program 0 -q
+}
+expected_table=$(judge "$build/tools/qztympora-fit") || fail "the build-tree fitting tool failed"
+table=$(judge "$fit" 2>"$work/err") || fail "the installed fitting tool failed: $(cat "$work/err")"
+[ "$table" = "$expected_table" ] || fail "the installed fitting tool judged otherwise: $table"
 
 begin "run it through a symbolic link from another folder"
 mkdir -p "$work/elsewhere"

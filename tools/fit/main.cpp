@@ -1,19 +1,18 @@
 #include "QzFitOptions.h"
 #include "QzFitter.h"
+#include "QzToolLocations.h"
 #include "QzToolVersion.h"
 
 #include <cstdio>
 #include <string>
 
-#ifndef QZ_DEFAULT_PLUGIN_PATH
-#define QZ_DEFAULT_PLUGIN_PATH "QzTympora.so"
-#endif
-
 int main(int argc, char** argv)
 {
+    // The plug-in beside this program, installed or in the build tree.
+    const std::string pluginPath = findToolLocations(runningProgramFolder()).pluginPath;
     QzFitOptions options;
     std::string error;
-    if (!parseFitOptions(argc, argv, QZ_DEFAULT_PLUGIN_PATH, options, error))
+    if (!parseFitOptions(argc, argv, pluginPath, options, error))
     {
         std::fprintf(stderr, "qztympora-fit: %s\n", error.c_str());
         return 2;
@@ -25,7 +24,7 @@ int main(int argc, char** argv)
     }
     if (options.help)
     {
-        std::fputs(fitUsage(QZ_DEFAULT_PLUGIN_PATH).c_str(), stdout);
+        std::fputs(fitUsage(pluginPath).c_str(), stdout);
         return 0;
     }
     return runFitter(options, stdout, stderr);
