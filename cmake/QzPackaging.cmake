@@ -163,7 +163,10 @@ else()
         "hit in each band and sends the host a MIDI note with a velocity measured\n"
         "from the hit. The package holds the Linux VST 2 plug-in (in /usr/lib/vst,\n"
         "where VST hosts look), the converter qztympora-convert, which turns drum\n"
-        "recordings into MIDI files with the plug-in, and the shipped drum bank.")
+        "recordings into MIDI files with the plug-in, the fitting tool\n"
+        "qztympora-fit, which fits band settings to recordings with known hits,\n"
+        "and the shipped drum bank, whose programs the plug-in also offers in the\n"
+        "host's preset list.")
     string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 endif()
 include(CPack)

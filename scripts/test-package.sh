@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Tests the packages as users get them (scripts/package.sh makes them):
-#   - the Debian package: its files and dependencies; apt resolves it; it is
+#   - the Debian package: its files and dependencies, its copyright file
+#     and changelog; lintian finds no error in it; apt resolves it; it is
 #     unpacked into a throw-away root (dpkg -x), where the packaged converter,
-#     with no options, gives the drum bank's notes on the demo recording, and
+#     with no options, gives the drum bank's notes on the demo recording, the
+#     packaged fitting tool judges the bank with the packaged plug-in, and
 #     Ardour, searching only the package's /usr/lib/vst, finds the plug-in
 #     with its scanner, lists it and loads it on a running track;
 #   - the Windows zip: both DLLs of the right width, the banks, the notes.
@@ -30,7 +32,7 @@ notes_of() {
 
 begin "make the packages"
 scripts/package.sh deb windows
-scripts/install-packages.sh --no-recommends unzip file
+scripts/install-packages.sh --no-recommends unzip file lintian
 cmake --build build -j"$(nproc)" --target qztympora-demo-recording >/dev/null
 debs=("$packages"/qztympora_*.deb)
 zips=("$packages"/QzTympora-*-windows.zip)
@@ -50,14 +52,44 @@ for library in libsndfile1 libstdc++6 libc6; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files"
-expected_files=(./usr/bin/qztympora-convert ./usr/lib/vst/QzTympora.so ./usr/share/doc/qztympora/LICENSE
-    ./usr/share/doc/qztympora/README.md)
+expected_files=(./usr/bin/qztympora-convert ./usr/bin/qztympora-fit ./usr/lib/vst/QzTympora.so
+    ./usr/share/doc/qztympora/LICENSE ./usr/share/doc/qztympora/README.md
+    ./usr/share/doc/qztympora/copyright ./usr/share/doc/qztympora/changelog.Debian.gz
+    ./usr/share/man/man1/qztympora-convert.1.gz ./usr/share/man/man1/qztympora-fit.1.gz)
 for bank in presets/*.fxb presets/*.offsets; do
     expected_files+=("./usr/share/qztympora/presets/${bank##*/}")
 done
 printf '%s\n' "${expected_files[@]}" | sort | diff -u - "$work/files" >&2 ||
     fail "the package holds other files than expected"
 echo "  Depends: $depends"
+
+begin "the copyright file and the changelog"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/qztympora/copyright >"$work/copyright"
+head -n 1 "$work/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format: $(head -n 1 "$work/copyright")"
+# The licence paragraph is the project's LICENSE, indented, empty lines as " .".
+sed -n '/^License: /,$p' "$work/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/licence"
+diff -u LICENSE "$work/licence" >&2 || fail "the copyright file does not carry LICENSE"
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/qztympora/changelog.Debian.gz | gzip -dc >"$work/changelog"
+head -n 1 "$work/changelog" | grep -qF "qztympora ($version) " ||
+    fail "the changelog's entry is not of version $version: $(head -n 1 "$work/changelog")"
+
+begin "lintian finds no error"
+# Warnings kept, each for its reason:
+#   initial-upload-closes-no-bugs  the package is not made for the Debian
+#                                  archive, so there is no ITP bug to close
+#   maintscript-calls-ldconfig     CPack adds an ldconfig call for any shared
+#                                  object below /usr/lib, the plug-in in
+#                                  /usr/lib/vst too; it is harmless there
+kept_warnings='initial-upload-closes-no-bugs|maintscript-calls-ldconfig'
+# With --fail-on error lintian exits 0 unless it reports an error or fails.
+lintian_status=0
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/  /' || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or failed (exit status $lintian_status)"
+! grep '^W: ' "$work/lintian.log" | grep -qvE "^W: qztympora: ($kept_warnings)( |$)" ||
+    fail "lintian reports a warning not accounted for"
 
 begin "apt resolves the package's dependencies"
 # A simulated install: the machine stays as it is, but apt must find every
@@ -82,6 +114,18 @@ cmp -s "$work/packaged.mid" "$work/expected.mid" || fail "the packaged converter
 grep -qF "loaded the shipped drum bank $root/usr/share/qztympora/presets/QzTympora-drums.fxb" \
     "$work/convert.err" || fail "the packaged converter did not load the packaged bank: $(cat "$work/convert.err")"
 echo "  $expected"
+
+begin "the packaged fitting tool judges the drum bank with the packaged plug-in"
+truth=$build/demo/drums-groundtruth.csv
+judge() {
+    "$1" "$recording" "$truth" --evaluate --bank presets/QzTympora-drums.fxb --program 0 -q
+}
+expected_table=$(judge "$build/tools/qztympora-fit") || fail "the build-tree fitting tool failed"
+table=$(judge "$root/usr/bin/qztympora-fit" 2>"$work/fit.err") ||
+    fail "the packaged fitting tool failed: $(cat "$work/fit.err")"
+[ "$table" = "$expected_table" ] || fail "the packaged fitting tool judged otherwise: $table"
+fit_help=$("$root/usr/bin/qztympora-fit" --help) || fail "the packaged qztympora-fit --help failed"
+grep -qF "$plugin)" <<<"$fit_help" || fail "the packaged fitting tool does not default to the packaged plug-in"
 
 begin "install Ardour"
 if ! command -v ardour7-lua >/dev/null || [ ! -x /usr/lib/ardour7/ardour-vst-scanner ]; then
