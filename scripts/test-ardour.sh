@@ -74,9 +74,11 @@ begin "generate the drum recording"
 "$drumgen" "$work/drums.wav" "$work/drums-groundtruth.csv" >/dev/null || fail "qztympora-drumgen failed"
 
 begin "convert it with the drum bank's program 1 (\"Full mix\")"
+# The notes as a host gets them from the plug-in: the recording at its own
+# level, each note where its band triggered (latency compensated).
 "$convert" "$work/drums.wav" -o "$work/full-mix.mid" --csv "$work/full-mix.csv" \
-    --plugin "$plugin" --bank "$repo/presets/QzTympora-drums.fxb" --program 1 -q >/dev/null ||
-    fail "qztympora-convert failed"
+    --plugin "$plugin" --bank "$repo/presets/QzTympora-drums.fxb" --program 1 \
+    --no-level --no-attack -q >/dev/null || fail "qztympora-convert failed"
 
 export LXVST_PATH=$work/vst
 export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fxb

@@ -3,7 +3,8 @@
 -- program 0 is Ardour's program 1). Selecting "Full mix" from Ardour's preset
 -- list sets the bank's values, and the generator's drum recording then gives
 -- the notes the bank's program gives: those qztympora-convert writes for the
--- same recording with the bank and its program 1 (QZ_FULL_MIX_CSV).
+-- same recording with the bank and its program 1, at the recording's own
+-- level and without moving notes onto the attacks (QZ_FULL_MIX_CSV).
 local T = dofile (os.getenv ("QZ_TEST_DIR") .. "/qztest.lua")
 
 local work = T.env ("QZ_WORK")
