@@ -91,4 +91,7 @@ for i, n in ipairs (notes) do
 		n.note, n.channel, n.position, n.off, n.velocity, e.note, e.channel, e.position, e.off, e.velocity)
 end
 print (string.format ("  '%s': %d notes, as the converter gives them", name, #notes))
+
+qz, vst, record = nil, nil, nil
+T.close_session ()
 print ("ardour test: factory programs passed")
