@@ -23,30 +23,36 @@ void writeQuoted(std::FILE* file, const char* text)
 
 bool QzProgramDump::write(std::FILE* file) const
 {
-    std::fprintf(file, "static const long cNumOfFactoryPrograms = %d;\n", programCount);
+    const int programs = programCount();
+    const int parameters = parameterCount();
+    std::fprintf(file, "static const long cNumOfFactoryPrograms = %d;\n", programs);
     std::fprintf(file, "static const char* cFactoryProgramNames[cNumOfFactoryPrograms] =\n{\n");
-    for (int i = 1; i <= programCount; ++i)
+    for (int i = 1; i <= programs; ++i)
     {
         std::fprintf(file, "\t/*%02d*/\t", i);
-        writeQuoted(file, programNames[i - 1]);
-        std::fprintf(file, "%s\n", i < programCount ? "," : "");
+        writeQuoted(file, programName(i - 1));
+        std::fprintf(file, "%s\n", i < programs ? "," : "");
     }
     std::fprintf(file, "};\n");
     std::fprintf(file,
                  "static const double "
                  "cFactoryProgramValues[cNumOfFactoryPrograms][QzTympora::par_NumOfParams] =\n{\n");
     std::fprintf(file, "\t/*    \t ");
-    for (int i = 0; i < parameterCount; ++i)
-        std::fprintf(file, " %-15s", parameterNames[i]);
+    for (int i = 0; i < parameters; ++i)
+    {
+        char name[cNameSize] = {};
+        parameterName(i, name);
+        name[cNameSize - 1] = 0;
+        std::fprintf(file, " %-15s", name);
+    }
     std::fprintf(file, " */\n");
-    for (int p = 1; p <= programCount; ++p)
+    for (int p = 1; p <= programs; ++p)
     {
         std::fprintf(file, "\t/*%02d*/\t{ ", p);
-        const double* row = values + static_cast<long>(p - 1) * parameterCount;
-        for (int i = 0; i < parameterCount; ++i)
-            std::fprintf(file, "%- 14.*g%s", significantDigits, row[i],
-                         i < parameterCount - 1 ? ", " : "");
-        std::fprintf(file, " }%s\n", p < programCount ? "," : "");
+        for (int i = 0; i < parameters; ++i)
+            std::fprintf(file, "%- 14.*g%s", significantDigits, value(p - 1, i),
+                         i < parameters - 1 ? ", " : "");
+        std::fprintf(file, " }%s\n", p < programs ? "," : "");
     }
     std::fprintf(file, "};\n");
     return std::ferror(file) == 0;

@@ -5,12 +5,10 @@
 #include "QzSettingsChunk.h"
 #include "QzVersion.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -358,34 +356,36 @@ VstInt32 QzTympora::canDo(char* text)
     return 0;
 }
 
+// The plug-in's programs as the dump writes them: names as stored, columns
+// as the host sees the parameter names, values in real units.
+class QzTympora::ProgramDump : public QzProgramDump
+{
+public:
+    explicit ProgramDump(QzTympora& plugin) : plugin(plugin) {}
+
+protected:
+    int programCount() const override { return cNumOfPrograms; }
+    int parameterCount() const override { return par_NumOfParams; }
+    const char* programName(int program) const override { return plugin.programNames[program]; }
+    void parameterName(int index, char* text) const override
+    {
+        plugin.getParameterName(index, text);
+    }
+    double value(int program, int index) const override
+    {
+        return plugin.engine.getParameterInfo(index).denormalize(
+            plugin.programValues[program][index].load(std::memory_order_relaxed));
+    }
+
+private:
+    QzTympora& plugin;
+};
+
 void QzTympora::dumpPrograms()
 {
     std::FILE* file = std::fopen("QzVSTTymporaProgramDump.h", "wt");
     if (file == nullptr)
         return;
-    const char* names[cNumOfPrograms];
-    for (int p = 0; p < cNumOfPrograms; ++p)
-        names[p] = programNames[p];
-    std::vector<std::array<char, 24>> titleTexts(par_NumOfParams);
-    std::vector<const char*> titles(par_NumOfParams);
-    for (int i = 0; i < par_NumOfParams; ++i)
-    {
-        getParameterName(i, titleTexts[i].data());
-        titles[i] = titleTexts[i].data();
-    }
-    // The real values, so that the dump reads in the parameters' own units.
-    std::vector<double> values(static_cast<std::size_t>(cNumOfPrograms) * par_NumOfParams);
-    for (int p = 0; p < cNumOfPrograms; ++p)
-        for (int i = 0; i < par_NumOfParams; ++i)
-            values[static_cast<std::size_t>(p) * par_NumOfParams + i] =
-                engine.getParameterInfo(i).denormalize(
-                    programValues[p][i].load(std::memory_order_relaxed));
-    QzProgramDump dump;
-    dump.programCount = cNumOfPrograms;
-    dump.parameterCount = par_NumOfParams;
-    dump.programNames = names;
-    dump.parameterNames = titles.data();
-    dump.values = values.data();
-    dump.write(file);
+    ProgramDump(*this).write(file);
     std::fclose(file);
 }

@@ -103,6 +103,7 @@ public:
     QzEditorLink* getEditorLink() const { return editorLink; }
 
 private:
+    class ProgramDump;
     // The value text of the real value v of the parameter (index valid).
     void formatParameterValue(VstInt32 index, float v, char* text) const;
     template <bool Accumulate> void processBlock(float** inputs, float** outputs, VstInt32 frames);

@@ -18,6 +18,7 @@
 #include "QzTriggerEngine.h"
 #include "QzVstFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,40 @@ private:
     }
 };
 
+// The bank's first programs as the factory table holds them.
+class QzBankTable : public QzProgramDump
+{
+public:
+    QzBankTable(const QzBankPrograms& programs, const QzTriggerEngine& engine,
+                const std::vector<double>& values, int count)
+        : programs(programs), engine(engine), values(values), count(count)
+    {
+    }
+
+protected:
+    int programCount() const override { return count; }
+    int parameterCount() const override { return par_NumOfParams; }
+    const char* programName(int program) const override { return programs.names[program]; }
+    void parameterName(int index, char* text) const override
+    {
+        // Cut as the plug-in hands names to a host.
+        const char* name = engine.getParameterInfo(index).name;
+        const std::size_t length = std::min<std::size_t>(std::strlen(name), cNameSize - 1);
+        std::memcpy(text, name, length);
+        text[length] = 0;
+    }
+    double value(int program, int index) const override
+    {
+        return values[static_cast<std::size_t>(program) * par_NumOfParams + index];
+    }
+
+private:
+    const QzBankPrograms& programs;
+    const QzTriggerEngine& engine;
+    const std::vector<double>& values;
+    int count;
+};
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "qz_factorygen: %s\n", message.c_str());
@@ -152,22 +187,7 @@ int main(int argc, char** argv)
                     " programs; the plug-in has room for " + std::to_string(cMaxFactoryPrograms) +
                     " beside its \"Default\"");
 
-    std::vector<const char*> names;
-    for (int p = 0; p < count; ++p)
-        names.push_back(programs.names[p]);
-    std::vector<std::string> titleTexts;
-    std::vector<const char*> titles;
-    for (int i = 0; i < par_NumOfParams; ++i)
-        titleTexts.push_back(std::string(engine.getParameterInfo(i).name).substr(0, cNameSize - 1));
-    for (const std::string& title : titleTexts)
-        titles.push_back(title.c_str());
-
-    QzProgramDump dump;
-    dump.programCount = count;
-    dump.parameterCount = par_NumOfParams;
-    dump.programNames = names.data();
-    dump.parameterNames = titles.data();
-    dump.values = values.data();
+    QzBankTable dump(programs, engine, values, count);
     dump.significantDigits = 9;
 
     // Written beside the target and renamed over it, so that a failed run
