@@ -90,6 +90,16 @@ band 3 "High pass" 7kHz 0.7 0dB 0.5ms 10ms -36dB 12dB 42
 echo "== program 0: Drum kit"
 "$convert" --quiet --no-bank "${settings[@]}" --set AudioOutputMode=Filtered --name "Drum kit" \
     --save-bank "$work/bank.0"
+# A new plug-in offers the shipped bank's programs after its program 0 (they
+# are compiled in from this very file); the remake starts programs 1 to 15
+# from the plain "Default" program instead, so that it depends on nothing but
+# this script. Program 0 is current again at the end, as before.
+"$convert" --quiet --no-bank --save-preset "$work/default.fxp"
+for program in $(seq 1 15) 0; do
+    reset=(--preset "$work/default.fxp")
+    [ "$program" -ne 0 ] || reset=()
+    "$convert" --quiet --bank "$work/bank.0" --program "$program" "${reset[@]}" --save-bank "$work/bank.0"
+done
 
 mapfile -t mixes < <(recordings mix)
 run_fit "program 1: Full mix" "${mixes[@]}" --note 36 --note 38 --note 42 \
