@@ -47,7 +47,8 @@ TEST_F(FactoryPrograms, StartAtTheDefaultProgramFollowedByTheShippedBanksProgram
     EXPECT_EQ(programName(*fresh, 0), "Default");
     const QzTriggerEngine& engine = fresh->getEngine();
     for (int i = 0; i < par_NumOfParams; ++i)
-        ASSERT_EQ(fresh->getParameter(i), engine.normalize(i, engine.getParameterInfo(i).defaultValue))
+        ASSERT_EQ(fresh->getParameter(i),
+                  engine.normalize(i, engine.getParameterInfo(i).defaultValue))
             << i;
 
     // The bank as a host would restore it: program p there is p + 1 here.
