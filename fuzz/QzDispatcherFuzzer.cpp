@@ -40,8 +40,11 @@ VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPt
     case audioMasterProcessEvents:
     {
         const VstEvents* events = static_cast<const VstEvents*>(ptr);
+        // The list runs past the two entries the struct declares: read it
+        // through a pointer, not the declared array.
+        VstEvent* const* const list = events->events;
         for (VstInt32 i = 0; i < events->numEvents && ledger != nullptr; ++i)
-            ledger->take(*reinterpret_cast<const VstMidiEvent*>(events->events[i]), 0);
+            ledger->take(*reinterpret_cast<const VstMidiEvent*>(list[i]), 0);
         return 1;
     }
     default:
