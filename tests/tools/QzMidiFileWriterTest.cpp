@@ -14,7 +14,7 @@ std::vector<std::uint8_t> bytesOf(const std::stringstream& stream)
     return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
-TEST(QzMidiFileWriter, VariableLengthQuantities)
+TEST(QzMidiTrackEncoder, VariableLengthQuantities)
 {
     struct Case
     {
@@ -36,7 +36,7 @@ TEST(QzMidiFileWriter, VariableLengthQuantities)
     for (const Case& c : cases)
     {
         std::uint8_t out[4] = {};
-        const int count = QzMidiFileWriter::encodeVariableLength(c.value, out);
+        const int count = QzMidiTrackEncoder::encodeVariableLength(c.value, out);
         EXPECT_EQ(std::vector<std::uint8_t>(out, out + count), c.bytes) << "value " << c.value;
     }
 }

@@ -4,6 +4,8 @@
 // is finished, so the writer holds no events in memory and long conversions stay small.
 #pragma once
 
+#include "QzMidiTrackEncoder.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -32,20 +34,15 @@ public:
     // Seconds to ticks at this file's tempo, rounded to the nearest tick.
     std::uint64_t ticksForSeconds(double seconds) const;
 
-    // The encoding used for delta times: 1 to 4 bytes, seven bits each, most
-    // significant first, the high bit set on all but the last. Values are
-    // limited to 0x0FFFFFFF. Returns the number of bytes written to out.
-    static int encodeVariableLength(std::uint32_t value, std::uint8_t out[4]);
-
 private:
-    void writeDelta(std::uint64_t tick);
-    void writeMeta(std::uint8_t type, const std::uint8_t* data, std::uint8_t length);
+    // Moves what the encoder holds to the stream.
+    void drain();
 
     std::ostream& out;
+    QzMidiTrackEncoder track;
     std::uint32_t tempoMicroseconds;
     int ticksPerQuarter;
     std::streampos trackLengthPosition;
     std::uint64_t trackBytes = 0;
-    std::uint64_t lastTick = 0;
     bool finished = false;
 };

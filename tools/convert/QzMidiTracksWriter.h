@@ -3,6 +3,8 @@
 // recording, every track ending at the end of the audio.
 #pragma once
 
+#include "QzMidiTrackEncoder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,17 +36,8 @@ public:
     std::uint64_t ticksForSeconds(double seconds) const;
 
 private:
-    struct Track
-    {
-        std::vector<std::uint8_t> bytes;
-        std::uint64_t lastTick = 0;
-    };
-    static void writeDelta(Track& track, std::uint64_t tick);
-    static void writeMeta(Track& track, std::uint64_t tick, std::uint8_t type,
-                          const std::vector<std::uint8_t>& data);
-
     std::uint32_t tempoMicroseconds;
     int ticksPerQuarter;
-    std::vector<Track> tracks;
+    std::vector<QzMidiTrackEncoder> tracks;
     std::uint64_t endTick = 0;
 };
