@@ -5,11 +5,11 @@
 // for fitting band settings and judging them.
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
+#include "QzSongArguments.h"
 #include "QzSongFiles.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr double cDefaultSongSeconds = 30.0;
-constexpr double cMaxSongSeconds = 3600.0;
 constexpr int cMaxKit = 1000000;
 
 // The fitting set: songs of the first kits to fit on; songs of other kits
@@ -58,17 +56,6 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "qztympora-drumgen: %s\n", message.c_str());
     return 1;
-}
-
-bool parseUnsigned(const char* text, std::uint64_t& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    const std::uint64_t v = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-')
-        return false;
-    value = v;
-    return true;
 }
 
 int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint64_t seed)
@@ -150,23 +137,21 @@ int main(int argc, char** argv)
             return fail(arg + " needs a value");
         if (arg == "--seed")
         {
-            if (!parseUnsigned(argv[++i], seed))
+            if (!qzParseUnsigned(argv[++i], seed))
                 return fail(std::string("--seed needs a number, got '") + argv[i] + "'");
         }
         else if (arg == "--kit")
         {
-            if (!parseUnsigned(argv[++i], kit) || kit > cMaxKit)
+            if (!qzParseUnsigned(argv[++i], kit) || kit > cMaxKit)
                 return fail(std::string("--kit needs a kit number 0 to ") +
                             std::to_string(cMaxKit) + ", got '" + argv[i] + "'");
             songMode = true;
         }
         else if (arg == "--seconds")
         {
-            char* end = nullptr;
-            seconds = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !(seconds >= 3.0 && seconds <= cMaxSongSeconds))
-                return fail(std::string("--seconds needs a length of 3 to 3600 seconds, got '") +
-                            argv[i] + "'");
+            std::string error;
+            if (!qzParseSongSeconds(argv[++i], seconds, error))
+                return fail(error);
         }
         else if (arg == "--stem")
             stemName = argv[++i];

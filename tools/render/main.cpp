@@ -4,20 +4,17 @@
 #include "QzDrumSong.h"
 #include "QzSampledKit.h"
 #include "QzSampledSong.h"
+#include "QzSongArguments.h"
 #include "QzSongFiles.h"
 #include "QzSoundFontKit.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-constexpr double cDefaultSongSeconds = 30.0;
-constexpr double cMaxSongSeconds = 3600.0;
 constexpr int cDefaultSongsPerKit = 2;
 constexpr int cMaxSongsPerKit = 100;
 const char* const cDefaultSoundFontFolder = "/usr/share/sounds";
@@ -48,17 +45,6 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "qztympora-render: %s\n", message.c_str());
     return 1;
-}
-
-bool parseUnsigned(const char* text, std::uint64_t& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    const std::uint64_t v = std::strtoull(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-')
-        return false;
-    value = v;
-    return true;
 }
 
 int kitIndex(const QzSampledKit& kit)
@@ -221,23 +207,21 @@ int main(int argc, char** argv)
             soundFontFolder = argv[++i];
         else if (arg == "--seed")
         {
-            if (!parseUnsigned(argv[++i], seed))
+            if (!qzParseUnsigned(argv[++i], seed))
                 return fail(std::string("--seed needs a number, got '") + argv[i] + "'");
             haveSeed = true;
         }
         else if (arg == "--songs")
         {
-            if (!parseUnsigned(argv[++i], songs) || songs < 1 || songs > cMaxSongsPerKit)
+            if (!qzParseUnsigned(argv[++i], songs) || songs < 1 || songs > cMaxSongsPerKit)
                 return fail(std::string("--songs needs a count of 1 to ") +
                             std::to_string(cMaxSongsPerKit) + ", got '" + argv[i] + "'");
         }
         else if (arg == "--seconds")
         {
-            char* end = nullptr;
-            seconds = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !(seconds >= 3.0 && seconds <= cMaxSongSeconds))
-                return fail(std::string("--seconds needs a length of 3 to 3600 seconds, got '") +
-                            argv[i] + "'");
+            std::string error;
+            if (!qzParseSongSeconds(argv[++i], seconds, error))
+                return fail(error);
         }
         else if (arg.size() > 1 && arg[0] == '-')
             return fail("unknown option '" + arg + "' (see --help)");
