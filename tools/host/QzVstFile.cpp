@@ -40,6 +40,25 @@ void putI32(std::vector<std::uint8_t>& out, std::int32_t v)
     putU32(out, static_cast<std::uint32_t>(v));
 }
 
+// The fields both forms begin with: the outer magic, the byte count after
+// it, the form, its version, the plug-in's ID and version, and the number of
+// programs (bank) or parameters (program). Reserves room for the rest.
+std::vector<std::uint8_t> encodeHead(std::size_t headerSize, std::size_t chunkSize,
+                                     std::uint32_t formMagic, std::int32_t version,
+                                     std::int32_t fxId, std::int32_t fxVersion, std::int32_t count)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(headerSize + chunkSize);
+    putU32(out, cChunkMagic);
+    putU32(out, static_cast<std::uint32_t>(headerSize - 8 + chunkSize));
+    putU32(out, formMagic);
+    putI32(out, version);
+    putI32(out, fxId);
+    putI32(out, fxVersion);
+    putI32(out, count);
+    return out;
+}
+
 std::uint32_t getU32(const std::uint8_t* p)
 {
     return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
@@ -163,15 +182,8 @@ std::string idToText(std::int32_t id)
 
 std::vector<std::uint8_t> encodeBank(const Bank& bank)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(cBankHeaderSize + bank.chunk.size());
-    putU32(out, cChunkMagic);
-    putU32(out, static_cast<std::uint32_t>(cBankHeaderSize - 8 + bank.chunk.size()));
-    putU32(out, cBankChunkMagic);
-    putI32(out, 2);
-    putI32(out, bank.fxId);
-    putI32(out, bank.fxVersion);
-    putI32(out, bank.numPrograms);
+    std::vector<std::uint8_t> out = encodeHead(cBankHeaderSize, bank.chunk.size(), cBankChunkMagic,
+                                               2, bank.fxId, bank.fxVersion, bank.numPrograms);
     putI32(out, bank.currentProgram < 0 ? 0 : bank.currentProgram);
     out.insert(out.end(), cBankFutureSize, 0);
     putI32(out, static_cast<std::int32_t>(bank.chunk.size()));
@@ -181,15 +193,9 @@ std::vector<std::uint8_t> encodeBank(const Bank& bank)
 
 std::vector<std::uint8_t> encodeProgram(const Program& program)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(cProgramHeaderSize + program.chunk.size());
-    putU32(out, cChunkMagic);
-    putU32(out, static_cast<std::uint32_t>(cProgramHeaderSize - 8 + program.chunk.size()));
-    putU32(out, cProgramChunkMagic);
-    putI32(out, 1);
-    putI32(out, program.fxId);
-    putI32(out, program.fxVersion);
-    putI32(out, program.numParams);
+    std::vector<std::uint8_t> out =
+        encodeHead(cProgramHeaderSize, program.chunk.size(), cProgramChunkMagic, 1, program.fxId,
+                   program.fxVersion, program.numParams);
     const std::size_t nameLength =
         program.name.size() < cProgramNameSize - 1 ? program.name.size() : cProgramNameSize - 1;
     out.insert(out.end(), program.name.begin(), program.name.begin() + nameLength);
