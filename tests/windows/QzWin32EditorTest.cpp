@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,61 +54,6 @@ QzPixelSurface readWindow(HWND window)
     return surface;
 }
 
-TEST(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
-{
-    const QzPixelSurface reference = renderEditorAfterHits();
-    ASSERT_EQ(reference.width, cWidth);
-
-    FakeHost host;
-    ScopedHost scoped(host);
-    QzPluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
-    const QzPluginEntry entry = module.findEntry("main");
-    ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(FakeHost::callback);
-    ASSERT_NE(effect, nullptr);
-    ASSERT_TRUE(effect->flags & effFlagsHasEditor);
-    ERect* rect = nullptr;
-    ASSERT_EQ(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f), 1);
-    EXPECT_EQ(rect->right - rect->left, cWidth);
-    EXPECT_EQ(rect->bottom - rect->top, cHeight);
-    feedEditorHits(effect);
-
-    WNDCLASSA c{};
-    c.lpfnWndProc = DefWindowProcA;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "QzTestHostWindow";
-    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    RegisterClassA(&c);
-    HWND parent =
-        CreateWindowExA(0, "QzTestHostWindow", "QzTympora editor test", WS_POPUP | WS_VISIBLE, 0, 0,
-                        cWidth, cHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(parent, nullptr);
-    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
-    const DWORD end = GetTickCount() + 600;
-    do
-    {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
-        Sleep(10);
-    } while (static_cast<int>(end - GetTickCount()) > 0);
-    HWND child = GetWindow(parent, GW_CHILD);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(differingPixels(readWindow(child), reference), 0);
-
-    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    DestroyWindow(parent);
-    module.close();
-}
-
 void pump(AEffect* effect, DWORD milliseconds)
 {
     const DWORD end = GetTickCount() + milliseconds;
@@ -124,6 +70,80 @@ void pump(AEffect* effect, DWORD milliseconds)
     } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
+// The DLL loaded and one plug-in made from it, as a host does; closed,
+// with its parent window destroyed, when the test ends.
+class Win32Editor : public ::testing::Test
+{
+protected:
+    // Not in SetUp: a headless reference render sets a host of its own and
+    // clears it when done, so it comes first.
+    void loadPlugin()
+    {
+        scoped.emplace(host);
+        std::string error;
+        ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
+        const QzPluginEntry entry = module.findEntry("main");
+        ASSERT_NE(entry, nullptr);
+        effect = entry(FakeHost::callback);
+        ASSERT_NE(effect, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (effect != nullptr)
+        {
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+            effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        }
+        if (parent != nullptr)
+            DestroyWindow(parent);
+        module.close();
+    }
+
+    // The host's window of the editor's size, visible, for effEditOpen.
+    void openParent(const char* className, const char* title, bool whiteBackground)
+    {
+        WNDCLASSA c{};
+        c.lpfnWndProc = DefWindowProcA;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = className;
+        if (whiteBackground)
+            c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        RegisterClassA(&c);
+        parent = CreateWindowExA(0, className, title, WS_POPUP | WS_VISIBLE, 0, 0, cWidth, cHeight,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(parent, nullptr);
+    }
+
+    FakeHost host;
+    std::optional<ScopedHost> scoped;
+    QzPluginModule module;
+    AEffect* effect = nullptr;
+    HWND parent = nullptr;
+};
+
+TEST_F(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
+{
+    const QzPixelSurface reference = renderEditorAfterHits();
+    ASSERT_EQ(reference.width, cWidth);
+
+    ASSERT_NO_FATAL_FAILURE(loadPlugin());
+    ASSERT_TRUE(effect->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f), 1);
+    EXPECT_EQ(rect->right - rect->left, cWidth);
+    EXPECT_EQ(rect->bottom - rect->top, cHeight);
+    feedEditorHits(effect);
+
+    ASSERT_NO_FATAL_FAILURE(openParent("QzTestHostWindow", "QzTympora editor test", true));
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
+    pump(effect, 600);
+    HWND child = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(differingPixels(readWindow(child), reference), 0);
+}
+
 void sendMouse(int x, int y, DWORD flags, DWORD data = 0)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
@@ -136,28 +156,11 @@ void sendMouse(int x, int y, DWORD flags, DWORD data = 0)
     SendInput(1, &input, sizeof input);
 }
 
-TEST(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
+TEST_F(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
 {
-    FakeHost host;
-    ScopedHost scoped(host);
-    QzPluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
-    const QzPluginEntry entry = module.findEntry("main");
-    ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(FakeHost::callback);
-    ASSERT_NE(effect, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadPlugin());
     feedEditorHits(effect);
-    WNDCLASSA c{};
-    c.lpfnWndProc = DefWindowProcA;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "QzTestHostWindow";
-    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    RegisterClassA(&c);
-    HWND parent =
-        CreateWindowExA(0, "QzTestHostWindow", "QzTympora editor test", WS_POPUP | WS_VISIBLE, 0, 0,
-                        cWidth, cHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(parent, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openParent("QzTestHostWindow", "QzTympora editor test", true));
     ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
     pump(effect, 300);
     HWND child = GetWindow(parent, GW_CHILD);
@@ -215,36 +218,14 @@ TEST(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
     EXPECT_EQ(host.editGestures, (std::vector<int>{25, -26}));
     ASSERT_EQ(host.automated.size(), 1u);
     EXPECT_NEAR(effect->getParameter(effect, 25) - before, 0.01f, 1e-5f);
-
-    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    DestroyWindow(parent);
-    module.close();
 }
 
-TEST(Win32Editor, OpenIdleAndCloseWhileAnotherThreadAutomatesTheShownBands)
+TEST_F(Win32Editor, OpenIdleAndCloseWhileAnotherThreadAutomatesTheShownBands)
 {
-    FakeHost host;
-    ScopedHost scoped(host);
-    QzPluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(QZ_PLUGIN_FILE_NAME, error)) << error;
-    const QzPluginEntry entry = module.findEntry("main");
-    ASSERT_NE(entry, nullptr);
-    AEffect* effect = entry(FakeHost::callback);
-    ASSERT_NE(effect, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loadPlugin());
     feedEditorHits(effect);
 
-    WNDCLASSA c{};
-    c.lpfnWndProc = DefWindowProcA;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "QzTestLoopWindow";
-    RegisterClassA(&c);
-    HWND parent =
-        CreateWindowExA(0, "QzTestLoopWindow", "QzTympora editor loop", WS_POPUP | WS_VISIBLE, 0, 0,
-                        cWidth, cHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(parent, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openParent("QzTestLoopWindow", "QzTympora editor loop", false));
 
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0};
@@ -284,12 +265,6 @@ TEST(Win32Editor, OpenIdleAndCloseWhileAnotherThreadAutomatesTheShownBands)
     ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, parent, 0.0f), 1);
     pump(effect, 60);
     EXPECT_NE(GetWindow(parent, GW_CHILD), nullptr);
-    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
-
-    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    DestroyWindow(parent);
-    module.close();
 }
 
 } // namespace
