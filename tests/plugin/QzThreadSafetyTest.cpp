@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,55 @@ double readDisplays(const QzTriggerEngine& engine, QzBiquad& section, QzOnsetDet
     return sum;
 }
 
+// The audio thread of a stress test: blocks of 1 to maxFrames frames (their
+// lengths drawn from seed) through signal, over and over, until stop; every
+// note the plug-in sends goes into the ledger. beforeBlock gets the block's
+// draw of the seed before it is processed.
+void playVaryingBlocks(QzTympora& plugin, const FakeHost& host, QzNoteLedger& ledger,
+                       const std::vector<float>& signal, unsigned seed, int maxFrames,
+                       const std::atomic<bool>& stop, std::atomic<long>& blocks,
+                       const std::function<void(unsigned)>& beforeBlock)
+{
+    std::vector<float> in = signal;
+    std::vector<float> out0(static_cast<std::size_t>(maxFrames)),
+        out1(static_cast<std::size_t>(maxFrames));
+    std::size_t seen = 0, start = 0;
+    long position = 0;
+    while (!stop.load())
+    {
+        seed = seed * 1103515245u + 12345u;
+        const int frames = 1 + static_cast<int>(seed >> 16) % maxFrames;
+        if (start + static_cast<std::size_t>(frames) > in.size())
+            start = 0;
+        if (beforeBlock)
+            beforeBlock(seed);
+        float* inputs[2] = {in.data() + start, in.data() + start};
+        float* outputs[2] = {out0.data(), out1.data()};
+        plugin.processReplacing(inputs, outputs, frames);
+        for (; seen < host.sentBlocks.size(); ++seen)
+            for (const VstMidiEvent& e : host.sentBlocks[seen])
+                ledger.take(e, position + e.deltaFrames);
+        start += static_cast<std::size_t>(frames);
+        position += frames;
+        ++blocks;
+    }
+}
+
+// After the audio thread has stopped: suspends, which ends what still
+// sounds, and checks that every note-on found its note-off.
+void suspendAndExpectEveryNotePaired(QzTympora& plugin, const FakeHost& host,
+                                     QzNoteLedger& ledger)
+{
+    const std::size_t blocksBeforeSuspend = host.sentBlocks.size();
+    plugin.suspend();
+    for (std::size_t k = blocksBeforeSuspend; k < host.sentBlocks.size(); ++k)
+        for (const VstMidiEvent& e : host.sentBlocks[k])
+            ledger.take(e, -1);
+    EXPECT_EQ(ledger.firstFault(), "");
+    EXPECT_EQ(ledger.soundingCount(), 0u);
+    EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
+}
+
 TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
 {
     FakeHost host;
@@ -113,16 +163,11 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
     const std::vector<float> signal = qzHitTrain(cRate, 3.0, 0.01, 0.011, bandFrequencies());
     std::atomic<bool> stop{false};
     QzNoteLedger ledger;
-    long blocks = 0;
+    std::atomic<long> blocks{0};
 
     std::thread audio(
         [&]
         {
-            std::vector<float> in = signal;
-            std::vector<float> out0(4096), out1(4096);
-            std::size_t seen = 0;
-            long position = 0;
-            unsigned seed = 7;
             VstMidiEvent controller{};
             controller.type = kVstMidiType;
             controller.byteSize = sizeof(VstMidiEvent);
@@ -132,25 +177,12 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
             events.numEvents = 1;
             events.reserved = 0;
             events.events[0] = reinterpret_cast<VstEvent*>(&controller);
-            std::size_t start = 0;
-            while (!stop.load())
-            {
-                seed = seed * 1103515245u + 12345u;
-                const int frames = 1 + static_cast<int>(seed >> 16) % 700;
-                if (start + static_cast<std::size_t>(frames) > in.size())
-                    start = 0;
-                controller.midiData[2] = static_cast<char>(seed >> 8 & 0x7f);
-                plugin.processEvents(events.asVstEvents());
-                float* inputs[2] = {in.data() + start, in.data() + start};
-                float* outputs[2] = {out0.data(), out1.data()};
-                plugin.processReplacing(inputs, outputs, frames);
-                for (; seen < host.sentBlocks.size(); ++seen)
-                    for (const VstMidiEvent& e : host.sentBlocks[seen])
-                        ledger.take(e, position + e.deltaFrames);
-                start += static_cast<std::size_t>(frames);
-                position += frames;
-                ++blocks;
-            }
+            playVaryingBlocks(plugin, host, ledger, signal, 7, 700, stop, blocks,
+                              [&](unsigned seed)
+                              {
+                                  controller.midiData[2] = static_cast<char>(seed >> 8 & 0x7f);
+                                  plugin.processEvents(events.asVstEvents());
+                              });
         });
 
     const auto end =
@@ -211,17 +243,10 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
     stop.store(true);
     audio.join();
 
-    const std::size_t blocksBeforeSuspend = host.sentBlocks.size();
-    plugin.suspend();
-    for (std::size_t k = blocksBeforeSuspend; k < host.sentBlocks.size(); ++k)
-        for (const VstMidiEvent& e : host.sentBlocks[k])
-            ledger.take(e, -1);
-    EXPECT_GT(blocks, 100);
+    suspendAndExpectEveryNotePaired(plugin, host, ledger);
+    EXPECT_GT(blocks.load(), 100);
     EXPECT_GT(actions, 100);
     EXPECT_GT(ledger.noteOns, 10);
-    EXPECT_EQ(ledger.firstFault(), "");
-    EXPECT_EQ(ledger.soundingCount(), 0u);
-    EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
     EXPECT_TRUE(displaySum == displaySum);
 }
 
@@ -252,30 +277,7 @@ TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)
     QzNoteLedger ledger;
     std::atomic<long> blocks{0};
     std::thread audio(
-        [&]
-        {
-            std::vector<float> in = signal;
-            std::vector<float> out0(1024), out1(1024);
-            std::size_t seen = 0, start = 0;
-            long position = 0;
-            unsigned seed = 3;
-            while (!stop.load())
-            {
-                seed = seed * 1103515245u + 12345u;
-                const int frames = 1 + static_cast<int>(seed >> 16) % 1000;
-                if (start + static_cast<std::size_t>(frames) > in.size())
-                    start = 0;
-                float* inputs[2] = {in.data() + start, in.data() + start};
-                float* outputs[2] = {out0.data(), out1.data()};
-                plugin.processReplacing(inputs, outputs, frames);
-                for (; seen < host.sentBlocks.size(); ++seen)
-                    for (const VstMidiEvent& e : host.sentBlocks[seen])
-                        ledger.take(e, position + e.deltaFrames);
-                start += static_cast<std::size_t>(frames);
-                position += frames;
-                ++blocks;
-            }
-        });
+        [&] { playVaryingBlocks(plugin, host, ledger, signal, 3, 1000, stop, blocks, nullptr); });
 
     // Half the stress time: the test above covers the rest of a host's
     // calls.
@@ -306,16 +308,9 @@ TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)
     stop.store(true);
     audio.join();
 
-    const std::size_t blocksBeforeSuspend = host.sentBlocks.size();
-    plugin.suspend();
-    for (std::size_t k = blocksBeforeSuspend; k < host.sentBlocks.size(); ++k)
-        for (const VstMidiEvent& e : host.sentBlocks[k])
-            ledger.take(e, -1);
+    suspendAndExpectEveryNotePaired(plugin, host, ledger);
     EXPECT_GT(changes, 1000);
     EXPECT_GT(ledger.noteOns, 100);
-    EXPECT_EQ(ledger.firstFault(), "");
-    EXPECT_EQ(ledger.soundingCount(), 0u);
-    EXPECT_EQ(ledger.noteOffs, ledger.noteOns);
 }
 
 // Notes and audio of a whole run, block by block.
