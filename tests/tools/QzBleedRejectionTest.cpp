@@ -215,15 +215,21 @@ TEST_F(QzBleedSession, TheMarginDecidesHowFarAboveTheLeakageAHitMustStand)
     EXPECT_TRUE(verdictAt(Snare, 3.15).kept);
 }
 
+// A microphone's levels, silent for frames frames (a millisecond each in the
+// hand-made sessions below), and no notes yet.
+QzBleedChannel silentChannel(int microphone, std::size_t frames)
+{
+    QzBleedChannel channel;
+    channel.microphone = microphone;
+    channel.levels.assign(frames, 0.0f);
+    return channel;
+}
+
 // A shorter recording ends in silence: its channel leaks nothing after its
 // end and hears nothing there, and notes of the others still get judged.
 TEST(QzBleedRejection, ChannelsOfDifferentLengths)
 {
-    QzBleedChannel longer, shorter;
-    longer.microphone = 0;
-    shorter.microphone = 1;
-    longer.levels.assign(5000, 0.0f);
-    shorter.levels.assign(1000, 0.0f);
+    QzBleedChannel longer = silentChannel(0, 5000), shorter = silentChannel(1, 1000);
     for (int k = 0; k < 10; ++k)
     {
         const std::size_t frame = 50 + 400 * static_cast<std::size_t>(k);
@@ -257,11 +263,7 @@ TEST(QzBleedRejection, ChannelsOfDifferentLengths)
 // the other's leakage; only the one nearer to it goes.
 TEST(QzBleedRejection, OfAHitAndItsCopyOnlyTheCopyGoes)
 {
-    QzBleedChannel a, b;
-    a.microphone = 0;
-    b.microphone = 1;
-    a.levels.assign(4000, 0.0f);
-    b.levels.assign(4000, 0.0f);
+    QzBleedChannel a = silentChannel(0, 4000), b = silentChannel(1, 4000);
     // Hits caught alone: each heard in the other at 0.4 of its level.
     for (int k = 0; k < 10; ++k)
     {
@@ -293,11 +295,7 @@ TEST(QzBleedRejection, OfAHitAndItsCopyOnlyTheCopyGoes)
 // its own hits, is its own: it teaches no leakage, and so drops nothing.
 TEST(QzBleedRejection, OwnSoundIsNotTakenForLeakage)
 {
-    QzBleedChannel a, b;
-    a.microphone = 0;
-    b.microphone = 1;
-    a.levels.assign(6000, 0.0f);
-    b.levels.assign(6000, 0.0f);
+    QzBleedChannel a = silentChannel(0, 6000), b = silentChannel(1, 6000);
     for (int k = 0; k < 20; ++k)
     {
         const std::size_t at = 100 + 250 * static_cast<std::size_t>(k);
