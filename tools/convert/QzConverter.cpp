@@ -4,9 +4,11 @@
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
 #include "QzConverterSettings.h"
+#include "QzLaneMerge.h"
 #include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
 #include "QzNoteOffsets.h"
+#include "QzNoteStream.h"
 #include "QzNoteBands.h"
 #include "QzOnsetRefiner.h"
 #include "QzOutputFile.h"
@@ -525,8 +527,9 @@ private:
                 });
             if (refiner)
                 refiner->add(input.channels[0].data(), input.channels[1].data(), frames);
-            mergeLaneEvents(laneEvents, events);
-            collectEvents(events, sampleRate);
+            laneMerge.merge(laneEvents, events);
+            noteStream.collect(events, sampleRate, options.latencyCompensation, refiner.get(),
+                               attackBands, shifts);
 
             if (!options.audioOutPath.empty())
             {
@@ -559,12 +562,13 @@ private:
             laneEvents[lane].clear();
             lanes[lane]->takeEvents(laneEvents[lane]);
         }
-        mergeLaneEvents(laneEvents, events);
-        collectEvents(events, sampleRate);
+        laneMerge.merge(laneEvents, events);
+        noteStream.collect(events, sampleRate, options.latencyCompensation, refiner.get(),
+                           attackBands, shifts);
         if (track != nullptr)
             keepTrackEvents(inputFrames);
         else
-            writeEvents(midi, csvStream, sampleRate);
+            noteStream.write(midi, csvStream, sampleRate);
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
@@ -598,133 +602,11 @@ private:
             throw QzToolError("'" + options.audioOutPath + "': " + error);
     }
 
-    // The events of all instances in stream order; events of one sample in
-    // the order of the instances' bands. Each instance pairs the notes of
-    // its own bands; bands of several instances sharing a channel and note
-    // are paired here the way one instance pairs its bands: a note-on for a
-    // note another instance holds ends it first (or joins a note-on of the
-    // same sample, keeping the louder velocity), and a note-off goes out
-    // only when no other instance holds the note.
-    void mergeLaneEvents(const std::vector<std::vector<QzHostMidiEvent>>& laneEvents,
-                         std::vector<QzHostMidiEvent>& merged)
-    {
-        merged.clear();
-        if (laneEvents.size() == 1)
-        {
-            merged = laneEvents[0];
-            return;
-        }
-        std::vector<std::pair<QzHostMidiEvent, std::size_t>> tagged;
-        for (std::size_t lane = 0; lane < laneEvents.size(); ++lane)
-            for (const QzHostMidiEvent& event : laneEvents[lane])
-                tagged.emplace_back(event, lane);
-        const auto timeOf = [](const QzHostMidiEvent& e) { return e.blockStart + e.deltaFrames; };
-        std::stable_sort(tagged.begin(), tagged.end(),
-                         [&](const auto& a, const auto& b)
-                         { return timeOf(a.first) < timeOf(b.first); });
-        if (laneHolders.empty())
-            laneHolders.assign(16 * cMidiNotes, 0);
-        for (const auto& [event, lane] : tagged)
-        {
-            const int status = event.data[0] & 0xF0;
-            if (status != 0x80 && status != 0x90)
-            {
-                merged.push_back(event);
-                continue;
-            }
-            const std::uint64_t bit = std::uint64_t(1) << lane;
-            std::uint64_t& holders = laneHolders[static_cast<std::size_t>(
-                (event.data[0] & 0x0F) * cMidiNotes + (event.data[1] & 0x7F))];
-            if (status == 0x80)
-            {
-                const bool held = (holders & bit) != 0;
-                holders &= ~bit;
-                if (held && holders == 0)
-                    merged.push_back(event);
-                continue;
-            }
-            if (holders != 0)
-            {
-                auto joined = std::find_if(merged.rbegin(), merged.rend(),
-                                           [&](const QzHostMidiEvent& e)
-                                           {
-                                               return timeOf(e) < timeOf(event) ||
-                                                      (e.data[0] == event.data[0] &&
-                                                       e.data[1] == event.data[1]);
-                                           });
-                if (joined != merged.rend() && timeOf(*joined) == timeOf(event))
-                {
-                    joined->data[2] = std::max(joined->data[2], event.data[2]);
-                    holders |= bit;
-                    continue;
-                }
-                QzHostMidiEvent off = event;
-                off.data[0] = static_cast<std::uint8_t>(0x80 | (event.data[0] & 0x0F));
-                off.data[2] = 127;
-                merged.push_back(off);
-            }
-            holders |= bit;
-            merged.push_back(event);
-        }
-    }
-
-    // Takes the plug-in's note events, compensated and shifted. A note's
-    // shift can move it before events already taken, so they are kept and
-    // written in time order at the end.
-    void collectEvents(const std::vector<QzHostMidiEvent>& events, float sampleRate)
-    {
-        for (const QzHostMidiEvent& event : events)
-        {
-            const int status = event.data[0] & 0xF0;
-            if (status != 0x80 && status != 0x90)
-                continue;
-            QzTimedEvent timed;
-            timed.sample = event.blockStart + event.deltaFrames;
-            if (options.latencyCompensation)
-                timed.sample -= event.latency;
-            const int channel = event.data[0] & 0x0F;
-            const int note = event.data[1] & 0x7F;
-            if (refiner && status == 0x90 && event.data[2] != 0)
-            {
-                // The hit of a note is one latency before the note came out.
-                // A note moved back never passes the note-off of the one
-                // before it, so that each note-off still ends its own note.
-                const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
-                const auto band = attackBands.find(note);
-                const std::int64_t attack =
-                    band == attackBands.end()
-                        ? refiner->attackOf(hit)
-                        : refiner->attackOf(hit, std::max<VstInt32>(event.latency, 0), band->second);
-                timed.sample += std::max(attack - hit,
-                                         lastNoteOff[channel][note] - timed.sample);
-            }
-            else if (status == 0x80 || event.data[2] == 0)
-                lastNoteOff[channel][note] = std::max(lastNoteOff[channel][note], timed.sample);
-            const auto shift = shifts.find(event.data[1] & 0x7F);
-            if (shift != shifts.end())
-                timed.sample += std::llround(shift->second * sampleRate);
-            std::memcpy(timed.data, event.data, sizeof(timed.data));
-            timed.order = collected.size();
-            collected.push_back(timed);
-        }
-    }
-
     // A session's track: its events in time order, its program and the
     // filters of the bands that send its notes.
     void keepTrackEvents(std::int64_t inputFrames)
     {
-        std::stable_sort(collected.begin(), collected.end(),
-                         [](const QzTimedEvent& a, const QzTimedEvent& b)
-                         { return a.sample < b.sample; });
-        track->events.clear();
-        for (const QzTimedEvent& event : collected)
-        {
-            QzTrackConversion::Event kept;
-            kept.sample = event.sample;
-            std::memcpy(kept.data, event.data, sizeof(kept.data));
-            track->events.push_back(kept);
-        }
-        collected.clear();
+        noteStream.takeTrackEvents(track->events);
         track->frames = inputFrames;
         track->levelGainDb = levelGainDb;
     }
@@ -737,47 +619,16 @@ private:
         track->bands = readSendingBands(host, settings);
     }
 
-    void writeEvents(QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
-    {
-        std::stable_sort(collected.begin(), collected.end(),
-                         [](const QzTimedEvent& a, const QzTimedEvent& b)
-                         { return a.sample < b.sample; });
-        std::int64_t lastEventSample = 0;
-        for (const QzTimedEvent& event : collected)
-        {
-            const int status = event.data[0] & 0xF0;
-            // An event cannot precede the start.
-            const std::int64_t sample = std::max<std::int64_t>(event.sample, lastEventSample);
-            lastEventSample = sample;
-
-            const double seconds = sample / static_cast<double>(sampleRate);
-            midi.addEvent(midi.ticksForSeconds(seconds), event.data, 3);
-            const bool noteOn = status == 0x90 && event.data[2] != 0;
-            if (noteOn)
-                ++notesPerNumber[event.data[1] & 0x7F];
-            if (csv.is_open())
-            {
-                char line[128];
-                std::snprintf(line, sizeof(line), "%.6f,%lld,%s,%d,%d,%d\n", seconds,
-                              static_cast<long long>(sample), noteOn ? "on" : "off",
-                              (event.data[0] & 0x0F) + 1, event.data[1] & 0x7F,
-                              event.data[2] & 0x7F);
-                csv << line;
-            }
-        }
-        collected.clear();
-    }
-
     void printSummary()
     {
         long total = 0;
         std::string perNote;
         for (int n = 0; n < cMidiNotes; ++n)
-            if (notesPerNumber[n] > 0)
+            if (noteStream.notesOf(n) > 0)
             {
-                total += notesPerNumber[n];
+                total += noteStream.notesOf(n);
                 perNote += (perNote.empty() ? "" : ", ") + std::string("note ") +
-                           std::to_string(n) + ": " + std::to_string(notesPerNumber[n]);
+                           std::to_string(n) + ": " + std::to_string(noteStream.notesOf(n));
             }
         const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
         // An output written to standard output (-o /dev/stdout) keeps it to
@@ -809,16 +660,13 @@ private:
     std::unique_ptr<QzOnsetRefiner> refiner;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
-    // Where each channel's note last ended, before the shifts.
-    std::int64_t lastNoteOff[16][cMidiNotes] = {};
     QzTrackConversion* track;     // a session's track: its events are kept there
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.
     std::vector<QzPluginHost*> lanes;
     std::vector<std::unique_ptr<QzPluginHost>> extraHosts;
-    // Bit l of entry (channel - 1) * 128 + note: instance l holds that note.
-    std::vector<std::uint64_t> laneHolders;
+    QzLaneMerge laneMerge;
     QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
     // A stretch of input for both plug-in inputs.
     struct QzInputStretch
@@ -827,14 +675,7 @@ private:
         long frames = 0;
         std::string error;
     };
-    struct QzTimedEvent
-    {
-        std::int64_t sample = 0;
-        std::size_t order = 0;
-        std::uint8_t data[3] = {0, 0, 0};
-    };
-    std::vector<QzTimedEvent> collected;
-    long notesPerNumber[cMidiNotes] = {};
+    QzNoteStream noteStream;
     double elapsedSeconds = 0.0;
     double audioSeconds = 0.0;
 };

@@ -1,0 +1,95 @@
+#include "QzNoteStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+void QzNoteStream::collect(const std::vector<QzHostMidiEvent>& events, float sampleRate,
+                           bool latencyCompensation, const QzOnsetRefiner* refiner,
+                           const std::map<int, QzOnsetBand>& attackBands,
+                           const std::map<int, double>& shifts)
+{
+    for (const QzHostMidiEvent& event : events)
+    {
+        const int status = event.data[0] & 0xF0;
+        if (status != 0x80 && status != 0x90)
+            continue;
+        QzTimedEvent timed;
+        timed.sample = event.blockStart + event.deltaFrames;
+        if (latencyCompensation)
+            timed.sample -= event.latency;
+        const int channel = event.data[0] & 0x0F;
+        const int note = event.data[1] & 0x7F;
+        if (refiner && status == 0x90 && event.data[2] != 0)
+        {
+            // The hit of a note is one latency before the note came out.
+            // A note moved back never passes the note-off of the one
+            // before it, so that each note-off still ends its own note.
+            const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
+            const auto band = attackBands.find(note);
+            const std::int64_t attack =
+                band == attackBands.end()
+                    ? refiner->attackOf(hit)
+                    : refiner->attackOf(hit, std::max<VstInt32>(event.latency, 0), band->second);
+            timed.sample += std::max(attack - hit, lastNoteOff[channel][note] - timed.sample);
+        }
+        else if (status == 0x80 || event.data[2] == 0)
+            lastNoteOff[channel][note] = std::max(lastNoteOff[channel][note], timed.sample);
+        const auto shift = shifts.find(event.data[1] & 0x7F);
+        if (shift != shifts.end())
+            timed.sample += std::llround(shift->second * sampleRate);
+        std::memcpy(timed.data, event.data, sizeof(timed.data));
+        timed.order = collected.size();
+        collected.push_back(timed);
+    }
+}
+
+void QzNoteStream::sortByTime()
+{
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const QzTimedEvent& a, const QzTimedEvent& b)
+                     { return a.sample < b.sample; });
+}
+
+void QzNoteStream::takeTrackEvents(std::vector<QzTrackConversion::Event>& events)
+{
+    sortByTime();
+    events.clear();
+    for (const QzTimedEvent& event : collected)
+    {
+        QzTrackConversion::Event kept;
+        kept.sample = event.sample;
+        std::memcpy(kept.data, event.data, sizeof(kept.data));
+        events.push_back(kept);
+    }
+    collected.clear();
+}
+
+void QzNoteStream::write(QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate)
+{
+    sortByTime();
+    std::int64_t lastEventSample = 0;
+    for (const QzTimedEvent& event : collected)
+    {
+        const int status = event.data[0] & 0xF0;
+        // An event cannot precede the start.
+        const std::int64_t sample = std::max<std::int64_t>(event.sample, lastEventSample);
+        lastEventSample = sample;
+
+        const double seconds = sample / static_cast<double>(sampleRate);
+        midi.addEvent(midi.ticksForSeconds(seconds), event.data, 3);
+        const bool noteOn = status == 0x90 && event.data[2] != 0;
+        if (noteOn)
+            ++notesPerNumber[event.data[1] & 0x7F];
+        if (csv.is_open())
+        {
+            char line[128];
+            std::snprintf(line, sizeof(line), "%.6f,%lld,%s,%d,%d,%d\n", seconds,
+                          static_cast<long long>(sample), noteOn ? "on" : "off",
+                          (event.data[0] & 0x0F) + 1, event.data[1] & 0x7F, event.data[2] & 0x7F);
+            csv << line;
+        }
+    }
+    collected.clear();
+}
