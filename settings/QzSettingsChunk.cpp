@@ -1,3 +1,9 @@
+// One class and one concern, kept in one file though it is long: the MIDI
+// assignments are records of the bank chunk, and every path that changes
+// them (restore, assign and unassign, learning on the event thread) must
+// republish the copy the event thread matches against. The chunk layout,
+// the records and their publication together keep that in one place; the
+// layout itself is described in the header.
 #include "QzSettingsChunk.h"
 
 #include "QzChunkBytes.h"
