@@ -1,5 +1,8 @@
 #include "QzSongFiles.h"
 
+#include "QzOutputFile.h"
+#include "QzToolError.h"
+
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -10,48 +13,66 @@
 bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
                     bool peakChunk)
 {
-    SF_INFO info = {};
-    info.samplerate = QzDrumSong::cSampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
+    try
     {
-        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        QzOutputFile output;
+        output.create(path);
+        SF_INFO info = {};
+        info.samplerate = QzDrumSong::cSampleRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(output.getWritePath().c_str(), SFM_WRITE, &info);
+        if (file == nullptr)
+        {
+            error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+            return false;
+        }
+        if (!peakChunk)
+            sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        const sf_count_t written =
+            sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        if (sf_close(file) != 0 || written != static_cast<sf_count_t>(samples.size()))
+        {
+            error = "cannot write '" + path + "'";
+            return false;
+        }
+        output.commit();
+        return true;
+    }
+    catch (const QzToolError& failure)
+    {
+        error = failure.what();
         return false;
     }
-    if (!peakChunk)
-        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    const sf_count_t written =
-        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    if (sf_close(file) != 0 || written != static_cast<sf_count_t>(samples.size()))
-    {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
 }
 
 bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error)
 {
-    std::FILE* csv = std::fopen(path.c_str(), "w");
-    if (csv == nullptr)
-    {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::fprintf(csv, "time_s,sample,instrument,note,velocity\n");
+    std::string text = "time_s,sample,instrument,note,velocity\n";
     for (const QzSongHit& hit : song.getHits())
-        std::fprintf(csv, "%.6f,%lld,%s,%d,%d\n",
-                     static_cast<double>(hit.sample) / QzDrumSong::cSampleRate,
-                     static_cast<long long>(hit.sample), QzDrumSong::nameOf(hit.voice),
-                     QzDrumSong::noteFor(hit.voice), hit.velocity);
-    if (std::fclose(csv) != 0)
     {
-        error = "cannot write '" + path + "'";
+        char line[128];
+        std::snprintf(line, sizeof(line), "%.6f,%lld,%s,%d,%d\n",
+                      static_cast<double>(hit.sample) / QzDrumSong::cSampleRate,
+                      static_cast<long long>(hit.sample), QzDrumSong::nameOf(hit.voice),
+                      QzDrumSong::noteFor(hit.voice), hit.velocity);
+        text += line;
+    }
+    return qzWriteTextFile(path, text, error);
+}
+
+bool qzWriteTextFile(const std::string& path, const std::string& text, std::string& error)
+{
+    try
+    {
+        QzOutputFile::writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+        return true;
+    }
+    catch (const QzToolError& failure)
+    {
+        error = failure.what();
         return false;
     }
-    return true;
 }
 
 bool qzMakeDirectory(const std::string& path, std::string& error)

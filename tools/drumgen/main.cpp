@@ -8,9 +8,7 @@
 #include "QzSongArguments.h"
 #include "QzSongFiles.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,17 +63,18 @@ int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint6
     if (!qzWriteSongWav(wavPath, recording.render(), error, true))
         return fail(error);
 
-    std::FILE* csv = std::fopen(csvPath.c_str(), "w");
-    if (csv == nullptr)
-        return fail("cannot write '" + csvPath + "': " + std::strerror(errno));
-    std::fprintf(csv, "time_s,sample,instrument,note,level\n");
+    std::string text = "time_s,sample,instrument,note,level\n";
     for (const QzDrumHit& hit : recording.getHits())
-        std::fprintf(csv, "%.6f,%lld,%s,%d,%.4f\n",
-                     static_cast<double>(hit.sample) / QzDrumRecording::cSampleRate,
-                     static_cast<long long>(hit.sample), QzDrumRecording::nameOf(hit.instrument),
-                     QzDrumRecording::noteFor(hit.instrument), hit.level);
-    if (std::fclose(csv) != 0)
-        return fail("cannot write '" + csvPath + "'");
+    {
+        char line[128];
+        std::snprintf(line, sizeof(line), "%.6f,%lld,%s,%d,%.4f\n",
+                      static_cast<double>(hit.sample) / QzDrumRecording::cSampleRate,
+                      static_cast<long long>(hit.sample), QzDrumRecording::nameOf(hit.instrument),
+                      QzDrumRecording::noteFor(hit.instrument), hit.level);
+        text += line;
+    }
+    if (!qzWriteTextFile(csvPath, text, error))
+        return fail(error);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 // to judge the same recordings at other recording levels.
 #include "QzDetectionScore.h"
 #include "QzGroundTruth.h"
+#include "QzOutputFile.h"
+#include "QzToolError.h"
 
 #include <sndfile.h>
 
@@ -91,13 +93,25 @@ int scalePeak(double peakDb, const std::string& input, const std::string& output
     outInfo.samplerate = info.samplerate;
     outInfo.channels = info.channels;
     outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(output.c_str(), SFM_WRITE, &outInfo);
-    if (out == nullptr)
-        return fail("cannot write '" + output + "': " + sf_strerror(nullptr));
-    sf_command(out, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    const sf_count_t written = sf_writef_float(out, samples.data(), info.frames);
-    if (sf_close(out) != 0 || written != info.frames)
-        return fail("cannot write '" + output + "'");
+    try
+    {
+        // As the user names it: complete or not there, a link followed, a
+        // pipe written through.
+        QzOutputFile outputFile;
+        outputFile.create(output);
+        SNDFILE* out = sf_open(outputFile.getWritePath().c_str(), SFM_WRITE, &outInfo);
+        if (out == nullptr)
+            return fail("cannot write '" + output + "': " + sf_strerror(nullptr));
+        sf_command(out, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        const sf_count_t written = sf_writef_float(out, samples.data(), info.frames);
+        if (sf_close(out) != 0 || written != info.frames)
+            return fail("cannot write '" + output + "'");
+        outputFile.commit();
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(failure.what());
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "QzSongFiles.h"
 #include "QzSoundFontKit.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -84,66 +85,73 @@ std::uint64_t firstSeed(const QzSampledKit& kit)
     return 1001 + static_cast<std::uint64_t>(kitIndex(kit)) * 100;
 }
 
+// printf's formatting, appended to text.
+__attribute__((format(printf, 2, 3))) void appendFormatted(std::string& text, const char* format,
+                                                           ...)
+{
+    std::va_list arguments, measuring;
+    va_start(arguments, format);
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length > 0)
+    {
+        const std::size_t start = text.size();
+        text.resize(start + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(&text[start], static_cast<std::size_t>(length) + 1, format, arguments);
+        text.resize(start + static_cast<std::size_t>(length));
+    }
+    va_end(arguments);
+}
+
 // DIR/README.txt: what the set holds, for whoever uses the folder.
 bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std::string& error)
 {
-    const std::string path = dir + "/README.txt";
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-    {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    std::fprintf(file,
-                 "Drum recordings of sampled kits, written by qztympora-render --set.\n"
-                 "\n"
-                 "The songs of qztympora-drumgen (grooves with accents and ghost notes, flams,\n"
-                 "eighth to thirty-second hi-hat figures, open hi-hats choked by the next\n"
-                 "hi-hat, tom fills, crashes; human timing and velocity) played on sampled\n"
-                 "acoustic kits of Debian's SoundFont packages with libfluidsynth: %d songs of\n"
-                 "%.0f s per kit, every song with a groove (seed) of its own.\n"
-                 "\n"
-                 "fit/      the songs of the fitting kits\n"
-                 "heldout/  the songs of the held-out kits, to judge settings fitted on fit/\n"
-                 "\n"
-                 "Per song, KIT the kit's name and N the song's seed:\n"
-                 "  mix-KIT-sN.wav    full mix: all drums, bass, keys, room reverb, noise\n"
-                 "  kick-KIT-sN.wav   close microphone of the kick drum\n"
-                 "  snare-KIT-sN.wav  close microphone of the snare drum\n"
-                 "  hihat-KIT-sN.wav  close microphone of the hi-hat\n"
-                 "  toms-KIT-sN.wav   close microphone of the three toms\n"
-                 "  truth-KIT-sN.csv  ground truth, one line per hit:\n"
-                 "                    time_s,sample,instrument,note,velocity\n"
-                 "                    instrument kick, snare, hihat, hihat-open, tom-high,\n"
-                 "                    tom-mid, tom-low, crash; General MIDI note 36, 38, 42,\n"
-                 "                    46, 50, 47, 43, 49; velocity 1 to 127\n"
-                 "All files of a song have the same length; mono 32-bit float WAV, 44100 Hz.\n"
-                 "A hit's time is the first audible sample of its sound (the kits' samples\n"
-                 "begin with up to 3 ms of near-silence, which is cut).\n"
-                 "\n"
-                 "Every stem holds its own drums and the bleed of every other drum and the\n"
-                 "cymbals (crashes), each 10 to 25 dB down, 0.5 to 3 ms late and low-passed,\n"
-                 "drawn per song and microphone, and a noise floor. Every recording peaks\n"
-                 "at its own level between -12 and -1 dBFS; the mix's drum balance differs\n"
-                 "per song.\n"
-                 "\n"
-                 "Kits (SoundFont file below /usr/share/sounds, bank:preset, set):\n",
-                 songsPerKit, seconds);
+    std::string text;
+    appendFormatted(text,
+                    "Drum recordings of sampled kits, written by qztympora-render --set.\n"
+                    "\n"
+                    "The songs of qztympora-drumgen (grooves with accents and ghost notes, flams,\n"
+                    "eighth to thirty-second hi-hat figures, open hi-hats choked by the next\n"
+                    "hi-hat, tom fills, crashes; human timing and velocity) played on sampled\n"
+                    "acoustic kits of Debian's SoundFont packages with libfluidsynth: %d songs of\n"
+                    "%.0f s per kit, every song with a groove (seed) of its own.\n"
+                    "\n"
+                    "fit/      the songs of the fitting kits\n"
+                    "heldout/  the songs of the held-out kits, to judge settings fitted on fit/\n"
+                    "\n"
+                    "Per song, KIT the kit's name and N the song's seed:\n"
+                    "  mix-KIT-sN.wav    full mix: all drums, bass, keys, room reverb, noise\n"
+                    "  kick-KIT-sN.wav   close microphone of the kick drum\n"
+                    "  snare-KIT-sN.wav  close microphone of the snare drum\n"
+                    "  hihat-KIT-sN.wav  close microphone of the hi-hat\n"
+                    "  toms-KIT-sN.wav   close microphone of the three toms\n"
+                    "  truth-KIT-sN.csv  ground truth, one line per hit:\n"
+                    "                    time_s,sample,instrument,note,velocity\n"
+                    "                    instrument kick, snare, hihat, hihat-open, tom-high,\n"
+                    "                    tom-mid, tom-low, crash; General MIDI note 36, 38, 42,\n"
+                    "                    46, 50, 47, 43, 49; velocity 1 to 127\n"
+                    "All files of a song have the same length; mono 32-bit float WAV, 44100 Hz.\n"
+                    "A hit's time is the first audible sample of its sound (the kits' samples\n"
+                    "begin with up to 3 ms of near-silence, which is cut).\n"
+                    "\n"
+                    "Every stem holds its own drums and the bleed of every other drum and the\n"
+                    "cymbals (crashes), each 10 to 25 dB down, 0.5 to 3 ms late and low-passed,\n"
+                    "drawn per song and microphone, and a noise floor. Every recording peaks\n"
+                    "at its own level between -12 and -1 dBFS; the mix's drum balance differs\n"
+                    "per song.\n"
+                    "\n"
+                    "Kits (SoundFont file below /usr/share/sounds, bank:preset, set):\n",
+                    songsPerKit, seconds);
     for (const QzSampledKit& kit : QzSampledKit::all())
-        std::fprintf(file, "  %-20s %-32s %3d:%-3d %s\n", kit.name, kit.soundFont, kit.bank,
-                     kit.preset, kit.heldOut ? "heldout" : "fit");
-    std::fprintf(file,
-                 "The held-out kits' kick and snare samples are in no fitting kit (MuseScore\n"
-                 "General's drums are edited FluidR3 samples, so both SoundFonts' Power and\n"
-                 "Jazz kits are held out). The hi-hats are not so apart: the two AVL kits\n"
-                 "share theirs, and FluidR3's kits (and MuseScore's Power and Jazz) share one\n"
-                 "set of cymbals.\n");
-    if (std::fclose(file) != 0)
-    {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+        appendFormatted(text, "  %-20s %-32s %3d:%-3d %s\n", kit.name, kit.soundFont, kit.bank,
+                        kit.preset, kit.heldOut ? "heldout" : "fit");
+    text += "The held-out kits' kick and snare samples are in no fitting kit (MuseScore\n"
+            "General's drums are edited FluidR3 samples, so both SoundFonts' Power and\n"
+            "Jazz kits are held out). The hi-hats are not so apart: the two AVL kits\n"
+            "share theirs, and FluidR3's kits (and MuseScore's Power and Jazz) share one\n"
+            "set of cymbals.\n";
+    return qzWriteTextFile(dir + "/README.txt", text, error);
 }
 
 int writeSet(const std::string& dir, int songsPerKit, double seconds,
