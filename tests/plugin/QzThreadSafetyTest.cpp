@@ -135,8 +135,7 @@ void playVaryingBlocks(QzTympora& plugin, const FakeHost& host, QzNoteLedger& le
 
 // After the audio thread has stopped: suspends, which ends what still
 // sounds, and checks that every note-on found its note-off.
-void suspendAndExpectEveryNotePaired(QzTympora& plugin, const FakeHost& host,
-                                     QzNoteLedger& ledger)
+void suspendAndExpectEveryNotePaired(QzTympora& plugin, const FakeHost& host, QzNoteLedger& ledger)
 {
     const std::size_t blocksBeforeSuspend = host.sentBlocks.size();
     plugin.suspend();

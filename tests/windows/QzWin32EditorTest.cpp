@@ -10,6 +10,7 @@
 #include "QzEditorRender.h"
 #include "QzPluginModule.h"
 #include "QzTestScene.h"
+#include "QzWin32Mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -144,18 +145,6 @@ TEST_F(Win32Editor, TheDllsEditorShowsTheHeadlessRender)
     EXPECT_EQ(differingPixels(readWindow(child), reference), 0);
 }
 
-void sendMouse(int x, int y, DWORD flags, DWORD data = 0)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((x * 65535 + width / 2) / (width - 1));
-    input.mi.dy = static_cast<LONG>((y * 65535 + height / 2) / (height - 1));
-    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-    input.mi.mouseData = data;
-    SendInput(1, &input, sizeof input);
-}
-
 TEST_F(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
 {
     ASSERT_NO_FATAL_FAILURE(loadPlugin());
@@ -176,13 +165,13 @@ TEST_F(Win32Editor, TypedValueAndWheelReachTheHostAsOneGestureEach)
         [&]
         {
             const int x = origin.x + 180, y = origin.y + 203;
-            sendMouse(x, y, 0);
+            qzSendMouse(x, y, 0);
             Sleep(60);
             for (int i = 0; i < 2; ++i)
             {
-                sendMouse(x, y, MOUSEEVENTF_LEFTDOWN);
+                qzSendMouse(x, y, MOUSEEVENTF_LEFTDOWN);
                 Sleep(20);
-                sendMouse(x, y, MOUSEEVENTF_LEFTUP);
+                qzSendMouse(x, y, MOUSEEVENTF_LEFTUP);
                 Sleep(40);
             }
             clicked = true;

@@ -2,6 +2,7 @@
 // a parent window, a slider dragged with SendInput, and the window's pixels
 // read back through GDI against the headless render.
 #include "QzTestScene.h"
+#include "QzWin32Mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -96,18 +97,6 @@ protected:
     HWND parent = nullptr;
 };
 
-// A mouse event at a screen position, as absolute input.
-void sendMouse(int x, int y, DWORD flags)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((x * 65535 + width / 2) / (width - 1));
-    input.mi.dy = static_cast<LONG>((y * 65535 + height / 2) / (height - 1));
-    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-    SendInput(1, &input, sizeof input);
-}
-
 TEST_F(Win32WindowTest, ShowsTheHeadlessPixelsAndDragsTheSliderWithEditGestures)
 {
     ASSERT_TRUE(editor.open(parent));
@@ -122,17 +111,17 @@ TEST_F(Win32WindowTest, ShowsTheHeadlessPixelsAndDragsTheSliderWithEditGestures)
         [origin, &released]
         {
             auto pause = [] { Sleep(60); };
-            sendMouse(origin.x + 13, origin.y + 26, 0);
+            qzSendMouse(origin.x + 13, origin.y + 26, 0);
             pause();
-            sendMouse(origin.x + 13, origin.y + 26, MOUSEEVENTF_LEFTDOWN);
+            qzSendMouse(origin.x + 13, origin.y + 26, MOUSEEVENTF_LEFTDOWN);
             for (int x = 20; x <= 100; x += 20)
             {
                 pause();
-                sendMouse(origin.x + x, origin.y + 28, 0);
+                qzSendMouse(origin.x + x, origin.y + 28, 0);
             }
             pause();
             pause();
-            sendMouse(origin.x + 100, origin.y + 28, MOUSEEVENTF_LEFTUP);
+            qzSendMouse(origin.x + 100, origin.y + 28, MOUSEEVENTF_LEFTUP);
             released = true;
         });
     while (!released)
