@@ -1,6 +1,7 @@
 #include "QzDrumSong.h"
 
 #include "QzDrumFilter.h"
+#include "QzPeakLevel.h"
 #include "QzRandom.h"
 
 #include <algorithm>
@@ -208,18 +209,6 @@ private:
     std::vector<double> passes[2];
     std::size_t passPositions[2] = {0, 0};
 };
-
-void normalisePeak(std::vector<float>& signal, double peakDb)
-{
-    float peak = 0.0f;
-    for (float s : signal)
-        peak = std::max(peak, std::fabs(s));
-    if (peak <= 0.0f)
-        return;
-    const double gain = std::pow(10.0, peakDb / 20.0) / peak;
-    for (float& s : signal)
-        s = static_cast<float>(s * gain);
-}
 
 int clampVelocity(double v)
 {
@@ -487,7 +476,7 @@ std::vector<float> QzDrumSong::renderMix(const Groups& groups) const
     for (std::size_t n = 0; n < frames; ++n)
         mix[n] = static_cast<float>(dry[n] + wet * room.process(dry[n]) + band[n] +
                                     noiseLevel * r.uniform(-1.0, 1.0));
-    normalisePeak(mix, r.uniform(-3.0, -1.0));
+    qzScaleToPeak(mix, r.uniform(-3.0, -1.0));
     return mix;
 }
 
@@ -521,7 +510,7 @@ std::vector<float> QzDrumSong::renderStem(const Groups& groups, QzMicrophone mic
         stem[n] = static_cast<float>(stem[n] + wet * room.process(all) +
                                      noiseLevel * r.uniform(-1.0, 1.0));
     }
-    normalisePeak(stem, r.uniform(-3.0, -1.0));
+    qzScaleToPeak(stem, r.uniform(-3.0, -1.0));
     return stem;
 }
 

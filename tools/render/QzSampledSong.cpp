@@ -1,6 +1,7 @@
 #include "QzSampledSong.h"
 
 #include "QzDrumFilter.h"
+#include "QzPeakLevel.h"
 #include "QzRandom.h"
 #include "QzSoundFontKit.h"
 
@@ -20,18 +21,6 @@ constexpr std::uint64_t cStemStream = 0x7374656Dull;
 bool isHiHat(QzVoice voice)
 {
     return voice == QzVoice::HiHatClosed || voice == QzVoice::HiHatOpen;
-}
-
-void scaleToPeak(std::vector<float>& signal, double peakLinear)
-{
-    float peak = 0.0f;
-    for (float s : signal)
-        peak = std::max(peak, std::fabs(s));
-    if (peak <= 0.0f)
-        return;
-    const double gain = peakLinear / peak;
-    for (float& s : signal)
-        s = static_cast<float>(s * gain);
 }
 
 double decibels(double db)
@@ -88,7 +77,7 @@ std::vector<float> QzSampledSong::renderMix() const
 {
     std::vector<float> mix = song.renderMix(groups);
     QzRandom r(levelSeed);
-    scaleToPeak(mix, decibels(r.uniform(cMinPeakDb, cMaxPeakDb)));
+    qzScaleToPeak(mix, r.uniform(cMinPeakDb, cMaxPeakDb));
     return mix;
 }
 
@@ -114,6 +103,6 @@ std::vector<float> QzSampledSong::renderStem(QzMicrophone microphone) const
     const double noiseLevel = decibels(r.uniform(-72.0, -58.0));
     for (float& s : stem)
         s = static_cast<float>(s + noiseLevel * r.uniform(-1.0, 1.0));
-    scaleToPeak(stem, decibels(r.uniform(cMinPeakDb, cMaxPeakDb)));
+    qzScaleToPeak(stem, r.uniform(cMinPeakDb, cMaxPeakDb));
     return stem;
 }
