@@ -221,10 +221,10 @@ private:
         levelGainDb = meter.gainDbFor(fitted);
         inputGain = qzGainFactor(levelGainDb);
         if (!options.quiet)
-            std::fprintf(err, "level: the recording's hits at %.1f dB, %s %+.1f dB to the %.1f dB "
+            std::fprintf(err, "level: the recording's hits at %.1f dB, %s %.1f dB to the %.1f dB "
                               "program %d was fitted at%s (--no-level to feed it as it is)\n",
                          meter.getLevelDb(), levelGainDb >= 0.0 ? "raised by" : "lowered by",
-                         levelGainDb, fitted, host.getProgram(),
+                         std::fabs(levelGainDb), fitted, host.getProgram(),
                          std::fabs(levelGainDb) >= QzLevelCalibration::cMaxGainDb
                              ? ", as far as the gain goes"
                              : "");
