@@ -284,7 +284,10 @@ TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)
         std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds() * 0.5);
     unsigned seed = 17;
     long changes = 0;
-    while (std::chrono::steady_clock::now() < end || blocks.load() < 100)
+    // Also until the audio thread has played enough blocks for a few
+    // hundred notes (about one in five blocks brings one), however little
+    // of the machine it gets: time alone is not enough on a loaded one.
+    while (std::chrono::steady_clock::now() < end || blocks.load() < 2000)
     {
         // At most 32 changes per block, so that the audio thread keeps up
         // (a host's automation does not outrun its audio either).
