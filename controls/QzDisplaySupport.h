@@ -5,8 +5,8 @@
 #pragma once
 
 #include "CDrawContext.h"
-#include "QzDisplayEntries.h"
 #include "COffscreenContext.h"
+#include "QzDisplayEntries.h"
 #include "QzGuiTypes.h"
 
 #include <cstdint>

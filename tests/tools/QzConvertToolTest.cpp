@@ -1,7 +1,7 @@
 // The converter as a user runs it: the built program hosting the built
 // plug-in, on generated recordings.
-#include "QzToolTestSupport.h"
 #include "QzDrumSignal.h"
+#include "QzToolTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -368,7 +368,9 @@ TEST(QzConvertTool, ShiftMovesEachNotesEventsByItsOwnOffset)
 std::vector<std::string> twinBandSettings()
 {
     std::vector<std::string> args = {"--no-bank", "--no-level", "-q"};
-    const auto set = [&](const std::string& setting) { args.insert(args.end(), {"--set", setting}); };
+    const auto set = [&](const std::string& setting) {
+        args.insert(args.end(), {"--set", setting});
+    };
     for (int b = 1; b <= 24; ++b)
     {
         const int shape = (b - 1) % 12;
@@ -397,8 +399,9 @@ TEST(QzConvertTool, InstancesConvertingAtOnceGiveTheNotesOfOne)
         std::vector<std::uint8_t> expectedMidi, expectedCsv;
         for (const char* threads : {"1", "2", "3", "5", "24"})
         {
-            std::vector<std::string> args = {cRecording, "-o", dir.file("t.mid"), "--csv",
-                                             dir.file("t.csv"), "--threads", threads};
+            std::vector<std::string> args = {
+                cRecording,  "-o",   dir.file("t.mid"), "--csv", dir.file("t.csv"),
+                "--threads", threads};
             args.insert(args.end(), settings.begin(), settings.end());
             args.insert(args.end(), extra.begin(), extra.end());
             const QzRunResult run = convert(args);
@@ -442,8 +445,9 @@ TEST(QzConvertTool, BandsSharingANoteStayPairedInOneInstanceAndAcrossSeveral)
 {
     QzTempDir dir;
     std::vector<std::string> settings = {"--no-bank", "--no-level", "-q"};
-    const auto set = [&](const std::string& setting)
-    { settings.insert(settings.end(), {"--set", setting}); };
+    const auto set = [&](const std::string& setting) {
+        settings.insert(settings.end(), {"--set", setting});
+    };
     for (int b = 1; b <= 24; ++b)
     {
         const int shape = (b - 1) % 12;
@@ -517,8 +521,9 @@ TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
                                         "36 +10ms attack +2ms\n42 -3ms attack -1ms\n";
     const auto run = [&](const std::string& name, std::vector<std::string> extra)
     {
-        std::vector<std::string> args = {cRecording, "-o", dir.file(name + ".mid"), "--csv",
-                                         dir.file(name + ".csv"), "--bank", bank, "-q"};
+        std::vector<std::string> args = {
+            cRecording, "-o", dir.file(name + ".mid"), "--csv", dir.file(name + ".csv"), "--bank",
+            bank,       "-q"};
         args.insert(args.end(), extra.begin(), extra.end());
         const QzRunResult result = convert(args);
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -537,9 +542,8 @@ TEST(QzConvertTool, AlignShiftsEachNoteByMinusTheOffsetBesideTheBank)
     // A file written before notes were on the attacks moves none of them,
     // and says so.
     std::ofstream(bank + ".offsets") << "program 0\n36 +10ms\n";
-    const QzRunResult old =
-        convert({cRecording, "-o", dir.file("o.mid"), "--csv", dir.file("o.csv"), "--bank", bank,
-                 "--align"});
+    const QzRunResult old = convert({cRecording, "-o", dir.file("o.mid"), "--csv",
+                                     dir.file("o.csv"), "--bank", bank, "--align"});
     ASSERT_EQ(old.exitCode, 0) << old.err;
     EXPECT_EQ(movedEvents(dir.file("o.csv"), {}), movedEvents(plain, {}));
     EXPECT_NE(old.err.find("has offsets for program 0 only for notes at the triggers"),
@@ -1045,15 +1049,16 @@ TEST(QzConvertTool, ARecordingAndItsCopyTwentyDecibelsQuieterGiveTheSameNotes)
     const int channels = info.channels;
     const std::string quiet = dir.file("quiet.wav");
     writeAudio(quiet, static_cast<long>(info.frames), channels, info.samplerate,
-               SF_FORMAT_WAV | SF_FORMAT_FLOAT, [&](long n, int c)
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+               [&](long n, int c)
                { return drums[static_cast<std::size_t>(n * channels + c)] * 0.1f; });
     const auto convertBoth = [&](const std::vector<std::string>& extra)
     {
         std::vector<std::vector<std::array<long, 3>>> both;
         for (const std::string& input : {cRecording, quiet})
         {
-            std::vector<std::string> args = {input, "-o", dir.file("x.mid"), "--csv",
-                                             dir.file("x.csv"), "--bank", cDrumBank};
+            std::vector<std::string> args = {
+                input, "-o", dir.file("x.mid"), "--csv", dir.file("x.csv"), "--bank", cDrumBank};
             args.insert(args.end(), extra.begin(), extra.end());
             const QzRunResult run = convert(args);
             EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -1081,9 +1086,8 @@ TEST(QzConvertTool, ARecordingAndItsCopyTwentyDecibelsQuieterGiveTheSameNotes)
     // Without the calibration the quiet copy loses its hits.
     const QzRunResult loud = convert({cRecording, "-o", dir.file("l.mid"), "--csv",
                                       dir.file("l.csv"), "--no-level", "-q", "--bank", cDrumBank});
-    const QzRunResult asItIs = convert(
-        {quiet, "-o", dir.file("q.mid"), "--csv", dir.file("q.csv"), "--no-level", "-q", "--bank",
-         cDrumBank});
+    const QzRunResult asItIs = convert({quiet, "-o", dir.file("q.mid"), "--csv", dir.file("q.csv"),
+                                        "--no-level", "-q", "--bank", cDrumBank});
     ASSERT_EQ(asItIs.exitCode, 0) << asItIs.err;
     EXPECT_LT(noteOnsOf(dir.file("q.csv")).size(), noteOnsOf(dir.file("l.csv")).size() / 2);
 }
@@ -1101,10 +1105,12 @@ TEST(QzConvertTool, NotesLandOnTheAttacksOfTheirHits)
     writeMono(dir.file("hits.wav"), static_cast<long>(signal.size()),
               SF_FORMAT_WAV | SF_FORMAT_FLOAT,
               [&](long n) { return signal[static_cast<std::size_t>(n)]; });
-    const std::vector<std::string> settings = {
-        "--no-bank", "-q", "--set", "Filter1Type=Band pass", "--set", "Filter1Cutoff=200Hz",
-        "--set", "EnvFollower1Attack=5ms", "--set", "Trigger1Threshold=-12dB", "--set",
-        "Drum1MIDINoteNumber=#38"};
+    const std::vector<std::string> settings = {"--no-bank", "-q",
+                                               "--set",     "Filter1Type=Band pass",
+                                               "--set",     "Filter1Cutoff=200Hz",
+                                               "--set",     "EnvFollower1Attack=5ms",
+                                               "--set",     "Trigger1Threshold=-12dB",
+                                               "--set",     "Drum1MIDINoteNumber=#38"};
     const auto notesWith = [&](const std::vector<std::string>& extra)
     {
         std::vector<std::string> args = {dir.file("hits.wav"), "-o", dir.file("x.mid"), "--csv",

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, QzNoteOffsetsRefusal,
     testing::Values(
         BadOffsets{"NoteBeforeProgram", "36 -4ms\n", "file.offsets line 1: note 36 comes before"},
-        BadOffsets{"NoUnit", "program 1\n36 -4\n", "line 2: expected 'program N', 'level L' or a note"},
+        BadOffsets{"NoUnit", "program 1\n36 -4\n",
+                   "line 2: expected 'program N', 'level L' or a note"},
         BadOffsets{"Seconds", "program 1\n36 -0.004s\n", "got '36 -0.004s'"},
         BadOffsets{"NotANumber", "program 1\n36 soonms\n", "line 2: expected"},
         BadOffsets{"NoteTooHigh", "program 1\n128 1ms\n", "line 2: expected"},

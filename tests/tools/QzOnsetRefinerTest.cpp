@@ -146,19 +146,30 @@ TEST_P(QzOnsetRefinerBand, FindsTheAttackOfTheNotesOwnBand)
     EXPECT_LE(refined, attack + 132);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bands, QzOnsetRefinerBand,
-    testing::Values(
-        // A kick under a hi-hat struck 8 ms before it.
-        BandHit{"KickAfterHihat", {{0.492, 0.8f, 7000.0, 0.004}}, {0.5, 0.3f, 60.0, 0.15},
-                0 /* low pass */, 150.0, 0.7},
-        // A snare's body after a kick's click and boom.
-        BandHit{"SnareAfterKick", {{0.490, 0.9f, 55.0, 0.2}, {0.490, 0.6f, 4000.0, 0.002}},
-                {0.5, 0.2f, 900.0, 0.05}, 2 /* band pass */, 900.0, 2.0},
-        // A hi-hat after a snare's crack.
-        BandHit{"HihatAfterSnare", {{0.492, 0.9f, 1200.0, 0.03}}, {0.5, 0.08f, 9000.0, 0.01},
-                1 /* high pass */, 6000.0, 0.7}),
-    nameOfBand);
+INSTANTIATE_TEST_SUITE_P(Bands, QzOnsetRefinerBand,
+                         testing::Values(
+                             // A kick under a hi-hat struck 8 ms before it.
+                             BandHit{"KickAfterHihat",
+                                     {{0.492, 0.8f, 7000.0, 0.004}},
+                                     {0.5, 0.3f, 60.0, 0.15},
+                                     0 /* low pass */,
+                                     150.0,
+                                     0.7},
+                             // A snare's body after a kick's click and boom.
+                             BandHit{"SnareAfterKick",
+                                     {{0.490, 0.9f, 55.0, 0.2}, {0.490, 0.6f, 4000.0, 0.002}},
+                                     {0.5, 0.2f, 900.0, 0.05},
+                                     2 /* band pass */,
+                                     900.0,
+                                     2.0},
+                             // A hi-hat after a snare's crack.
+                             BandHit{"HihatAfterSnare",
+                                     {{0.492, 0.9f, 1200.0, 0.03}},
+                                     {0.5, 0.08f, 9000.0, 0.01},
+                                     1 /* high pass */,
+                                     6000.0,
+                                     0.7}),
+                         nameOfBand);
 
 TEST(QzOnsetBand, AClickRisesLaterInALowNarrowBandThanInAHighOne)
 {

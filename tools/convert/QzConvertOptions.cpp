@@ -26,13 +26,13 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
         return false;
     }
     const char* alone = parsed.program >= 0 || !parsed.programByName.empty() ? "--program"
-                        : !parsed.audioOutPath.empty()   ? "--audio-out"
-                        : !parsed.saveBankPath.empty()   ? "--save-bank"
-                        : !parsed.savePresetPath.empty() ? "--save-preset"
-                        : !parsed.presetPath.empty()     ? "--preset"
-                        : !parsed.programName.empty()    ? "--name"
-                        : parsed.listParameters          ? "--list-parameters"
-                                                         : nullptr;
+                        : !parsed.audioOutPath.empty()                       ? "--audio-out"
+                        : !parsed.saveBankPath.empty()                       ? "--save-bank"
+                        : !parsed.savePresetPath.empty()                     ? "--save-preset"
+                        : !parsed.presetPath.empty()                         ? "--preset"
+                        : !parsed.programName.empty()                        ? "--name"
+                        : parsed.listParameters                              ? "--list-parameters"
+                                                                             : nullptr;
     if (alone != nullptr)
     {
         error = std::string(alone) + " works on one recording; with --track each file names " +

@@ -29,7 +29,7 @@ struct QzConvertOptions
     std::string savePresetPath;
     // NAME=VALUE texts in command-line order.
     std::vector<std::string> settings;
-    std::string programName; // empty: the current program keeps its name
+    std::string programName;   // empty: the current program keeps its name
     int program = -1;          // -1: keep the plug-in's current program
     std::string programByName; // a program to select by its name instead
     // Set when bankPath is the shipped drum bank, loaded because neither

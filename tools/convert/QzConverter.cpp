@@ -7,9 +7,9 @@
 #include "QzLaneMerge.h"
 #include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
+#include "QzNoteBands.h"
 #include "QzNoteOffsets.h"
 #include "QzNoteStream.h"
-#include "QzNoteBands.h"
 #include "QzOnsetRefiner.h"
 #include "QzOutputFile.h"
 #include "QzPluginHost.h"
@@ -162,8 +162,9 @@ private:
         if (level != calibration.levelsDb.end())
             return level->second;
         if (!options.quiet)
-            std::fprintf(err, "level: %s for program %d: assuming it was fitted at the "
-                              "reference level %.1f dB\n",
+            std::fprintf(err,
+                         "level: %s for program %d: assuming it was fitted at the "
+                         "reference level %.1f dB\n",
                          path.empty() ? "no bank gives the fitting level"
                                       : (path + " gives no fitting level").c_str(),
                          host.getProgram(), QzLevelCalibration::cReferenceLevelDb);
@@ -184,8 +185,9 @@ private:
         if (std::isnan(fitted))
         {
             if (!options.quiet)
-                std::fprintf(err, "level: the recording as it is: program %d was fitted on "
-                                  "recordings at their own levels\n",
+                std::fprintf(err,
+                             "level: the recording as it is: program %d was fitted on "
+                             "recordings at their own levels\n",
                              host.getProgram());
             return;
         }
@@ -204,7 +206,8 @@ private:
                 break;
             for (long f = 0; f < frames; ++f)
             {
-                left[static_cast<std::size_t>(f)] = interleaved[static_cast<std::size_t>(f) * channels];
+                left[static_cast<std::size_t>(f)] =
+                    interleaved[static_cast<std::size_t>(f) * channels];
                 right[static_cast<std::size_t>(f)] =
                     interleaved[static_cast<std::size_t>(f) * channels + (channels > 1 ? 1 : 0)];
             }
@@ -221,8 +224,9 @@ private:
         levelGainDb = meter.gainDbFor(fitted);
         inputGain = qzGainFactor(levelGainDb);
         if (!options.quiet)
-            std::fprintf(err, "level: the recording's hits at %.1f dB, %s %.1f dB to the %.1f dB "
-                              "program %d was fitted at%s (--no-level to feed it as it is)\n",
+            std::fprintf(err,
+                         "level: the recording's hits at %.1f dB, %s %.1f dB to the %.1f dB "
+                         "program %d was fitted at%s (--no-level to feed it as it is)\n",
                          meter.getLevelDb(), levelGainDb >= 0.0 ? "raised by" : "lowered by",
                          std::fabs(levelGainDb), fitted, host.getProgram(),
                          std::fabs(levelGainDb) >= QzLevelCalibration::cMaxGainDb
@@ -267,8 +271,10 @@ private:
         std::vector<int> noteBands;
         for (int band = 1;; ++band)
         {
-            const VstInt32 bandState = settings.findParameter("Band" + std::to_string(band) + "State");
-            const VstInt32 midiState = settings.findParameter("MIDI" + std::to_string(band) + "State");
+            const VstInt32 bandState =
+                settings.findParameter("Band" + std::to_string(band) + "State");
+            const VstInt32 midiState =
+                settings.findParameter("MIDI" + std::to_string(band) + "State");
             if (bandState < 0 || midiState < 0)
                 break;
             bandStates.push_back(bandState);
@@ -351,8 +357,7 @@ private:
             if (!midiFile)
                 throw QzToolError("cannot write '" + options.output + "'");
         }
-        std::ostream& midiStream =
-            inMemory ? static_cast<std::ostream&>(midiMemory) : midiFile;
+        std::ostream& midiStream = inMemory ? static_cast<std::ostream&>(midiMemory) : midiFile;
         const std::uint32_t tempo =
             static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
         QzMidiFileWriter midi(midiStream, tempo, trackNameOf(options.input));
@@ -660,7 +665,7 @@ private:
     std::unique_ptr<QzOnsetRefiner> refiner;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
-    QzTrackConversion* track;     // a session's track: its events are kept there
+    QzTrackConversion* track; // a session's track: its events are kept there
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.

@@ -32,13 +32,11 @@ struct QzNoteReport
 
 } // namespace
 
-std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
-                                    const std::vector<int>& notes,
-                                    const std::vector<QzRecording>& train,
-                                    const std::vector<QzRecording>& judge,
-                                    QzFitInstancePool& instances, const QzFitLayout& layout,
-                                    const std::map<int, double>& shifts,
-                                    std::map<int, double>* offsetsAtTriggersMs)
+std::map<int, double>
+reportMatches(std::FILE* out, const QzPassPlan* plan, const std::vector<int>& notes,
+              const std::vector<QzRecording>& train, const std::vector<QzRecording>& judge,
+              QzFitInstancePool& instances, const QzFitLayout& layout,
+              const std::map<int, double>& shifts, std::map<int, double>* offsetsAtTriggersMs)
 {
     std::map<int, double> offsets;
     std::fprintf(out, "%-4s %-9s %5s  %-17s  %-17s  %9s  %5s\n", "note", "set", "hits",

@@ -480,7 +480,7 @@ private:
     std::map<int, double> offsetsAtTriggers;
     std::map<int, double> shifts;   // seconds added to the notes' times
     QzBankCalibration startOffsets; // beside --bank, kept for the other programs
-    double velocityWeight = 0.0;   // of the fit's score
+    double velocityWeight = 0.0;    // of the fit's score
 };
 
 } // namespace

@@ -71,8 +71,8 @@ long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
         return 0;
     if (replaying)
     {
-        const std::size_t values = std::min(remembered.size() - replayed,
-                                            static_cast<std::size_t>(maxFrames) * channels);
+        const std::size_t values =
+            std::min(remembered.size() - replayed, static_cast<std::size_t>(maxFrames) * channels);
         std::copy(remembered.begin() + static_cast<std::ptrdiff_t>(replayed),
                   remembered.begin() + static_cast<std::ptrdiff_t>(replayed + values), buffer);
         replayed += values;

@@ -18,7 +18,7 @@ double numberOf(QzPluginHost& host, VstInt32 index, double otherwise)
     double number = 0.0;
     int decimals = 0;
     return parseDisplayNumber(host.getParameterDisplay(index), number, decimals) ? number
-                                                                                  : otherwise;
+                                                                                 : otherwise;
 }
 
 } // namespace
@@ -75,8 +75,9 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
                 typeIndex = static_cast<int>(t);
         if (typeIndex < 0)
             continue;
-        bands.emplace(noteIndex, QzOnsetBand(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
-                                             numberOf(host, q, 0.7), numberOf(host, gain, 0.0)));
+        bands.emplace(noteIndex,
+                      QzOnsetBand(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
+                                  numberOf(host, q, 0.7), numberOf(host, gain, 0.0)));
     }
     return bands;
 }

@@ -111,7 +111,8 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
         double seconds = 0.0, attackSeconds = 0.0;
         const bool withAttack = words.size() == 4 && words[2] == "attack";
         if ((words.size() != 2 && !withAttack) || !qzParseInteger(words[0], 0, 127, value) ||
-            !parseOffset(words[1], seconds) || (withAttack && !parseOffset(words[3], attackSeconds)))
+            !parseOffset(words[1], seconds) ||
+            (withAttack && !parseOffset(words[3], attackSeconds)))
         {
             error = where +
                     "expected 'program N', 'level L' or a note 0 to 127 and an offset in ms, "

@@ -39,26 +39,25 @@ QzOnsetBand::QzOnsetBand(float sampleRateHz, int type, double frequencyHz, doubl
     a2 = section.na2;
 
     const double bandHz = type == QzBiquad::cLowPass ? cLowestHz : std::max(cLowestHz, frequencyHz);
-    hold = std::max(1L, std::lround(std::clamp(0.5 / bandHz, cShortestHoldSeconds,
-                                               cLongestHoldSeconds) *
-                                    sampleRateHz));
+    hold = std::max(
+        1L, std::lround(std::clamp(0.5 / bandHz, cShortestHoldSeconds, cLongestHoldSeconds) *
+                        sampleRateHz));
     // A section rings with a time constant of about q / (pi f), or of
     // 1 / (2 pi f) for the damped ones.
     const double timeConstant =
         std::max(0.5, q) / (M_PI * std::clamp(frequencyHz, cLowestHz, 0.5 * sampleRateHz));
-    warmUp = std::max(hold, std::lround(std::min(cSettlingTimeConstants * timeConstant,
-                                                 cLongestWarmUpSeconds) *
-                                        sampleRateHz));
+    warmUp = std::max(
+        hold, std::lround(std::min(cSettlingTimeConstants * timeConstant, cLongestWarmUpSeconds) *
+                          sampleRateHz));
 
     // The rise of the band's envelope after a click at frame 0.
-    std::vector<float> click(static_cast<std::size_t>(std::max(2L, std::lround(cClickSeconds *
-                                                                              sampleRateHz))),
-                             0.0f);
+    std::vector<float> click(
+        static_cast<std::size_t>(std::max(2L, std::lround(cClickSeconds * sampleRateHz))), 0.0f);
     click[0] = 1.0f;
     std::vector<float> envelope;
     envelopeOf(click.data(), static_cast<long>(click.size()), envelope);
-    const long peak = static_cast<long>(std::max_element(envelope.begin(), envelope.end()) -
-                                        envelope.begin());
+    const long peak =
+        static_cast<long>(std::max_element(envelope.begin(), envelope.end()) - envelope.begin());
     const long start = qzRiseStartOf(envelope.data(), 0, peak, cRiseFraction);
     riseDelay = start > 0 ? start : 0;
 }

@@ -20,8 +20,7 @@ constexpr double cNearSeconds = 0.007;
 } // namespace
 
 QzOnsetRefiner::QzOnsetRefiner(float sampleRateHz, long windowFrames, std::int64_t historyFrames)
-    : window(std::max(0L, windowFrames)),
-      lookAhead(std::lround(cLookAheadSeconds * sampleRateHz)),
+    : window(std::max(0L, windowFrames)), lookAhead(std::lround(cLookAheadSeconds * sampleRateHz)),
       nearFrames(std::lround(cNearSeconds * sampleRateHz)),
       releaseCoefficient(static_cast<float>(
           std::pow(2.0, -1.0 / std::max(1.0, cReleaseHalfLifeSeconds * sampleRateHz)))),
@@ -38,8 +37,8 @@ void QzOnsetRefiner::add(const float* left, const float* right, long frames)
         const float x = right == nullptr || right == left ? left[f] : (left[f] + right[f]) * 0.5f;
         const float transient = std::fabs(x - previous);
         previous = x;
-        envelope = transient >= envelope ? transient : transient + (envelope - transient) *
-                                                                       releaseCoefficient;
+        envelope = transient >= envelope ? transient
+                                         : transient + (envelope - transient) * releaseCoefficient;
         if (envelope < 1e-20f)
             envelope = 0.0f;
         history[slot(added)] = envelope;
@@ -53,7 +52,8 @@ std::int64_t QzOnsetRefiner::attackOf(std::int64_t noteFrame, long windowFrames)
     const std::int64_t kept = static_cast<std::int64_t>(history.size());
     if (noteFrame < 0 || noteFrame >= added || noteFrame < added - kept)
         return noteFrame;
-    const std::int64_t first = std::max({noteFrame - std::max(0L, windowFrames), added - kept, std::int64_t(0)});
+    const std::int64_t first =
+        std::max({noteFrame - std::max(0L, windowFrames), added - kept, std::int64_t(0)});
     const std::int64_t last = std::min(noteFrame + lookAhead, added - 1);
     std::int64_t peakFrame = last;
     float peak = at(last);
@@ -63,7 +63,8 @@ std::int64_t QzOnsetRefiner::attackOf(std::int64_t noteFrame, long windowFrames)
             peak = at(f);
             peakFrame = f;
         }
-    const std::int64_t start = qzRiseStart([this](std::int64_t f) { return at(f); }, first, peakFrame);
+    const std::int64_t start =
+        qzRiseStart([this](std::int64_t f) { return at(f); }, first, peakFrame);
     if (start < first)
         return noteFrame;
     return std::min(start, noteFrame);

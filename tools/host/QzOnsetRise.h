@@ -13,7 +13,8 @@ constexpr float cRiseFraction = 0.1f;
 // level(f) gives the level at frame f for f in [first, peak]. Returns the
 // start of the rise, or first - 1 when the level never rises above its floor.
 template <class Level>
-std::int64_t qzRiseStart(const Level& level, std::int64_t first, std::int64_t peak, float fraction = cRiseFraction)
+std::int64_t qzRiseStart(const Level& level, std::int64_t first, std::int64_t peak,
+                         float fraction = cRiseFraction)
 {
     const float top = level(peak);
     float floor = top;
@@ -30,5 +31,6 @@ std::int64_t qzRiseStart(const Level& level, std::int64_t first, std::int64_t pe
 
 inline long qzRiseStartOf(const float* level, long first, long peak, float fraction = cRiseFraction)
 {
-    return static_cast<long>(qzRiseStart([level](std::int64_t f) { return level[f]; }, first, peak, fraction));
+    return static_cast<long>(
+        qzRiseStart([level](std::int64_t f) { return level[f]; }, first, peak, fraction));
 }
