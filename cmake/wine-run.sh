@@ -72,13 +72,24 @@ run)
     # Now and then (about once in several thousand runs, under parallel load)
     # Wine ends a program at start-up with status 1 before it has written a
     # byte. A test program always writes something, so such a run is repeated.
+    # Also under heavy parallel load, Wine's loader now and then crashes with
+    # a signal while a test program exits, after GoogleTest has reported
+    # every test passed; such a run is repeated too. A crash before that
+    # report, or any failed test, is never repeated.
     for attempt in 1 2 3; do
         "$loader" "$@" >"$out" 2>"$err"
         status=$?
-        if [ $status -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ $attempt -eq 3 ]; then
+        if [ $status -eq 0 ] || [ $attempt -eq 3 ]; then
             break
         fi
-        echo "$0: $1 ended with status $status before writing anything; running it again" >&2
+        if [ ! -s "$out" ] && [ ! -s "$err" ]; then
+            echo "$0: $1 ended with status $status before writing anything; running it again" >&2
+        elif [ $status -ge 128 ] && tr -d '\r' <"$out" | grep -q '^\[  PASSED  \]' &&
+            ! tr -d '\r' <"$out" | grep -q '^\[  FAILED  \]'; then
+            echo "$0: $1 crashed with status $status after its tests passed; running it again" >&2
+        else
+            break
+        fi
     done
     tr -d '\r' <"$out"
     tr -d '\r' <"$err" >&2
