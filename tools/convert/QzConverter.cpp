@@ -14,6 +14,7 @@
 #include "QzOutputFile.h"
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
+#include "QzRunFiles.h"
 #include "QzSettingsFile.h"
 #include "QzToolError.h"
 #include "QzWorkerGroup.h"
@@ -45,6 +46,12 @@ constexpr long cStretchFrames = 32768;
 // of stereo at 48 kHz (1.4 GB).
 constexpr std::int64_t cMaxRememberedFrames = std::int64_t(3600) * 48000;
 
+// ": reason" of a failed system call, empty when it gave none.
+std::string reasonOf(int error)
+{
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
+
 std::string baseName(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
@@ -71,6 +78,9 @@ public:
 
     void run()
     {
+        // A session checks all its tracks' files at once.
+        if (track == nullptr)
+            checkConverterFiles(options);
         QzAudioReader reader;
         std::string error;
         if (!options.input.empty() && !reader.open(options.input, error))
@@ -111,9 +121,8 @@ public:
         extraHosts.clear();
         host.unload();
 
-        for (QzOutputFile* output :
-             {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput})
-            output->commit();
+        QzOutputFile::commitAll(
+            {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput});
         if (!options.input.empty() && track == nullptr)
             printSummary();
     }
@@ -196,6 +205,7 @@ private:
         const int channels = reader.getChannels();
         std::vector<float> interleaved(static_cast<std::size_t>(cStretchFrames) * channels);
         std::vector<float> left(cStretchFrames), right(cStretchFrames);
+        std::int64_t samples = 0, nonFinite = 0;
         std::string error;
         for (;;)
         {
@@ -210,7 +220,13 @@ private:
                     interleaved[static_cast<std::size_t>(f) * channels];
                 right[static_cast<std::size_t>(f)] =
                     interleaved[static_cast<std::size_t>(f) * channels + (channels > 1 ? 1 : 0)];
+                for (int c = 0; c < std::min(channels, 2); ++c)
+                    nonFinite += std::isfinite(interleaved[static_cast<std::size_t>(f) * channels +
+                                                           static_cast<std::size_t>(c)])
+                                     ? 0
+                                     : 1;
             }
+            samples += frames * std::min(channels, 2);
             meter.add(left.data(), right.data(), frames);
         }
         if (!reader.rewind(error))
@@ -218,7 +234,12 @@ private:
         if (!meter.heardSound())
         {
             if (!options.quiet)
-                std::fprintf(err, "level: the recording is silent: fed as it is\n");
+                std::fprintf(err, nonFinite == 0 ? "level: the recording is silent: fed as it is\n"
+                                  : nonFinite == samples
+                                      ? "level: every sample of the recording is NaN or "
+                                        "infinite: fed as silence\n"
+                                      : "level: the recording is silent but for samples that "
+                                        "are NaN or infinite: fed as it is, those as silence\n");
             return;
         }
         levelGainDb = meter.gainDbFor(fitted);
@@ -478,9 +499,10 @@ private:
                 for (long f = 0; f < frames; ++f)
                 {
                     const float* frame = &interleaved[static_cast<std::size_t>(f) * channels];
-                    input.channels[0][static_cast<std::size_t>(f)] = frame[0] * inputGain;
+                    const float left = finiteSample(frame[0]);
+                    input.channels[0][static_cast<std::size_t>(f)] = left * inputGain;
                     input.channels[1][static_cast<std::size_t>(f)] =
-                        (channels > 1 ? frame[1] : frame[0]) * inputGain;
+                        (channels > 1 ? finiteSample(frame[1]) : left) * inputGain;
                 }
                 inputFrames += frames;
                 input.frames = frames;
@@ -578,6 +600,7 @@ private:
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
         showProgress(inputFrames, true);
+        reportNonFinite(inputFrames, channels);
         elapsedSeconds = progress.elapsedSeconds();
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
 
@@ -593,18 +616,42 @@ private:
         }
         else
         {
+            errno = 0;
             midiFile.close();
             if (!midiFile)
-                throw QzToolError("cannot write '" + options.output + "'");
+                throw QzToolError("cannot write '" + options.output + "'" + reasonOf(errno));
         }
         if (csvStream.is_open())
         {
+            errno = 0;
             csvStream.close();
             if (!csvStream)
-                throw QzToolError("cannot write '" + options.csvPath + "'");
+                throw QzToolError("cannot write '" + options.csvPath + "'" + reasonOf(errno));
         }
         if (!audioWriter.close(error))
             throw QzToolError("'" + options.audioOutPath + "': " + error);
+    }
+
+    // A sample as the plug-in hears it: one that is NaN or infinite (a
+    // damaged file) is fed as silence and counted. Called by the part that
+    // reads the input only.
+    float finiteSample(float sample)
+    {
+        if (std::isfinite(sample))
+            return sample;
+        ++nonFiniteSamples;
+        return 0.0f;
+    }
+
+    void reportNonFinite(std::int64_t inputFrames, int channels)
+    {
+        if (nonFiniteSamples == 0 || options.quiet)
+            return;
+        const std::int64_t samples = inputFrames * std::min(channels, 2);
+        std::fprintf(err, "input: %lld of the %lld samples of '%s' are NaN or infinite%s: fed as "
+                          "silence\n",
+                     static_cast<long long>(nonFiniteSamples), static_cast<long long>(samples),
+                     options.input.c_str(), nonFiniteSamples == samples ? " (all of them)" : "");
     }
 
     // A session's track: its events in time order, its program and the
@@ -662,6 +709,7 @@ private:
     // The level calibration's gain, applied to every input sample.
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
+    std::int64_t nonFiniteSamples = 0; // of the input, fed as silence
     std::unique_ptr<QzOnsetRefiner> refiner;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
@@ -686,6 +734,24 @@ private:
 };
 
 } // namespace
+
+void checkConverterFiles(const QzConvertOptions& options)
+{
+    QzRunFiles files;
+    files.addInput(options.input, "the recording");
+    for (const QzTrackOption& track : options.tracks)
+        files.addInput(track.path, "--track");
+    files.addInput(options.bankPath, "--bank");
+    if (!options.bankPath.empty())
+        files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
+    files.addInput(options.presetPath, "--preset");
+    files.addOutput(options.output, "-o");
+    files.addOutput(options.csvPath, "--csv");
+    files.addOutput(options.audioOutPath, "--audio-out");
+    files.addOutput(options.saveBankPath, "--save-bank");
+    files.addOutput(options.savePresetPath, "--save-preset");
+    files.check();
+}
 
 void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std::FILE* err)
 {

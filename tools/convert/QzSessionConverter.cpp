@@ -10,6 +10,8 @@
 #include "QzTrackConversion.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -126,6 +128,7 @@ public:
     void run()
     {
         const auto start = std::chrono::steady_clock::now();
+        checkConverterFiles(options);
         convertAll();
         report();
         write();
@@ -437,12 +440,14 @@ private:
                               line.event->data[2] & 0x7F, line.track + 1);
                 csv << text;
             }
+            errno = 0;
             csv.close();
             if (!csv)
-                throw QzToolError("cannot write '" + options.csvPath + "'");
+                throw QzToolError("cannot write '" + options.csvPath + "'" +
+                                  (errno != 0 ? std::string(": ") + std::strerror(errno)
+                                              : std::string()));
         }
-        midiOutput.commit();
-        csvOutput.commit();
+        QzOutputFile::commitAll({&midiOutput, &csvOutput});
     }
 
     void printSummary()
