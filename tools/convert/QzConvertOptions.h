@@ -36,6 +36,9 @@ struct QzConvertOptions
     // --bank nor --no-bank was given (nor --set without --program or
     // --preset).
     bool defaultBank = false;
+    // Set for a session's track, converted on its own: its program comes
+    // from --track FILE=PROGRAM, not from --program.
+    bool fromTrack = false;
     int blockSize = 512;
     // Plug-in instances converting at once, each with a share of the bands
     // that send notes; 0 lets the converter choose from the bands and cores.

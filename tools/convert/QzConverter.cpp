@@ -85,6 +85,8 @@ public:
         std::string error;
         if (!options.input.empty() && !reader.open(options.input, error))
             throw QzToolError(error);
+        if (!options.quiet && !reader.truncationWarning().empty())
+            std::fprintf(err, "warning: %s\n", reader.truncationWarning().c_str());
 
         if (options.pluginPath.empty())
             throw QzToolError("cannot tell where this program lies, so not where the plug-in "

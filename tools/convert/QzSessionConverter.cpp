@@ -213,6 +213,7 @@ private:
         one.output.clear();
         one.csvPath.clear();
         one.quiet = true;
+        one.fromTrack = true;
         const std::string& program = track.option.program;
         if (std::all_of(program.begin(), program.end(),
                         [](char c) { return c >= '0' && c <= '9'; }) &&

@@ -102,7 +102,13 @@ private:
 
     void loadBank(QzPluginHost& host)
     {
-        bankCurrentProgram = QzSettingsFile::loadBank(host, options.bankPath).currentProgram;
+        const bool first = !bankLoaded;
+        bank = QzSettingsFile::loadBank(host, options.bankPath);
+        bankLoaded = true;
+        bankCurrentProgram = bank.currentProgram;
+        const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
+        if (first && !note.empty() && !options.quiet)
+            std::fprintf(err, "%s\n", note.c_str());
     }
 
     void selectProgram(QzPluginHost& host)
@@ -111,6 +117,8 @@ private:
             throw QzToolError("program " + std::to_string(options.program) +
                               " does not exist: the plug-in has programs 0 to " +
                               std::to_string(host.getNumPrograms() - 1));
+        if (bankLoaded)
+            QzSettingsFile::requireBankProgram(bank, host, options.bankPath, options.program);
         host.setProgram(options.program);
     }
 
@@ -486,6 +494,8 @@ private:
     QzBankCalibration startOffsets; // beside --bank, kept for the other programs
     double velocityWeight = 0.0;    // of the fit's score
     QzOutputFile presetOutput, bankOutput, offsetsOutput;
+    QzVstFile::Bank bank; // --bank, once loaded
+    bool bankLoaded = false;
 };
 
 } // namespace

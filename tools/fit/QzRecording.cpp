@@ -51,6 +51,8 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     QzAudioReader reader;
     if (!reader.open(files.audioPath, error))
         throw QzToolError(error);
+    if (!options.quiet && !reader.truncationWarning().empty())
+        std::fprintf(err, "warning: %s\n", reader.truncationWarning().c_str());
     recording.sampleRate = static_cast<float>(reader.getSampleRate());
     const int channels = reader.getChannels();
     std::size_t nonFinite = 0;

@@ -52,8 +52,9 @@ void installHandlers()
         struct sigaction previous;
         if (sigaction(signal, nullptr, &previous) != 0)
             continue;
-        // A signal the caller chose to ignore (nohup's SIGHUP) stays ignored.
-        if (previous.sa_handler == SIG_IGN && signal != SIGPIPE)
+        // A signal the caller chose to ignore (nohup's SIGHUP, a SIGPIPE
+        // that is to fail the write instead) stays ignored.
+        if (previous.sa_handler == SIG_IGN)
             continue;
         struct sigaction handler;
         std::memset(&handler, 0, sizeof(handler));
