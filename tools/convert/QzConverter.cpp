@@ -650,10 +650,10 @@ private:
         if (nonFiniteSamples == 0 || options.quiet)
             return;
         const std::int64_t samples = inputFrames * std::min(channels, 2);
-        std::fprintf(err, "input: %lld of the %lld samples of '%s' are NaN or infinite%s: fed as "
+        std::fprintf(err, "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
                           "silence\n",
                      static_cast<long long>(nonFiniteSamples), static_cast<long long>(samples),
-                     options.input.c_str(), nonFiniteSamples == samples ? " (all of them)" : "");
+                     options.input.c_str(), nonFiniteSamples == 1 ? "is" : "are");
     }
 
     // A session's track: its events in time order, its program and the

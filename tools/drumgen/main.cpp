@@ -6,7 +6,9 @@
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
 #include "QzSongArguments.h"
+#include "QzRunFiles.h"
 #include "QzSongFiles.h"
+#include "QzToolError.h"
 
 #include <cstdio>
 #include <string>
@@ -172,6 +174,17 @@ int main(int argc, char** argv)
     if (wavPath.empty() || csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
                     "(see --help)");
+    try
+    {
+        QzRunFiles files;
+        files.addOutput(wavPath, "the recording");
+        files.addOutput(csvPath, "the ground truth");
+        files.check();
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(qzPrintable(failure.what()));
+    }
     if (!songMode)
     {
         if (!stemName.empty() || seconds != cDefaultSongSeconds)

@@ -80,8 +80,8 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
                           "' holds no numbers: every sample is NaN or infinite");
     if (nonFinite > 0 && !options.quiet)
         std::fprintf(err,
-                     "%s: %zu of its %zu samples are NaN or infinite: taken as silence\n",
-                     files.audioPath.c_str(), nonFinite, samples);
+                     "%s: %zu of its %zu samples %s NaN or infinite: taken as silence\n",
+                     files.audioPath.c_str(), nonFinite, samples, nonFinite == 1 ? "is" : "are");
     const double seconds = static_cast<double>(recording.left.size()) / recording.sampleRate;
     const std::size_t late = recording.truth.dropHitsAfter(seconds);
     if (late > 0 && !options.quiet)

@@ -102,7 +102,7 @@ void QzAudioReader::findHeaderFrames(int format)
 {
     // libsndfile reads a WAV or AIFF file whose data ends before its header
     // says as far as it goes, and logs the chunk's length as "data : N
-    // (should be M)" ("SSND" in AIFF), M the bytes that are there.
+    // (should be M)" (" SSND" in AIFF), M the bytes that are there.
     headerFrames = -1;
     const int major = format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF &&
@@ -112,7 +112,7 @@ void QzAudioReader::findHeaderFrames(int format)
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
     log.back() = '\0';
     const std::string text(log.data());
-    for (const char* chunk : {"\ndata : ", "\nSSND : "})
+    for (const char* chunk : {"\ndata : ", "\n SSND : ", "\nSSND : "})
     {
         const std::string::size_type at = text.find(chunk);
         if (at == std::string::npos)
@@ -121,8 +121,16 @@ void QzAudioReader::findHeaderFrames(int format)
         if (std::sscanf(text.c_str() + at + std::strlen(chunk), "%lld (should be %lld)", &stated,
                         &present) == 2 &&
             present > 0 && stated > present && frames > 0)
+        {
             headerFrames = static_cast<std::int64_t>(static_cast<double>(frames) * stated /
                                                      static_cast<double>(present));
+            // An AIFF header counts its frames itself.
+            const std::string::size_type counted = text.find("\n  Frames      : ");
+            long long count = 0;
+            if (counted != std::string::npos &&
+                std::sscanf(text.c_str() + counted + 17, "%lld", &count) == 1 && count > frames)
+                headerFrames = static_cast<std::int64_t>(count);
+        }
         return;
     }
 }
