@@ -1,36 +1,36 @@
 #include "QzTemporaryFiles.h"
 
 #include <atomic>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
 
 constexpr int cSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-// Each slot holds a heap copy of a listed path, or null. Only add and drop
-// change the slots (under a mutex, never taken by the handler); the handler
-// reads them. A dropped copy is kept, never freed, as a handler on another
-// thread may be reading it still.
-std::atomic<char*> slots[QzTemporaryFiles::cMaxFiles];
+// Each slot holds a listed path while in use. Only add and drop change the
+// slots (under a mutex, never taken by the handler); the handler reads the
+// paths of the slots in use. Fixed storage: nothing is allocated or freed
+// while a handler may read it.
+struct Slot
+{
+    std::atomic<bool> used{false};
+    char path[PATH_MAX];
+};
+Slot slots[QzTemporaryFiles::cMaxFiles];
 std::mutex slotsMutex;
-std::vector<char*> droppedCopies;
 std::once_flag installed;
 
 extern "C" void removeAndEnd(int signal)
 {
-    for (std::atomic<char*>& slot : slots)
-    {
-        const char* path = slot.load();
-        if (path != nullptr)
-            unlink(path);
-    }
+    for (Slot& slot : slots)
+        if (slot.used.load())
+            unlink(slot.path);
     // As the signal would have ended the program without a handler.
     struct sigaction standard;
     std::memset(&standard, 0, sizeof(standard));
@@ -74,33 +74,28 @@ namespace QzTemporaryFiles
 bool add(const std::string& path)
 {
     std::call_once(installed, installHandlers);
-    char* copy = strdup(path.c_str());
-    if (copy == nullptr)
+    if (path.size() >= PATH_MAX)
         return false;
     std::lock_guard<std::mutex> lock(slotsMutex);
-    for (std::atomic<char*>& slot : slots)
-        if (slot.load() == nullptr)
+    for (Slot& slot : slots)
+        if (!slot.used.load())
         {
-            slot.store(copy);
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.used.store(true);
             return true;
         }
-    std::free(copy);
     return false;
 }
 
 void drop(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(slotsMutex);
-    for (std::atomic<char*>& slot : slots)
-    {
-        char* listed = slot.load();
-        if (listed != nullptr && path == listed)
+    for (Slot& slot : slots)
+        if (slot.used.load() && path == slot.path)
         {
-            slot.store(nullptr);
-            droppedCopies.push_back(listed);
+            slot.used.store(false);
             return;
         }
-    }
 }
 
 QzSignalBlock::QzSignalBlock()
