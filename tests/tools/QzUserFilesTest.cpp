@@ -518,15 +518,18 @@ void makeOddFiles(const QzUserFolder& folder)
                     std::vector<float>(44100, std::numeric_limits<float>::quiet_NaN()),
                     SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     // Cut to a tenth: the header still gives the whole length.
-    for (const char* kind : {"wav", "aiff", "flac"})
+    for (const char* kind : {"wav", "aiff", "flac", "ogg"})
     {
         const std::string whole = folder.file(std::string("whole.") + kind);
+        const std::string type = kind;
         writeFloatAudio(whole, samples,
-                        std::string(kind) == "wav"    ? SF_FORMAT_WAV | SF_FORMAT_FLOAT
-                        : std::string(kind) == "aiff" ? SF_FORMAT_AIFF | SF_FORMAT_FLOAT
-                                                      : SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+                        type == "wav"    ? SF_FORMAT_WAV | SF_FORMAT_FLOAT
+                        : type == "aiff" ? SF_FORMAT_AIFF | SF_FORMAT_FLOAT
+                        : type == "flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                         : SF_FORMAT_OGG | SF_FORMAT_VORBIS);
         std::vector<std::uint8_t> bytes = readBytes(whole);
-        bytes.resize(bytes.size() / 10);
+        // An Ogg file cut within its headers, which libsndfile cannot open.
+        bytes.resize(type == "ogg" ? 2000 : bytes.size() / 10);
         writeBytes(folder.file(std::string("cut.") + kind), bytes);
     }
     // Offsets beside a bank: a line of 100 KB with an escape and a NUL.
@@ -579,6 +582,10 @@ const QzOddInput cOddInputs[] = {
                          "--program", "1"}, 0,
      "'cut.wav' is cut short: its header says 9.500 s", "", 0},
     {"ConvertCutFlac", false, {"cut.flac", "-o", "o.mid"}, 1, "cut.flac", "psf_fseek", 0},
+    {"ConvertCutOgg", false, {"cut.ogg", "-o", "o.mid"}, 1,
+     "cannot read audio file 'cut.ogg': its audio data is damaged or incomplete", "", 0},
+    {"FitCutOgg", true, {"cut.ogg", "truth.csv", "--evaluate"}, 1,
+     "cannot read audio file 'cut.ogg': its audio data is damaged or incomplete", "", 0},
     {"FitEndlessTruth", true, {"in.wav", "/dev/zero", "--evaluate"}, 1,
      "ground truth '/dev/zero' is larger than 64 MiB", "", 0},
     {"FitEndlessMidiTruth", true, {"in.wav", "zero.mid", "--evaluate"}, 1,
