@@ -74,7 +74,8 @@ TEST(QzAudioReader, CutFileWarnsWithBothLengths)
     std::string error;
     ASSERT_TRUE(reader.open(path, error)) << error;
     const std::string warning = reader.truncationWarning();
-    EXPECT_NE(warning.find("its header says 1.000 s, it holds 0.250 s"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("its header says 1.000 s, it holds 0.250 s"), std::string::npos)
+        << warning;
 }
 
 } // namespace

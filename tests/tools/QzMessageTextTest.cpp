@@ -54,15 +54,16 @@ TEST_P(QzCutAtCharacter, KeepsWholeCharacters)
     EXPECT_EQ(qzCutAtCharacter(GetParam().text, GetParam().most), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, QzCutAtCharacter,
-    testing::Values(Cut{"Short", "Kick", 24, "Kick"},
-                    Cut{"Ascii", std::string(30, 'a'), 24, std::string(24, 'a')},
-                    Cut{"TwoByteAtTheEdge", std::string(23, 'a') + "\xC3\xA9", 24,
-                        std::string(23, 'a')},
-                    Cut{"TwoByteFits", std::string(22, 'a') + "\xC3\xA9z", 24,
-                        std::string(22, 'a') + "\xC3\xA9"},
-                    Cut{"FourByte", "ab\xF0\x9F\xA5\x81", 5, "ab"}),
-    [](const testing::TestParamInfo<Cut>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, QzCutAtCharacter,
+                         testing::Values(Cut{"Short", "Kick", 24, "Kick"},
+                                         Cut{"Ascii", std::string(30, 'a'), 24,
+                                             std::string(24, 'a')},
+                                         Cut{"TwoByteAtTheEdge", std::string(23, 'a') + "\xC3\xA9",
+                                             24, std::string(23, 'a')},
+                                         Cut{"TwoByteFits", std::string(22, 'a') + "\xC3\xA9z", 24,
+                                             std::string(22, 'a') + "\xC3\xA9"},
+                                         Cut{"FourByte", "ab\xF0\x9F\xA5\x81", 5, "ab"}),
+                         [](const testing::TestParamInfo<Cut>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace

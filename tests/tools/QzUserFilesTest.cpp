@@ -9,10 +9,10 @@
 #include <sndfile.h>
 
 #include <cerrno>
-#include <dirent.h>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
@@ -35,8 +35,8 @@ const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
 const std::string cDrumBank = QZ_DRUM_BANK;
 
 // The fitting tool's shortest search.
-const std::vector<std::string> cQuickFit = {"--note", "36",     "--explore", "1", "--rounds",
-                                            "1",      "--passes", "1",       "-q"};
+const std::vector<std::string> cQuickFit = {"--note", "36",       "--explore", "1", "--rounds",
+                                            "1",      "--passes", "1",         "-q"};
 
 struct QzChildResult
 {
@@ -237,7 +237,10 @@ std::ostream& operator<<(std::ostream& out, const QzClash& clash)
 const QzClash cClashes[] = {
     {"ConvertOutputWithDotSlash", false, {"in.wav", "-o", "./in.wav"}, "./in.wav", "in.wav"},
     {"ConvertOutputAbsolute", false, {"in.wav", "-o", "@/in.wav"}, "/in.wav", "in.wav"},
-    {"ConvertOutputThroughParent", false, {"in.wav", "-o", "sub/../in.wav"}, "sub/../in.wav",
+    {"ConvertOutputThroughParent",
+     false,
+     {"in.wav", "-o", "sub/../in.wav"},
+     "sub/../in.wav",
      "in.wav"},
     {"ConvertOutputALinkToTheInput", false, {"in.wav", "-o", "link.wav"}, "link.wav", "in.wav"},
     {"ConvertAudioOutALinkToTheInput",
@@ -275,12 +278,21 @@ const QzClash cClashes[] = {
      {"--track", "in.wav=0", "--track", "truth.csv=1", "-o", "./in.wav"},
      "./in.wav",
      "in.wav"},
-    {"FitSavedBankIsTheRecording", true, {"in.wav", "truth.csv", "--save-bank", "in.wav"},
-     "in.wav", "in.wav"},
-    {"FitSavedBankIsTheTruth", true, {"in.wav", "truth.csv", "--save-bank", "./truth.csv"},
-     "./truth.csv", "truth.csv"},
-    {"FitSavedPresetIsTheRecording", true, {"in.wav", "truth.csv", "--save-preset", "link.wav"},
-     "link.wav", "in.wav"},
+    {"FitSavedBankIsTheRecording",
+     true,
+     {"in.wav", "truth.csv", "--save-bank", "in.wav"},
+     "in.wav",
+     "in.wav"},
+    {"FitSavedBankIsTheTruth",
+     true,
+     {"in.wav", "truth.csv", "--save-bank", "./truth.csv"},
+     "./truth.csv",
+     "truth.csv"},
+    {"FitSavedPresetIsTheRecording",
+     true,
+     {"in.wav", "truth.csv", "--save-preset", "link.wav"},
+     "link.wav",
+     "in.wav"},
     {"FitJudgedRecording",
      true,
      {"in.wav", "truth.csv", "--judge", "sub/../in.wav", "truth.csv", "--save-bank", "@/in.wav"},
@@ -306,10 +318,16 @@ const QzClash cClashes[] = {
      {"in.wav", "truth.csv", "--bank", "bank.fxb", "--save-bank", "banklink"},
      "banklink",
      "bank.fxb"},
-    {"DrumgenRecordingAndTruthOneFile", false, {"song.wav", "./song.wav"}, "./song.wav",
+    {"DrumgenRecordingAndTruthOneFile",
+     false,
+     {"song.wav", "./song.wav"},
+     "./song.wav",
      "song.wav"},
-    {"JudgeScaledCopyIsTheInput", false, {"--scale-peak", "-6", "in.wav", "link.wav"},
-     "link.wav", "in.wav"},
+    {"JudgeScaledCopyIsTheInput",
+     false,
+     {"--scale-peak", "-6", "in.wav", "link.wav"},
+     "link.wav",
+     "in.wav"},
 };
 
 class QzOutputClash : public testing::TestWithParam<QzClash>
@@ -328,7 +346,7 @@ TEST_P(QzOutputClash, IsRefusedInOneLineWithNothingWritten)
         args.push_back(arg);
     }
     const std::string name = clash.name;
-    const std::string program = clash.fit                              ? cFit
+    const std::string program = clash.fit                            ? cFit
                                 : name.compare(0, 7, "Drumgen") == 0 ? cDrumgen
                                 : name.compare(0, 5, "Judge") == 0   ? cJudge
                                                                      : cConvert;
@@ -494,9 +512,9 @@ struct QzOddInput
     bool fit;
     std::vector<std::string> args;
     int exitCode;
-    const char* says;       // in the standard error
-    const char* neverSays;  // nor this (empty: no check)
-    long maxErrBytes;       // the message's length at most
+    const char* says;      // in the standard error
+    const char* neverSays; // nor this (empty: no check)
+    long maxErrBytes;      // the message's length at most
 };
 
 std::ostream& operator<<(std::ostream& out, const QzOddInput& input)
@@ -556,72 +574,177 @@ void makeOddFiles(const QzUserFolder& folder)
     }
     // Truth with a byte-order mark, a row given twice and a hit past the end.
     const std::string truth = readText(cGroundTruth);
-    const std::string firstRow = truth.substr(truth.find('\n') + 1,
-                                              truth.find('\n', truth.find('\n') + 1) -
-                                                  truth.find('\n'));
+    const std::string firstRow = truth.substr(
+        truth.find('\n') + 1, truth.find('\n', truth.find('\n') + 1) - truth.find('\n'));
     writeBytes(folder.file("odd.csv"), {});
     std::ofstream odd(folder.file("odd.csv"), std::ios::binary);
     odd << "\xEF\xBB\xBF" << truth << firstRow << "100.0,4410000,kick,36,0.8\n";
 }
 
 const QzOddInput cOddInputs[] = {
-    {"ConvertInfiniteSample", false, {"inf.wav", "-o", "o.mid"}, 0,
-     "1 of the 418950 samples of 'inf.wav' is NaN or infinite: fed as silence", "inf dB", 0},
-    {"ConvertAllNaN", false, {"nan.wav", "-o", "o.mid"}, 0,
-     "every sample of the recording is NaN or infinite", "is silent", 0},
-    {"FitInfiniteSample", true, {"inf.wav", "truth.csv", "--evaluate", "--bank", "bank.fxb",
-                                 "--program", "1"}, 0,
-     "1 of its 418950 samples is NaN or infinite", "", 0},
-    {"FitAllNaN", true, {"nan.wav", "truth.csv", "--evaluate"}, 1,
-     "'nan.wav' holds no numbers: every sample is NaN or infinite", "", 0},
-    {"ConvertCutWav", false, {"cut.wav", "-o", "o.mid"}, 0,
-     "'cut.wav' is cut short: its header says 9.500 s, it holds 0.9", "", 0},
-    {"ConvertCutAiff", false, {"cut.aiff", "-o", "o.mid"}, 0,
-     "'cut.aiff' is cut short: its header says 9.500 s, it holds 0.9", "", 0},
-    {"FitCutWav", true, {"cut.wav", "truth.csv", "--evaluate", "--bank", "bank.fxb",
-                         "--program", "1"}, 0,
-     "'cut.wav' is cut short: its header says 9.500 s", "", 0},
+    {"ConvertInfiniteSample",
+     false,
+     {"inf.wav", "-o", "o.mid"},
+     0,
+     "1 of the 418950 samples of 'inf.wav' is NaN or infinite: fed as silence",
+     "inf dB",
+     0},
+    {"ConvertAllNaN",
+     false,
+     {"nan.wav", "-o", "o.mid"},
+     0,
+     "every sample of the recording is NaN or infinite",
+     "is silent",
+     0},
+    {"FitInfiniteSample",
+     true,
+     {"inf.wav", "truth.csv", "--evaluate", "--bank", "bank.fxb", "--program", "1"},
+     0,
+     "1 of its 418950 samples is NaN or infinite",
+     "",
+     0},
+    {"FitAllNaN",
+     true,
+     {"nan.wav", "truth.csv", "--evaluate"},
+     1,
+     "'nan.wav' holds no numbers: every sample is NaN or infinite",
+     "",
+     0},
+    {"ConvertCutWav",
+     false,
+     {"cut.wav", "-o", "o.mid"},
+     0,
+     "'cut.wav' is cut short: its header says 9.500 s, it holds 0.9",
+     "",
+     0},
+    {"ConvertCutAiff",
+     false,
+     {"cut.aiff", "-o", "o.mid"},
+     0,
+     "'cut.aiff' is cut short: its header says 9.500 s, it holds 0.9",
+     "",
+     0},
+    {"FitCutWav",
+     true,
+     {"cut.wav", "truth.csv", "--evaluate", "--bank", "bank.fxb", "--program", "1"},
+     0,
+     "'cut.wav' is cut short: its header says 9.500 s",
+     "",
+     0},
     {"ConvertCutFlac", false, {"cut.flac", "-o", "o.mid"}, 1, "cut.flac", "psf_fseek", 0},
-    {"ConvertCutOgg", false, {"cut.ogg", "-o", "o.mid"}, 1,
-     "cannot read audio file 'cut.ogg': its audio data is damaged or incomplete", "", 0},
-    {"FitCutOgg", true, {"cut.ogg", "truth.csv", "--evaluate"}, 1,
-     "cannot read audio file 'cut.ogg': its audio data is damaged or incomplete", "", 0},
-    {"FitEndlessTruth", true, {"in.wav", "/dev/zero", "--evaluate"}, 1,
-     "ground truth '/dev/zero' is larger than 64 MiB", "", 0},
-    {"FitEndlessMidiTruth", true, {"in.wav", "zero.mid", "--evaluate"}, 1,
-     "ground truth 'zero.mid' is larger than 64 MiB", "", 0},
-    {"FitEndlessSessionTruth", true, {"--bank", "bank.fxb", "--track", "in.wav=1", "/dev/zero",
-                                      "--evaluate"}, 1,
-     "ground truth '/dev/zero' is larger than 64 MiB", "", 0},
-    {"ConvertEndlessOffsets", false, {"--bank", "endless.fxb", "--align", "in.wav", "-o", "o.mid"},
-     1, "note offsets 'endless.fxb.offsets' is larger than 1 MiB", "", 0},
-    {"ConvertOffsetsAFolder", false, {"--bank", "dir.fxb", "--align", "in.wav", "-o", "o.mid"}, 1,
-     "'dir.fxb.offsets': it is a directory", "", 0},
-    {"ConvertOffsetsLineLongAndOdd", false, {"--bank", "odd.fxb", "--align", "in.wav", "-o",
-                                             "o.mid"}, 1,
-     "got '36 \\x1B[31mxxxx", "\x1b", 400},
-    {"ConvertManyProgramsInABank", false, {"--bank", "many.fxb", "--save-bank", "saved.fxb"}, 0,
+    {"ConvertCutOgg",
+     false,
+     {"cut.ogg", "-o", "o.mid"},
+     1,
+     "cannot read audio file 'cut.ogg': its audio data is damaged or incomplete",
+     "",
+     0},
+    {"FitCutOgg",
+     true,
+     {"cut.ogg", "truth.csv", "--evaluate"},
+     1,
+     "cannot read audio file 'cut.ogg': its audio data is damaged or incomplete",
+     "",
+     0},
+    {"FitEndlessTruth",
+     true,
+     {"in.wav", "/dev/zero", "--evaluate"},
+     1,
+     "ground truth '/dev/zero' is larger than 64 MiB",
+     "",
+     0},
+    {"FitEndlessMidiTruth",
+     true,
+     {"in.wav", "zero.mid", "--evaluate"},
+     1,
+     "ground truth 'zero.mid' is larger than 64 MiB",
+     "",
+     0},
+    {"FitEndlessSessionTruth",
+     true,
+     {"--bank", "bank.fxb", "--track", "in.wav=1", "/dev/zero", "--evaluate"},
+     1,
+     "ground truth '/dev/zero' is larger than 64 MiB",
+     "",
+     0},
+    {"ConvertEndlessOffsets",
+     false,
+     {"--bank", "endless.fxb", "--align", "in.wav", "-o", "o.mid"},
+     1,
+     "note offsets 'endless.fxb.offsets' is larger than 1 MiB",
+     "",
+     0},
+    {"ConvertOffsetsAFolder",
+     false,
+     {"--bank", "dir.fxb", "--align", "in.wav", "-o", "o.mid"},
+     1,
+     "'dir.fxb.offsets': it is a directory",
+     "",
+     0},
+    {"ConvertOffsetsLineLongAndOdd",
+     false,
+     {"--bank", "odd.fxb", "--align", "in.wav", "-o", "o.mid"},
+     1,
+     "got '36 \\x1B[31mxxxx",
+     "\x1b",
+     400},
+    {"ConvertManyProgramsInABank",
+     false,
+     {"--bank", "many.fxb", "--save-bank", "saved.fxb"},
+     0,
      "bank 'many.fxb' holds 1000 programs, the plug-in 16: programs 0 to 15 loaded, programs 16 "
-     "to 999 dropped", "", 0},
-    {"ConvertProgramNotInTheBank", false, {"--bank", "one.fxb", "--program", "1", "--save-bank",
-                                           "saved.fxb"}, 1,
-     "program 1 is not in bank 'one.fxb': it holds program 0 only", "", 0},
-    {"ConvertProgramNameNotInTheBank", false, {"--bank", "one.fxb", "--program", "Full mix",
-                                               "--save-bank", "saved.fxb"}, 1,
-     "--program Full mix: no program has that name (the programs are 0 \"Drum kit\")", "", 0},
-    {"FitProgramNotInTheBank", true, {"in.wav", "truth.csv", "--bank", "one.fxb", "--program",
-                                      "1", "--evaluate"}, 1,
-     "program 1 is not in bank 'one.fxb'", "", 0},
-    {"FitTruthWithMarkTwiceAndPastTheEnd", true, {"in.wav", "odd.csv", "--evaluate", "--bank",
-                                                  "bank.fxb", "--program", "1"}, 0,
-     "ground truth 'odd.csv': 1 hit given twice", "", 0},
-    {"FitTruthPastTheEnd", true, {"in.wav", "odd.csv", "--evaluate", "--bank", "bank.fxb",
-                                  "--program", "1"}, 0,
-     "ground truth 'odd.csv': 1 hit after the end of 'in.wav' (9.500 s) left out", "", 0},
-    {"SessionTrackProgramNegative", false, {"--track", "in.wav=-1", "-o", "o.mid"}, 1,
-     "in.wav=-1: program -1: no program has that name", "--program", 0},
-    {"ConvertCsvToAFullDevice", false, {"in.wav", "-o", "o.mid", "--csv", "/dev/full"}, 1,
-     "cannot write '/dev/full': No space left on device", "", 0},
+     "to 999 dropped",
+     "",
+     0},
+    {"ConvertProgramNotInTheBank",
+     false,
+     {"--bank", "one.fxb", "--program", "1", "--save-bank", "saved.fxb"},
+     1,
+     "program 1 is not in bank 'one.fxb': it holds program 0 only",
+     "",
+     0},
+    {"ConvertProgramNameNotInTheBank",
+     false,
+     {"--bank", "one.fxb", "--program", "Full mix", "--save-bank", "saved.fxb"},
+     1,
+     "--program Full mix: no program has that name (the programs are 0 \"Drum kit\")",
+     "",
+     0},
+    {"FitProgramNotInTheBank",
+     true,
+     {"in.wav", "truth.csv", "--bank", "one.fxb", "--program", "1", "--evaluate"},
+     1,
+     "program 1 is not in bank 'one.fxb'",
+     "",
+     0},
+    {"FitTruthWithMarkTwiceAndPastTheEnd",
+     true,
+     {"in.wav", "odd.csv", "--evaluate", "--bank", "bank.fxb", "--program", "1"},
+     0,
+     "ground truth 'odd.csv': 1 hit given twice",
+     "",
+     0},
+    {"FitTruthPastTheEnd",
+     true,
+     {"in.wav", "odd.csv", "--evaluate", "--bank", "bank.fxb", "--program", "1"},
+     0,
+     "ground truth 'odd.csv': 1 hit after the end of 'in.wav' (9.500 s) left out",
+     "",
+     0},
+    {"SessionTrackProgramNegative",
+     false,
+     {"--track", "in.wav=-1", "-o", "o.mid"},
+     1,
+     "in.wav=-1: program -1: no program has that name",
+     "--program",
+     0},
+    {"ConvertCsvToAFullDevice",
+     false,
+     {"in.wav", "-o", "o.mid", "--csv", "/dev/full"},
+     1,
+     "cannot write '/dev/full': No space left on device",
+     "",
+     0},
 };
 
 class QzOddInputs : public testing::TestWithParam<QzOddInput>

@@ -650,8 +650,9 @@ private:
         if (nonFiniteSamples == 0 || options.quiet)
             return;
         const std::int64_t samples = inputFrames * std::min(channels, 2);
-        std::fprintf(err, "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
-                          "silence\n",
+        std::fprintf(err,
+                     "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
+                     "silence\n",
                      static_cast<long long>(nonFiniteSamples), static_cast<long long>(samples),
                      options.input.c_str(), nonFiniteSamples == 1 ? "is" : "are");
     }

@@ -50,8 +50,7 @@ void QzConverterSettings::apply()
     }
     if (!options.bankPath.empty() && !options.quiet)
     {
-        const std::string note =
-            QzSettingsFile::programCountNote(bank, host, options.bankPath);
+        const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
         if (!note.empty())
             std::fprintf(err, "%s\n", note.c_str());
     }

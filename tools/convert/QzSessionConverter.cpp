@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -444,9 +444,9 @@ private:
             errno = 0;
             csv.close();
             if (!csv)
-                throw QzToolError("cannot write '" + options.csvPath + "'" +
-                                  (errno != 0 ? std::string(": ") + std::strerror(errno)
-                                              : std::string()));
+                throw QzToolError(
+                    "cannot write '" + options.csvPath + "'" +
+                    (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
         }
         QzOutputFile::commitAll({&midiOutput, &csvOutput});
     }

@@ -5,8 +5,8 @@
 // for fitting band settings and judging them.
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
-#include "QzSongArguments.h"
 #include "QzRunFiles.h"
+#include "QzSongArguments.h"
 #include "QzSongFiles.h"
 #include "QzToolError.h"
 

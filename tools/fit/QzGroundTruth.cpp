@@ -273,8 +273,8 @@ std::size_t QzGroundTruth::dropHitsAfter(double seconds)
     for (auto& note : notes)
     {
         std::vector<QzTruthHit>& hits = note.second;
-        const auto end = std::remove_if(hits.begin(), hits.end(),
-                                        [&](const QzTruthHit& hit) { return hit.seconds > seconds; });
+        const auto end = std::remove_if(
+            hits.begin(), hits.end(), [&](const QzTruthHit& hit) { return hit.seconds > seconds; });
         dropped += static_cast<std::size_t>(hits.end() - end);
         hits.erase(end, hits.end());
     }

@@ -38,8 +38,9 @@ struct QzGroundTruth
 };
 
 // Reads path, as MIDI when it begins with "MThd" (a CSV file may begin with
-// a UTF-8 byte-order mark); files over 64 MiB are refused. aliases maps a note of the file to the note it
-// counts as (for example an open hi-hat, 46, as a hi-hat, 42). Returns false with a one-line reason
-// for a file that cannot be read, lacks a column, has a malformed line, or lists no hits.
+// a UTF-8 byte-order mark); files over 64 MiB are refused. aliases maps a note of the file to the
+// note it counts as (for example an open hi-hat, 46, as a hi-hat, 42). Returns false with a
+// one-line reason for a file that cannot be read, lacks a column, has a malformed line, or lists no
+// hits.
 bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
                      QzGroundTruth& truth, std::string& error);

@@ -22,8 +22,7 @@ float finite(float sample, std::size_t& nonFinite)
 
 } // namespace
 
-void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool quiet,
-                    std::FILE* err)
+void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool quiet, std::FILE* err)
 {
     if (truth.duplicates > 0 && !quiet)
         std::fprintf(err,
@@ -32,8 +31,7 @@ void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool qu
                      path.c_str(), truth.duplicates, truth.duplicates == 1 ? "" : "s");
 }
 
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options,
-                          std::FILE* err)
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err)
 {
     QzRecording recording;
     recording.audioPath = files.audioPath;
@@ -79,8 +77,7 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
         throw QzToolError("audio file '" + files.audioPath +
                           "' holds no numbers: every sample is NaN or infinite");
     if (nonFinite > 0 && !options.quiet)
-        std::fprintf(err,
-                     "%s: %zu of its %zu samples %s NaN or infinite: taken as silence\n",
+        std::fprintf(err, "%s: %zu of its %zu samples %s NaN or infinite: taken as silence\n",
                      files.audioPath.c_str(), nonFinite, samples, nonFinite == 1 ? "is" : "are");
     const double seconds = static_cast<double>(recording.left.size()) / recording.sampleRate;
     const std::size_t late = recording.truth.dropHitsAfter(seconds);

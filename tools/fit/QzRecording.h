@@ -36,8 +36,7 @@ struct QzRecording
 // velocity); QzToolError when either cannot be used. Samples that are NaN or
 // infinite are taken as silence, and hits after the recording's end and hits
 // given twice are left out, each with a warning on err.
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options,
-                          std::FILE* err);
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err);
 
 // The warning of a truth file's hits given twice, unless quiet.
 void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool quiet,

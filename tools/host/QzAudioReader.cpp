@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,8 +173,8 @@ long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
     if (got < maxFrames && openedBytes >= 0 && fstat(descriptor, &status) == 0 &&
         static_cast<std::int64_t>(status.st_size) < openedBytes)
     {
-        error = "the file shrank while it was read (from " + std::to_string(openedBytes) +
-                " to " + std::to_string(status.st_size) + " bytes)";
+        error = "the file shrank while it was read (from " + std::to_string(openedBytes) + " to " +
+                std::to_string(status.st_size) + " bytes)";
         return -1;
     }
     if (remembering && !overflowed)

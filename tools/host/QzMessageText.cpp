@@ -13,9 +13,11 @@ std::string qzExcerpt(const std::string& text, std::size_t maxCharacters)
             return shown + "...";
         const unsigned char c = static_cast<unsigned char>(text[i]);
         // The length of a well-formed UTF-8 sequence starting here, or 0.
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3
-                                                             : (c >> 3) == 0x1E ? 4
-                                                                                : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
         if (length > 1 && (i + length > text.size() || (length == 2 && c < 0xC2)))
             length = 0;
         for (std::size_t k = 1; length > 1 && k < length; ++k)

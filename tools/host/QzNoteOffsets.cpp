@@ -2,8 +2,8 @@
 
 #include "QzBoundedFile.h"
 #include "QzMessageText.h"
-#include "QzToolError.h"
 #include "QzNumberText.h"
+#include "QzToolError.h"
 
 #include <cerrno>
 #include <cmath>
@@ -74,7 +74,8 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
         {
             if (words.size() != 2 || !qzParseInteger(words[1], 0, cMaxProgram, value))
             {
-                error = where + "'program' needs one program number 0 or above, got '" + qzExcerpt(line) + "'";
+                error = where + "'program' needs one program number 0 or above, got '" +
+                        qzExcerpt(line) + "'";
                 return false;
             }
             if (parsed.offsets.count(static_cast<int>(value)) != 0)

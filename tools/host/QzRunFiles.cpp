@@ -31,8 +31,7 @@ struct Identity
     {
         if (!known || !other.known || exists != other.exists)
             return false;
-        return exists ? device == other.device && inode == other.inode
-                      : resolved == other.resolved;
+        return exists ? device == other.device && inode == other.inode : resolved == other.resolved;
     }
 };
 
@@ -119,8 +118,8 @@ void QzRunFiles::check() const
                     continue;
                 const Entry& other = entries[b];
                 throw QzToolError(entries[a].role + " '" + entries[a].path +
-                                  "' is the same file as " + other.role + " '" + other.path +
-                                  "'" + (input ? ", which it would overwrite" : "") +
+                                  "' is the same file as " + other.role + " '" + other.path + "'" +
+                                  (input ? ", which it would overwrite" : "") +
                                   ": nothing written");
             }
     }

@@ -100,8 +100,7 @@ std::string programCountNote(const QzVstFile::Bank& bank, QzPluginHost& host,
                              : "programs " + std::to_string(first) + " to " + std::to_string(last);
     };
     const std::string head = "bank '" + path + "' holds " + std::to_string(held) + " program" +
-                             (held == 1 ? "" : "s") + ", the plug-in " + std::to_string(own) +
-                             ": ";
+                             (held == 1 ? "" : "s") + ", the plug-in " + std::to_string(own) + ": ";
     if (held > own)
         return head + range(0, own - 1) + " loaded, " + range(own, held - 1) +
                " dropped (a bank written now holds " + std::to_string(own) + ")";
