@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -45,24 +46,33 @@ std::ostream& operator<<(std::ostream& out, const QzOddInput& input)
     return out << input.name;
 }
 
-// The odd files of the table, made in the user's folder.
-void makeOddFiles(const QzUserFolder& folder)
+// The odd files of the table, made in the user's folder: those the
+// arguments name (a bank with the offsets beside it), or all.
+void makeOddFiles(const QzUserFolder& folder, const std::vector<std::string>& args = {})
 {
+    const auto wanted = [&](const std::string& name)
+    { return args.empty() || std::find(args.begin(), args.end(), name) != args.end(); };
     std::vector<float> samples = demoSamples(cRecording);
     // The sample the damaged copy replaces is silence in the clean one.
     samples[1] = 0.0f;
-    writeFloatAudio(folder.file("clean.wav"), samples, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    std::vector<float> inf = samples;
-    inf[1] = std::numeric_limits<float>::infinity();
-    writeFloatAudio(folder.file("inf.wav"), inf, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    writeFloatAudio(folder.file("nan.wav"),
-                    std::vector<float>(44100, std::numeric_limits<float>::quiet_NaN()),
-                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    // Cut to a tenth: the header still gives the whole length.
-    for (const char* kind : {"wav", "aiff", "flac", "ogg"})
+    if (wanted("clean.wav"))
+        writeFloatAudio(folder.file("clean.wav"), samples, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    if (wanted("inf.wav"))
     {
-        const std::string whole = folder.file(std::string("whole.") + kind);
-        const std::string type = kind;
+        std::vector<float> inf = samples;
+        inf[1] = std::numeric_limits<float>::infinity();
+        writeFloatAudio(folder.file("inf.wav"), inf, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+    if (wanted("nan.wav"))
+        writeFloatAudio(folder.file("nan.wav"),
+                        std::vector<float>(44100, std::numeric_limits<float>::quiet_NaN()),
+                        SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    // Cut to a tenth: the header still gives the whole length.
+    for (const std::string type : {"wav", "aiff", "flac", "ogg"})
+    {
+        if (!wanted("cut." + type))
+            continue;
+        const std::string whole = folder.file("whole." + type);
         writeFloatAudio(whole, samples,
                         type == "wav"    ? SF_FORMAT_WAV | SF_FORMAT_FLOAT
                         : type == "aiff" ? SF_FORMAT_AIFF | SF_FORMAT_FLOAT
@@ -71,19 +81,29 @@ void makeOddFiles(const QzUserFolder& folder)
         std::vector<std::uint8_t> bytes = readBytes(whole);
         // An Ogg file cut within its headers, which libsndfile cannot open.
         bytes.resize(type == "ogg" ? 2000 : bytes.size() / 10);
-        writeBytes(folder.file(std::string("cut.") + kind), bytes);
+        writeBytes(folder.file("cut." + type), bytes);
     }
     // Offsets beside a bank: a line of 100 KB with an escape and a NUL.
-    writeBytes(folder.file("odd.fxb"), readBytes(cDrumBank));
-    std::string line = "program 0\n36 \x1b[31m";
-    line += std::string(100000, 'x');
-    line += '\0';
-    line += "tail\n";
-    writeBytes(folder.file("odd.fxb.offsets"), std::vector<std::uint8_t>(line.begin(), line.end()));
-    writeBytes(folder.file("dir.fxb"), readBytes(cDrumBank));
-    mkdir(folder.file("dir.fxb.offsets").c_str(), 0755);
-    writeBytes(folder.file("endless.fxb"), readBytes(cDrumBank));
-    symlink("/dev/zero", folder.file("endless.fxb.offsets").c_str());
+    if (wanted("odd.fxb"))
+    {
+        writeBytes(folder.file("odd.fxb"), readBytes(cDrumBank));
+        std::string line = "program 0\n36 \x1b[31m";
+        line += std::string(100000, 'x');
+        line += '\0';
+        line += "tail\n";
+        writeBytes(folder.file("odd.fxb.offsets"),
+                   std::vector<std::uint8_t>(line.begin(), line.end()));
+    }
+    if (wanted("dir.fxb"))
+    {
+        writeBytes(folder.file("dir.fxb"), readBytes(cDrumBank));
+        mkdir(folder.file("dir.fxb.offsets").c_str(), 0755);
+    }
+    if (wanted("endless.fxb"))
+    {
+        writeBytes(folder.file("endless.fxb"), readBytes(cDrumBank));
+        symlink("/dev/zero", folder.file("endless.fxb.offsets").c_str());
+    }
     symlink("/dev/zero", folder.file("zero.mid").c_str());
     // A bank whose header counts one program, and one that counts 1000.
     std::vector<std::uint8_t> bank = readBytes(cDrumBank);
@@ -278,7 +298,7 @@ TEST_P(QzOddInputs, GiveOneLineOrTheWarning)
 {
     const QzOddInput& input = GetParam();
     QzUserFolder folder(cRecording, cGroundTruth, cDrumBank);
-    makeOddFiles(folder);
+    makeOddFiles(folder, input.args);
     const QzChildResult result = runIn(folder.path(), input.fit ? cFit : cConvert, input.args);
     EXPECT_EQ(result.exitCode, input.exitCode) << result.err;
     EXPECT_NE(result.err.find(input.says), std::string::npos) << result.err;
@@ -306,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(EveryCase, QzOddInputs, testing::ValuesIn(cOddInputs),
 TEST(QzUserFiles, LeftOutSamplesAndHitsScoreAsTheCleanFiles)
 {
     QzUserFolder folder(cRecording, cGroundTruth, cDrumBank);
-    makeOddFiles(folder);
+    makeOddFiles(folder, {"clean.wav", "inf.wav"});
     const std::vector<std::string> program{"--evaluate", "--bank", "bank.fxb", "--program", "1"};
     const auto report = [&](const std::string& audio, const std::string& truth)
     {
