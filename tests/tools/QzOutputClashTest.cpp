@@ -127,10 +127,15 @@ const QzClash cClashes[] = {
      {"in.wav", "truth.csv", "--save-bank", "x.fxb", "--save-preset", "x.fxb.offsets"},
      "x.fxb.offsets",
      "x.fxb.offsets"},
-    {"FitSavedBankIsTheStartingBank",
+    {"FitSavedPresetIsTheStartingBank",
      true,
-     {"in.wav", "truth.csv", "--bank", "bank.fxb", "--save-bank", "banklink"},
+     {"in.wav", "truth.csv", "--bank", "bank.fxb", "--save-preset", "banklink"},
      "banklink",
+     "bank.fxb"},
+    {"ConvertSavedPresetIsTheBank",
+     false,
+     {"--bank", "bank.fxb", "--save-preset", "./bank.fxb"},
+     "./bank.fxb",
      "bank.fxb"},
     {"DrumgenRecordingAndTruthOneFile",
      false,
@@ -180,6 +185,31 @@ TEST_P(QzOutputClash, IsRefusedInOneLineWithNothingWritten)
 INSTANTIATE_TEST_SUITE_P(EverySpelling, QzOutputClash, testing::ValuesIn(cClashes),
                          [](const testing::TestParamInfo<QzClash>& info)
                          { return std::string(info.param.name); });
+
+// A bank is a settings file read whole before anything is written: saving
+// into it (through any spelling) edits it in place, as the bank remake does.
+TEST(QzOutputClash, BankSavedIntoItselfIsEditedInPlace)
+{
+    QzUserFolder folder(cRecording, cGroundTruth, cDrumBank);
+    const std::string bank = readText(folder.file("bank.fxb"));
+    const std::string offsets = readText(folder.file("bank.fxb.offsets"));
+    QzChildResult result = runIn(folder.path(), cConvert,
+                                 {"-q", "--bank", "bank.fxb", "--program", "5", "--name", "Edited",
+                                  "--save-bank", "banklink"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(readText(folder.file("bank.fxb")), bank);
+    EXPECT_NE(readText(folder.file("bank.fxb")).find("Edited"), std::string::npos);
+    EXPECT_EQ(readText(folder.file("bank.fxb.offsets")), offsets) << "the converter keeps them";
+
+    std::vector<std::string> fit{"in.wav",    "truth.csv", "--bank",      "bank.fxb",
+                                 "--program", "5",         "--save-bank", "./bank.fxb"};
+    fit.insert(fit.end(), cQuickFit.begin(), cQuickFit.end());
+    result = runIn(folder.path(), cFit, fit);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string fitted = readText(folder.file("bank.fxb.offsets"));
+    EXPECT_NE(fitted, offsets) << "program 5's offsets written in";
+    EXPECT_NE(fitted.find("program 1"), std::string::npos) << "the other programs' kept";
+}
 
 // The fitting tool's outputs, one of which cannot be written: none appears.
 struct QzFitFailure

@@ -751,8 +751,8 @@ void checkConverterFiles(const QzConvertOptions& options)
     files.addOutput(options.output, "-o");
     files.addOutput(options.csvPath, "--csv");
     files.addOutput(options.audioOutPath, "--audio-out");
-    files.addOutput(options.saveBankPath, "--save-bank");
-    files.addOutput(options.savePresetPath, "--save-preset");
+    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
+    files.addOutput(options.savePresetPath, "--save-preset", "--preset");
     files.check();
 }
 

@@ -522,9 +522,10 @@ void checkFitFiles(const QzFitOptions& options)
     files.addInput(options.bankPath, "--bank");
     if (!options.bankPath.empty())
         files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
-    files.addOutput(options.saveBankPath, "--save-bank");
+    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
     if (!options.saveBankPath.empty())
-        files.addOutput(noteOffsetsPathOf(options.saveBankPath), "the offsets beside --save-bank");
+        files.addOutput(noteOffsetsPathOf(options.saveBankPath), "the offsets beside --save-bank",
+                        "the offsets beside the bank");
     files.addOutput(options.savePresetPath, "--save-preset");
     files.check();
 }

@@ -89,13 +89,14 @@ Identity identify(const std::string& path)
 void QzRunFiles::addInput(const std::string& path, const std::string& role)
 {
     if (!path.empty())
-        entries.push_back({path, role, false});
+        entries.push_back({path, role, false, std::string()});
 }
 
-void QzRunFiles::addOutput(const std::string& path, const std::string& role)
+void QzRunFiles::addOutput(const std::string& path, const std::string& role,
+                           const std::string& inPlaceOf)
 {
     if (!path.empty())
-        entries.push_back({path, role, true});
+        entries.push_back({path, role, true, inPlaceOf});
 }
 
 void QzRunFiles::check() const
@@ -114,6 +115,7 @@ void QzRunFiles::check() const
             {
                 const bool input = !entries[b].output;
                 if (b == a || (pass == 0) != input || (!input && b > a) ||
+                    (input && entries[b].role == entries[a].inPlaceOf) ||
                     !(identities[a] == identities[b]))
                     continue;
                 const Entry& other = entries[b];

@@ -17,7 +17,12 @@ public:
     // role names the file in a message: "the recording", "--bank",
     // "--save-preset"... An empty path is no file.
     void addInput(const std::string& path, const std::string& role);
-    void addOutput(const std::string& path, const std::string& role);
+    // An output may replace the input of role inPlaceOf: a settings file
+    // read whole before anything is written, edited in place (--bank
+    // my.fxb --save-bank my.fxb), as the output is renamed into place only
+    // when complete.
+    void addOutput(const std::string& path, const std::string& role,
+                   const std::string& inPlaceOf = std::string());
 
     // Throws QzToolError with one line naming both files when an output is
     // an input or another output.
@@ -29,6 +34,7 @@ private:
         std::string path;
         std::string role;
         bool output = false;
+        std::string inPlaceOf;
     };
     std::vector<Entry> entries;
 };
