@@ -7,7 +7,7 @@
 #include "CParamDisplay.h"
 #include "CTextEdit.h"
 #include "QzPage.h"
-#include "QzParameterValue.h"
+#include "QzParameterRows.h"
 #include "QzTympora.h"
 
 #include <string>
@@ -26,11 +26,12 @@ constexpr int cTextSize = 64;
 
 void QzTymporaEditor::setWheelSteps(int cell, std::int32_t index)
 {
-    const QzParameter& info = plugin->getEngine().getParameterInfo(index);
     float step = cWheelFraction;
     float fineStep = cFineWheelFraction;
-    if (info.mapping == QzParameter::cMappingInteger && info.maximum > info.minimum)
-        step = fineStep = 1.0f / (info.maximum - info.minimum);
+    // An integer parameter moves by whole steps.
+    const int steps = cParameterTable.steps(index);
+    if (steps > 0)
+        step = fineStep = 1.0f / static_cast<float>(steps);
     cellSliders[cell]->setWheelInc(step, fineStep);
     cellDisplays[cell]->setWheelInc(step, fineStep);
 }
@@ -106,19 +107,12 @@ bool QzTymporaEditor::applyTypedValue(std::int32_t index, const std::string& tex
 {
     if (index < 0 || index >= par_NumOfParams)
         return false;
-    const QzParameter& info = plugin->getEngine().getParameterInfo(index);
-    const QzTextAtValue textAt = [this, index](float n)
-    {
-        char shown[cTextSize] = {};
-        plugin->getParameterDisplayAt(index, n, shown);
-        return std::string(shown);
-    };
     QzValueReading reading;
     reading.plainNumberIsReal = true;
     reading.clampToRange = true;
     float normalised = 0.0f;
     std::string error;
-    if (!findNormalisedForWritten(text, info.unit, textAt, reading, normalised, error))
+    if (!cParameterTable.readValue(index, text, reading, normalised, error))
         return false;
     // The host records the value the parameter takes (whole steps stay
     // whole), and hears nothing when the value stays as it is.
