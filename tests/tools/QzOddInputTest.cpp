@@ -404,7 +404,8 @@ TEST(QzUserFiles, LongPathsWork)
     const std::string input = deep + "/in.wav";
     ASSERT_GT(input.size(), 1026u);
     writeBytes(input, readBytes(cRecording));
-    const std::string longName = std::string(250, 'n') + ".mid";
+    // 255 bytes: the longest name a folder holds.
+    const std::string longName = std::string(251, 'n') + ".mid";
     const QzChildResult result = runIn(dir.path(), cConvert, {"-q", input, "-o", longName});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_GT(readBytes(dir.file(longName)).size(), 14u);

@@ -1,5 +1,6 @@
 #include "QzOutputFile.h"
 
+#include "QzMessageText.h"
 #include "QzTemporaryFiles.h"
 #include "QzToolError.h"
 
@@ -56,21 +57,12 @@ std::string followLinks(const std::string& path)
 std::string temporaryPattern(const std::string& target)
 {
     const std::string folder = folderOf(target);
-    std::string name = target.substr(folder.size());
+    const std::string name = target.substr(folder.size());
     const std::string ending = ".partial-XXXXXX";
     const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     const std::size_t room =
         (limit > 0 ? static_cast<std::size_t>(limit) : std::size_t(255)) - 1 - ending.size();
-    if (name.size() > room)
-    {
-        name.resize(room);
-        // Not in the middle of a UTF-8 character.
-        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
-            name.pop_back();
-        if (!name.empty() && (static_cast<unsigned char>(name.back()) & 0x80) != 0)
-            name.pop_back();
-    }
-    return folder + "." + name + ending;
+    return folder + "." + qzCutAtCharacter(name, room) + ending;
 }
 
 } // namespace
