@@ -117,7 +117,7 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qztympora-drumgen: %s\n", message.c_str());
+    std::fprintf(stderr, "qztympora-drumgen: %s\n", qzPrintable(message).c_str());
     return 1;
 }
 
@@ -131,7 +131,7 @@ int putInPlace(QzOutputFile& wav, QzOutputFile& csv)
     }
     catch (const QzToolError& failure)
     {
-        return fail(qzPrintable(failure.what()));
+        return fail(failure.what());
     }
 }
 
@@ -233,7 +233,7 @@ int main(int argc, char** argv)
     }
     catch (const QzToolError& failure)
     {
-        return fail(qzPrintable(failure.what()));
+        return fail(failure.what());
     }
     if (!options.songMode)
     {
