@@ -141,10 +141,13 @@ bool paintsNothing(const CView* view)
     return dynamic_cast<const QzHotSpot*>(view) != nullptr || view->getViewSize().isEmpty();
 }
 
+// The page's texts go to shown when it is given.
 void expectWholeAndApart(const QzPage* page, const CBitmap* background, int width, int height,
-                         const std::string& where)
+                         const std::string& where, std::vector<ShownText>* shown = nullptr)
 {
     const std::vector<ShownText> texts = textsOf(page, width, height);
+    if (shown != nullptr)
+        *shown = texts;
     ASSERT_FALSE(texts.empty());
     for (const ShownText& t : texts)
     {
@@ -252,10 +255,10 @@ TEST_P(EditorLayoutTest, EveryTextIsWholeAndApartAtTheWidestValues)
     editor->idle();
     editor->idle();
     const int width = window->getScreen().width, height = window->getScreen().height;
+    std::vector<ShownText> texts;
     expectWholeAndApart(editor->getMainPage(), editor->getBackgroundBitmap(), width, height,
-                        "main page, band " + std::to_string(band));
+                        "main page, band " + std::to_string(band), &texts);
     // The value field over each cell leaves every text in view.
-    const std::vector<ShownText> texts = textsOf(editor->getMainPage(), width, height);
     for (int j = 0; j < Editor::cNumOfGridCells; ++j)
     {
         editor->openValueEntry(j);
