@@ -87,7 +87,7 @@ public:
         if (!options.input.empty() && !reader.open(options.input, error))
             throw QzToolError(error);
         if (!options.quiet && !reader.truncationWarning().empty())
-            std::fprintf(err, "warning: %s\n", reader.truncationWarning().c_str());
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.truncationWarning()).c_str());
 
         if (options.pluginPath.empty())
             throw QzToolError("cannot tell where this program lies, so not where the plug-in "
@@ -526,7 +526,7 @@ private:
                      "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
                      "silence\n",
                      static_cast<long long>(nonFinite), static_cast<long long>(samples),
-                     options.input.c_str(), nonFinite == 1 ? "is" : "are");
+                     qzPrintable(options.input).c_str(), nonFinite == 1 ? "is" : "are");
     }
 
     void prepareBuffers(QzRunBuffers& buffers, long stretch, long block) const
