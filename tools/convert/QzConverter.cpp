@@ -511,6 +511,8 @@ private:
         collectLastEvents(buffers, sampleRate, feed.getInputFrames(), outputs);
         showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
         reportNonFinite(feed, reader.getChannels());
+        if (!options.quiet && !reader.shortEndWarning().empty())
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.shortEndWarning()).c_str());
         elapsedSeconds = progress.elapsedSeconds();
         return feed.getInputFrames();
     }

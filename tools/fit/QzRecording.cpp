@@ -72,6 +72,8 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     }
     if (recording.left.empty())
         throw QzToolError("audio file '" + files.audioPath + "' is empty: it holds no samples");
+    if (!options.quiet && !reader.shortEndWarning().empty())
+        std::fprintf(err, "warning: %s\n", qzPrintable(reader.shortEndWarning()).c_str());
     const std::size_t samples = recording.left.size() * (channels > 1 ? 2 : 1);
     if (nonFinite == samples)
         throw QzToolError("audio file '" + files.audioPath +
