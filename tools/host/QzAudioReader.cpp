@@ -105,6 +105,10 @@ void QzAudioReader::findHeaderFrames(int format)
     // (should be M)" (" SSND" in AIFF), M the bytes that are there.
     headerFrames = -1;
     const int major = format & SF_FORMAT_TYPEMASK;
+    // Formats whose header gives the length exactly (others', such as an
+    // MP3's, may be an estimate).
+    exactLength = major == SF_FORMAT_FLAC || major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX ||
+                  major == SF_FORMAT_AIFF || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF &&
         major != SF_FORMAT_RF64 && major != SF_FORMAT_W64)
         return;
@@ -137,7 +141,8 @@ void QzAudioReader::findHeaderFrames(int format)
 
 std::string QzAudioReader::shortEndWarning() const
 {
-    if (framesAtEnd < 0 || frames <= 0 || framesAtEnd >= frames || headerFrames >= 0)
+    if (!exactLength || framesAtEnd < 0 || frames <= 0 || framesAtEnd >= frames ||
+        headerFrames >= 0)
         return std::string();
     char text[160];
     std::snprintf(text, sizeof(text),

@@ -62,6 +62,7 @@ private:
     // (-1 before it came).
     std::int64_t framesRead = 0;
     std::int64_t framesAtEnd = -1;
+    bool exactLength = false;
     int channels = 0;
     int sampleRate = 0;
     std::int64_t frames = 0;
