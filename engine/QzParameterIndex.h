@@ -1,5 +1,6 @@
 // Numbering of the parameters: 19 per-band kinds, each a group of 24
-// consecutive indices (kind * 24 + band - 1), then the 5 globals.
+// consecutive indices (kind * 24 + band - 1), then the 5 globals, then the
+// settings added since, each off at its default.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,13 @@ enum QzParameterIndex : std::int32_t
     par_AudioOutputMode,
     par_MIDIOutputGainFactor,
     par_VelocityScanTime,
+    // Notes sent on the attack of their hits: how far before its trigger a
+    // hit's rise is looked for, in seconds; 0 sends notes at the trigger.
+    par_AttackWindow,
+    // Velocities from the loudest envelope over this many seconds from the
+    // hit's rise rather than over the scan window; 0 for the scan window.
+    par_VelocityAttackTime,
     par_NumOfParams
 };
 
-static_assert(par_AudioInputGain == 456 && par_NumOfParams == 461, "parameter numbering");
+static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460, "parameter numbering");

@@ -59,6 +59,8 @@ const QzParameter cGlobals[par_NumOfParams - par_AudioInputGain] = {
     {0.0f, 2.0f, 2.0f, "AudioOutputMode", "", integer},
     {0.0f, 2.0f, 1.0f, "MIDIOutputGainFactor", "", lin},
     {0.001f, 0.08f, 0.02f, "VelocityScanTime", "s", lin},
+    {0.0f, 0.015f, 0.0f, "AttackWindow", "s", lin},
+    {0.0f, 0.01f, 0.0f, "VelocityAttackTime", "s", lin},
 };
 
 const QzParameter cNoParameter;

@@ -1,0 +1,126 @@
+// Notes on the attacks of their hits. While the attack window is on, the
+// engine's latency is the scan window and the attack window together, and a
+// band's decisions (taken, as always, a scan window after the trigger, with
+// the velocity window complete) are held back in noteDelay: a note-off the
+// whole attack window, a note-on that less the samples its hit's rise began
+// before the trigger, so that it lands on the rise. A note-on sent ahead of
+// its trigger is still paired: the band's queue keeps its notes in order.
+#include "QzTriggerEngine.h"
+
+std::uint32_t QzTriggerEngine::attackLead(int b, std::uint32_t newestAge) const
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return 0;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    const int lane = b % QzHistoryRows::cBands;
+    const std::uint32_t size = rows.getSize();
+    const std::uint32_t newest = rows.getPosition();
+    const std::uint32_t triggerAge = newestAge + scanLength;
+    if (triggerAge >= size)
+        return 0;
+    return attackFinder.samplesBeforeTrigger(
+        [&](std::uint32_t i)
+        { return rows.getEnvelopeAtSlot(lane, rows.slotOf(triggerAge + i, newest)); },
+        [&](std::uint32_t i)
+        { return rows.getTriggerAtSlot(lane, rows.slotOf(triggerAge + i, newest)); },
+        size - 1 - triggerAge);
+}
+
+void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::uint32_t withResult,
+                                            std::uint32_t newestAge, std::uint64_t now)
+{
+    eventCount = 0;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        const std::int32_t r = (withResult >> b & 1) != 0
+                                   ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
+                                                             b % QzHistoryRows::cBands)
+                                   : 0;
+        const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
+        const bool hit = midiOn && r == 1;
+        std::uint32_t lead = 0;
+        if (hit)
+            lead = attackLead(b, newestAge);
+        const std::uint64_t onDue =
+            now + attackWindow - (lead < attackWindow ? lead : attackWindow);
+        if (sounding[b] && (pendingNoteOff[b] || (midiOn && r != 0)))
+        {
+            pendingNoteOff[b] = false;
+            sounding[b] = false;
+            // Before a new note-on, the note ends with it.
+            noteDelay.holdOff(b, hit ? onDue : now + attackWindow,
+                              static_cast<std::uint8_t>(soundingNote[b]),
+                              static_cast<std::uint8_t>(soundingChannel[b]));
+        }
+        if (hit)
+        {
+            const auto note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
+            const auto channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            const auto velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge, lead));
+            if (noteDelay.holdOn(b, onDue, note, channel, velocity))
+            {
+                soundingNote[b] = note;
+                soundingChannel[b] = channel;
+                sounding[b] = true;
+            }
+        }
+    }
+    noteDelay.sendDue(now,
+                      [this](int b, const QzNoteDelay::Note& n)
+                      {
+                          if (n.isNoteOn != 0)
+                          {
+                              holdNote(n.note, n.channel, n.velocity);
+                              sent[b] = true;
+                              sentNote[b] = n.note;
+                              sentChannel[b] = n.channel;
+                          }
+                          else
+                          {
+                              releaseNote(n.note, n.channel);
+                              sent[b] = false;
+                          }
+                      });
+}
+
+void QzTriggerEngine::releaseDelayedNotes()
+{
+    eventCount = 0;
+    noteDelay.clear();
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        pendingNoteOff[b] = false;
+        sounding[b] = false;
+        if (sent[b])
+        {
+            sent[b] = false;
+            releaseNote(sentNote[b], sentChannel[b]);
+        }
+    }
+}
+
+void QzTriggerEngine::markDueSample(std::uint32_t from)
+{
+    const std::uint64_t due = noteDelay.earliestDue();
+    const std::uint64_t first = blockStart + from;
+    const std::uint64_t at = due > first ? due : first;
+    if (at < blockStart + blockLength)
+        blockEventSamples |= std::uint64_t(1) << (at - blockStart);
+}
+
+void QzTriggerEngine::updateAttackSettings()
+{
+    const float fs = getSampleRate();
+    attackWindow = fs > 0.0f ? scanLengthFor(applied[par_AttackWindow], fs) : 0;
+    velocityFromAttack = applied[par_VelocityAttackTime] > 0.0f;
+    if (fs > 0.0f)
+    {
+        attackFinder.sampleRate = fs;
+        attackPeak.sampleRate = fs;
+    }
+    attackFinder.spanSeconds = cMaximumAttackSeconds;
+    attackFinder.updateCoefficients();
+    attackPeak.lengthSeconds = applied[par_VelocityAttackTime];
+    attackPeak.updateCoefficients();
+}
