@@ -82,6 +82,9 @@ std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float
     h->outputDelay.resize(delaySize);
     h->outputDelay.setClearValue(0.0f);
     h->outputDelay.clear();
+    h->input.resize(historySize);
+    h->input.setClearValue(0.0f);
+    h->input.clear();
     return h;
 }
 
@@ -190,6 +193,9 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     blockStart = clock;
     clock += blockLength;
     bank.process(x, count);
+    if (attackWindow != 0 || velocityFromAttack)
+        for (int j = 0; j < count; ++j)
+            h->input.writeUnchecked(x[j]);
 
     // Row by row over the block into the histories. The notes follow each
     // band's detector results of a scan length earlier, read right after
@@ -560,6 +566,7 @@ void QzTriggerEngine::reset()
         for (QzHistoryRows& rows : h->rows)
             rows.clear();
         h->outputDelay.clear();
+        h->input.clear();
     }
 }
 

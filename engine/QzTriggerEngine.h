@@ -36,6 +36,7 @@
 #include "QzParameter.h"
 #include "QzParameterIndex.h"
 #include "QzRingBuffer.h"
+#include "QzTransientRise.h"
 
 #include <atomic>
 #include <cstdint>
@@ -212,6 +213,9 @@ private:
     {
         QzHistoryRows rows[cHistoryRows];
         QzRingBuffer<float> outputDelay;
+        // The input as the bands hear it, written while attacks are looked
+        // for, at the same ages as the rows.
+        QzRingBuffer<float> input;
     };
     static std::unique_ptr<Histories> makeHistories(float fs);
 
@@ -323,6 +327,7 @@ private:
     bool velocityFromAttack = false;
     QzAttackFinder attackFinder;
     QzAttackPeak attackPeak;
+    QzTransientRise transientRise;
     QzNoteDelay noteDelay;
     std::uint64_t clock = 0;
     std::uint64_t blockStart = 0;

@@ -19,12 +19,22 @@ std::uint32_t QzTriggerEngine::attackLead(int b, std::uint32_t newestAge) const
     const std::uint32_t triggerAge = newestAge + scanLength;
     if (triggerAge >= size)
         return 0;
-    return attackFinder.samplesBeforeTrigger(
+    const std::uint32_t inBand = attackFinder.samplesBeforeTrigger(
         [&](std::uint32_t i)
         { return rows.getEnvelopeAtSlot(lane, rows.slotOf(triggerAge + i, newest)); },
         [&](std::uint32_t i)
         { return rows.getTriggerAtSlot(lane, rows.slotOf(triggerAge + i, newest)); },
         size - 1 - triggerAge);
+    // The band's rise is late by its filter's and follower's rise; the
+    // input's own transients show where the hit starts.
+    const QzRingBuffer<float>& input = h->input;
+    const std::uint32_t inputSize = input.getSize();
+    if (inputSize == 0)
+        return inBand;
+    const std::uint32_t start =
+        transientRise.startOf([&](std::uint32_t age) { return input.getUnchecked(age); },
+                              triggerAge + inBand, newestAge, inputSize - 1);
+    return start > triggerAge ? start - triggerAge : 0;
 }
 
 void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::uint32_t withResult,
@@ -121,6 +131,8 @@ void QzTriggerEngine::updateAttackSettings()
     }
     attackFinder.spanSeconds = cMaximumAttackSeconds;
     attackFinder.updateCoefficients();
+    transientRise.sampleRate = attackFinder.sampleRate;
+    transientRise.updateCoefficients();
     attackPeak.lengthSeconds = applied[par_VelocityAttackTime];
     attackPeak.updateCoefficients();
 }

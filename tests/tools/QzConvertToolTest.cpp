@@ -1152,4 +1152,20 @@ TEST(QzConvertTool, NotesLandOnTheAttacksOfTheirHits)
     ASSERT_EQ(shifted.size(), attacks.size());
     for (std::size_t i = 0; i < attacks.size(); ++i)
         EXPECT_EQ(shifted[i][0], onAttacks[i][0] + 88) << i;
+
+    // A plug-in that sends its notes on the attacks itself: the converter
+    // leaves them where the plug-in put them, with or without --no-attack.
+    // (At the recording's own level each trigger lies within the plug-in's
+    // 15 ms window after its attack.)
+    const auto fromPlugin = notesWith({"--set", "AttackWindow=15ms", "--no-level"});
+    EXPECT_EQ(notesWith({"--set", "AttackWindow=15ms", "--no-level", "--no-attack"}), fromPlugin);
+    const auto atOwnLevel = notesWith({"--no-level", "--no-attack"});
+    ASSERT_EQ(fromPlugin.size(), attacks.size());
+    ASSERT_EQ(atOwnLevel.size(), attacks.size());
+    for (std::size_t i = 0; i < attacks.size(); ++i)
+    {
+        EXPECT_LE(std::labs(fromPlugin[i][0] - attacks[i]), 22) << i << ": within 0.5 ms";
+        EXPECT_GT(atOwnLevel[i][0], attacks[i] + 44) << i;
+        EXPECT_EQ(fromPlugin[i][2], atOwnLevel[i][2]) << "the velocity stays";
+    }
 }

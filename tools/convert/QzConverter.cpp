@@ -382,8 +382,11 @@ private:
         }
 
         calibrateLevel(reader, sampleRate);
-        // The bands of the notes, read before they are shared out.
-        if (options.attack)
+        // The bands of the notes, read before they are shared out. A
+        // plug-in that sends its notes on their attacks itself needs no
+        // search after the fact.
+        const bool searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
+        if (searchAttacks)
             attackBands = qzNoteBands(host, sampleRate);
         planLanes(sampleRate);
         const int laneCount = static_cast<int>(lanes.size());
@@ -437,7 +440,7 @@ private:
         // input the instances heard during this stretch or the window before.
         // Each note's attack is looked for in the band it comes from, which
         // is filtered from a warm-up before the window.
-        if (options.attack)
+        if (searchAttacks)
         {
             long warmUp = 0;
             for (const auto& band : attackBands)
