@@ -338,6 +338,13 @@ bool QzTympora::getProductString(char* text)
     return true;
 }
 
+void QzTympora::getVersionText(char* text) const
+{
+    gVersion.format(text);
+    if (isDebugBuild())
+        std::strcat(text, " (debug)");
+}
+
 VstInt32 QzTympora::getVendorVersion()
 {
     return gVersion.toNumber();
@@ -388,4 +395,10 @@ void QzTympora::dumpPrograms()
         return;
     ProgramDump(*this).write(file);
     std::fclose(file);
+}
+
+void QzTympora::dumpProgramsInDebugBuild()
+{
+    if (isDebugBuild())
+        dumpPrograms();
 }
