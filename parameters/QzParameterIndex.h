@@ -1,11 +1,15 @@
-// Numbering of the parameters: 19 per-band kinds, each a group of 24
-// consecutive indices (kind * 24 + band - 1), then the 5 globals, then the
-// settings added since, each off at its default.
+// Numbering of the parameters, as the rows of QzParameterRows.h give it: the
+// 19 specified band kinds, each a group of 24 consecutive indices (kind * 24 +
+// band - 1), then the 5 globals; parameters appended later follow them, a
+// band kind again as a group of 24. Each enumerator names the first index of
+// its row (band 1 of a band kind).
 #pragma once
+
+#include "QzParameterRows.h"
 
 #include <cstdint>
 
-constexpr int cNumOfBands = 24;
+// The band kinds before the globals; appended kinds are not counted here.
 constexpr int cNumOfBandParams = 19;
 
 enum QzParameterIndex : std::int32_t
@@ -34,13 +38,23 @@ enum QzParameterIndex : std::int32_t
     par_AudioOutputMode,
     par_MIDIOutputGainFactor,
     par_VelocityScanTime,
+    // Appended parameters: the first index of each new row, in the rows'
+    // order (a band kind's next row starts cNumOfBands further on).
     // Notes sent on the attack of their hits: how far before its trigger a
     // hit's rise is looked for, in seconds; 0 sends notes at the trigger.
     par_AttackWindow,
     // Velocities from the loudest envelope over this many seconds from the
     // hit's rise rather than over the scan window; 0 for the scan window.
     par_VelocityAttackTime,
-    par_NumOfParams
+    // The parameter count follows the rows.
+    par_NumOfParams = cParameterTable.getParameterCount()
 };
 
-static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460, "parameter numbering");
+static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
+              "the specified parameters keep their indices");
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams) == par_AudioInputGain &&
+                  cParameterTable.groupOf(par_VelocityScanTime) == par_VelocityScanTime,
+              "the rows give the specified numbering");
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_AttackWindow &&
+                  cParameterTable.firstIndexOfRow(cNumOfBandParams + 6) == par_VelocityAttackTime,
+              "the appended rows give their enumerators");
