@@ -1,4 +1,4 @@
-// The loudness of a hit's attack: the band's loudest envelope over the first
+// The loudness of a hit's attack: the band's loudest level over the first
 // `lengthSamples` samples from the start of its rise (QzAttackFinder). The
 // ring of the drum and the bleed of other drums that follow the attack do not
 // count, as they do in the peak over the whole scan window.
@@ -18,9 +18,9 @@ public:
     void updateCoefficients();
 
     // Audio thread; allocates nothing. envelopeAfter(i) and resultAfter(i)
-    // give the band's envelope and detector result i samples after the
-    // rise's start, for i up to `available`. The peak stops after the band's
-    // re-arm (a result of -1, which still counts), as the scan window does.
+    // give the band's level and detector result i samples after the rise's
+    // start, for i up to `available`, each asked for once and in order. The peak stops after the
+    // band's re-arm (a result of -1, which still counts), as the scan window does.
     template <typename EnvelopeAfter, typename ResultAfter>
     float peakOf(EnvelopeAfter envelopeAfter, ResultAfter resultAfter,
                  std::uint32_t available) const

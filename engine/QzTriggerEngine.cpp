@@ -147,7 +147,13 @@ std::uint32_t QzTriggerEngine::getLatency() const
 {
     const float fs = getSampleRate();
     return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed), fs) +
-           scanLengthFor(values[par_AttackWindow].load(std::memory_order_relaxed), fs);
+           windowSamplesFor(values[par_AttackWindow].load(std::memory_order_relaxed), fs);
+}
+
+std::uint32_t QzTriggerEngine::windowSamplesFor(float milliseconds, float fs)
+{
+    // Whole samples within the window: a window never reaches past its time.
+    return qzTruncatedCount(static_cast<double>(milliseconds) * fs / 1000.0);
 }
 
 std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds, float fs) const
@@ -492,23 +498,12 @@ std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge,
     if (!isValidBand(b) || h == nullptr)
         return 0;
     const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
-    const int lane = b % QzHistoryRows::cBands;
-    const std::uint32_t newest = rows.getPosition();
     const std::uint32_t attackAge = newestAge + scanLength + attackLead;
     const bool measured = applied[par_DrumXUseMIDIVelocity + b] != 0.0f;
     return scanVelocity(
         rows.getSize(), rows.getSize(),
-        [&](std::uint32_t)
-        {
-            // From the attack on, towards the newest entry.
-            return attackPeak.peakOf(
-                [&](std::uint32_t i)
-                { return rows.getEnvelopeAtSlot(lane, rows.slotOf(attackAge - i, newest)); },
-                [&](std::uint32_t i)
-                { return rows.getTriggerAtSlot(lane, rows.slotOf(attackAge - i, newest)); },
-                attackAge - newestAge);
-        },
-        scanLength, measured, companders[b], applied[par_MIDIOutputGainFactor], newestAge);
+        [&](std::uint32_t) { return bandAttackPeak(b, newestAge, attackAge); }, scanLength,
+        measured, companders[b], applied[par_MIDIOutputGainFactor], newestAge);
 }
 
 std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,

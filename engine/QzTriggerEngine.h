@@ -251,6 +251,8 @@ private:
     bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds, float fs) const;
+    // The whole samples of a window given in milliseconds; 0 without a rate.
+    static std::uint32_t windowSamplesFor(float milliseconds, float fs);
     // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing),
     // given as the bytes of one word per row of eight bands; bands whose bit
     // is clear in `withResult` count as 0.
@@ -273,6 +275,11 @@ private:
     // Samples from the start of the rise of band b's hit to its trigger,
     // which lies newestAge + scanLength writes before the newest.
     std::uint32_t attackLead(int b, std::uint32_t newestAge) const;
+    // The loudest of band b's filtered input over the attack peak's length
+    // from the attack attackAge writes before the newest: the band's two
+    // sections are run from rest over a warm-up before it, on the input
+    // history.
+    float bandAttackPeak(int b, std::uint32_t newestAge, std::uint32_t attackAge) const;
     // generateEvents() while notes are held back: the band's decisions go
     // to noteDelay, and the notes due at this sample (the clock's) go out.
     void generateDelayedEvents(const std::uint64_t* results, std::uint32_t withResult,
@@ -329,6 +336,8 @@ private:
     QzAttackFinder attackFinder;
     QzAttackPeak attackPeak;
     QzTransientRise transientRise;
+    // Samples the sections run before an attack whose peak is measured.
+    std::uint32_t sectionWarmUp = 0;
     QzNoteDelay noteDelay;
     std::uint64_t clock = 0;
     std::uint64_t blockStart = 0;

@@ -7,6 +7,15 @@
 // its trigger is still paired: the band's queue keeps its notes in order.
 #include "QzTriggerEngine.h"
 
+namespace
+{
+
+// Long enough for a low band's sections to settle (six time constants of a
+// 40 Hz section).
+constexpr float cSectionWarmUpSeconds = 0.025f;
+
+} // namespace
+
 std::uint32_t QzTriggerEngine::attackLead(int b, std::uint32_t newestAge) const
 {
     const Histories* const h = histories.load(std::memory_order_relaxed);
@@ -35,6 +44,44 @@ std::uint32_t QzTriggerEngine::attackLead(int b, std::uint32_t newestAge) const
         transientRise.startOf([&](std::uint32_t age) { return input.getUnchecked(age); },
                               triggerAge + inBand, newestAge, inputSize - 1);
     return start > triggerAge ? start - triggerAge : 0;
+}
+
+float QzTriggerEngine::bandAttackPeak(int b, std::uint32_t newestAge, std::uint32_t attackAge) const
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr || h->input.getSize() == 0)
+        return 0.0f;
+    const QzRingBuffer<float>& input = h->input;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    const int lane = b % QzHistoryRows::cBands;
+    const std::uint32_t newest = rows.getPosition();
+    const std::uint32_t oldest = input.getSize() - 1;
+    if (attackAge > oldest)
+        attackAge = oldest;
+    const std::uint32_t first =
+        attackAge + sectionWarmUp < oldest ? attackAge + sectionWarmUp : oldest;
+    const QzBiquad& s1 = firstSections[b];
+    const QzBiquad& s2 = secondSections[b];
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, u1 = 0, u2 = 0, v1 = 0, v2 = 0;
+    const auto bandAt = [&](std::uint32_t age)
+    {
+        const double y = QzBiquad::step(input.getUnchecked(age), s1.nb0, s1.nb1, s1.nb2, s1.na1,
+                                        s1.na2, x1, x2, y1, y2);
+        return QzBiquad::step(y, s2.nb0, s2.nb1, s2.nb2, s2.na1, s2.na2, u1, u2, v1, v2);
+    };
+    for (std::uint32_t age = first; age > attackAge; --age)
+        bandAt(age);
+    // From the attack on, towards the newest entry; each step of the
+    // sections is taken once, in order.
+    return attackPeak.peakOf(
+        [&](std::uint32_t i)
+        {
+            const double v = bandAt(attackAge - i);
+            return static_cast<float>(v < 0.0 ? -v : v);
+        },
+        [&](std::uint32_t i)
+        { return rows.getTriggerAtSlot(lane, rows.slotOf(attackAge - i, newest)); },
+        attackAge - newestAge);
 }
 
 void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::uint32_t withResult,
@@ -122,8 +169,9 @@ void QzTriggerEngine::markDueSample(std::uint32_t from)
 void QzTriggerEngine::updateAttackSettings()
 {
     const float fs = getSampleRate();
-    attackWindow = fs > 0.0f ? scanLengthFor(applied[par_AttackWindow], fs) : 0;
-    velocityFromAttack = applied[par_VelocityAttackTime] > 0.0f;
+    // The two settings are in milliseconds; less than a sample is off.
+    attackWindow = windowSamplesFor(applied[par_AttackWindow], fs);
+    velocityFromAttack = windowSamplesFor(applied[par_VelocityAttackTime], fs) > 0;
     if (fs > 0.0f)
     {
         attackFinder.sampleRate = fs;
@@ -131,8 +179,9 @@ void QzTriggerEngine::updateAttackSettings()
     }
     attackFinder.spanSeconds = cMaximumAttackSeconds;
     attackFinder.updateCoefficients();
+    sectionWarmUp = fs > 0.0f ? scanLengthFor(cSectionWarmUpSeconds, fs) : 0;
     transientRise.sampleRate = attackFinder.sampleRate;
     transientRise.updateCoefficients();
-    attackPeak.lengthSeconds = applied[par_VelocityAttackTime];
+    attackPeak.lengthSeconds = applied[par_VelocityAttackTime] * 0.001f;
     attackPeak.updateCoefficients();
 }

@@ -41,10 +41,12 @@ enum QzParameterIndex : std::int32_t
     // Appended parameters: the first index of each new row, in the rows'
     // order (a band kind's next row starts cNumOfBands further on).
     // Notes sent on the attack of their hits: how far before its trigger a
-    // hit's rise is looked for, in seconds; 0 sends notes at the trigger.
+    // hit's rise is looked for, in milliseconds; less than a sample sends
+    // notes at the trigger.
     par_AttackWindow,
-    // Velocities from the loudest envelope over this many seconds from the
-    // hit's rise rather than over the scan window; 0 for the scan window.
+    // Velocities from the band's loudest level over this many milliseconds
+    // from the hit's rise rather than over the scan window; less than a
+    // sample for the scan window.
     par_VelocityAttackTime,
     // The parameter count follows the rows.
     par_NumOfParams = cParameterTable.getParameterCount()

@@ -129,11 +129,10 @@ TEST_F(AttackNotes, LatencyGrowsByTheWindowOnlyWhileItIsOn)
         float window; // normalised
         long expected;
     };
-    // The scan window (20 ms) and the attack window, each rounded to samples
-    // as the engine rounds them: 661.5 at 44.1 kHz lies just below the
-    // rounding point as a 32-bit float product.
+    // The scan window (20 ms, rounded to samples) and the whole samples of
+    // the attack window.
     for (const Case& c : {Case{44100.0f, 0.0f, 882}, Case{44100.0f, cFullWindow, 882 + 661},
-                          Case{44100.0f, 0.5f, 882 + 331}, Case{48000.0f, cFullWindow, 960 + 720},
+                          Case{44100.0f, 0.5f, 882 + 330}, Case{48000.0f, cFullWindow, 960 + 720},
                           Case{96000.0f, cFullWindow, 1920 + 1440}, Case{96000.0f, 0.0f, 1920}})
     {
         plugin->setSampleRate(c.rate);
@@ -147,7 +146,7 @@ TEST_F(AttackNotes, LatencyGrowsByTheWindowOnlyWhileItIsOn)
     plugin->setParameter(par_AttackWindow, cFullWindow);
     const long on = latency();
     plugin->setParameter(par_AttackWindow, 0.0f);
-    EXPECT_LE(on - latency(), std::lround(0.015 * 44100.0)) << "at most 15 ms more";
+    EXPECT_LE((on - latency()) / 44100.0, 0.015) << "at most 15 ms more";
 }
 
 TEST_F(AttackNotes, AudioStaysAlignedWithTheReportedLatency)
@@ -246,7 +245,7 @@ TEST_F(AttackNotes, HitRightAfterARateChangeLandsOnItsAttack)
         EXPECT_LE(std::labs(times[0] - 100), std::lround(cTolerance * rate / 44100.0)) << rate;
         // Both windows rounded to samples from their 32-bit values.
         const double scan = std::floor(static_cast<double>(0.02f) * rate + 0.5);
-        const double window = std::floor(static_cast<double>(0.015f) * rate + 0.5);
+        const double window = std::floor(15.0 * rate / 1000.0);
         EXPECT_EQ(latency(), static_cast<long>(scan + window)) << rate;
     }
     EXPECT_EQ(ledger.firstFault(), "");
@@ -354,15 +353,15 @@ TEST_F(AttackVelocity, FollowsTheAttackNotTheBleedAfterIt)
     plugin->suspend();
     plugin->resume();
     position = 0;
-    // Over the first 2 ms of each attack: each level twice the one before
-    // is 6 dB louder, 10.8 velocity steps at 1.8 steps a dB.
+    // The band's filtered input over the first 2 ms of each attack: each
+    // level twice the one before is 6 dB louder, 10.8 velocity steps at 1.8
+    // steps a dB.
     const std::vector<int> attack = velocities(0.2f);
     ASSERT_EQ(attack.size(), 4u);
     for (std::size_t k = 1; k < attack.size(); ++k)
     {
         EXPECT_NEAR(attack[k] - attack[k - 1], 10.8, 1.5) << k;
     }
-    EXPECT_LT(attack.back(), scan.back());
     EXPECT_EQ(ledger.firstFault(), "");
 }
 

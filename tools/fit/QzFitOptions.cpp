@@ -75,6 +75,15 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           setting of the whole program, 1 to 80 ms: 10ms,\n"
            "                           20ms) whose velocities match the true ones best\n"
            "                           (default: the program's own)\n"
+           "  --velocity-attack-times T,T,...\n"
+           "                           after the scan time, keep the velocity attack time\n"
+           "                           (0 to 10 ms; 0ms: the peak over the scan window)\n"
+           "                           whose velocities match the true ones best; the\n"
+           "                           compander is then fitted to it\n"
+           "  --attack-window T        the program sends its notes on their attacks,\n"
+           "                           looked for up to T (0 to 15 ms) before the\n"
+           "                           triggers: fitted and judged so, and the fit's own\n"
+           "                           attack search is off\n"
            "  --velocity-weight W      share of the velocity correlation in the score,\n"
            "                           beside F at +-20 ms and at +-50 ms (default 0.25)\n"
            "  --seed N                 seed of the search (default 1); the same seed and\n"
@@ -154,6 +163,43 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
                 error = arg + " needs a whole number from " + std::to_string(low) + " to " +
                         std::to_string(high) + ", got '" + text + "'";
                 return false;
+            }
+            return true;
+        };
+        // A list of times in seconds or with "ms" or "s" (10ms,0.02s) within
+        // low..high seconds.
+        auto times = [&](const std::string& option, double low, double high, const char* wanted,
+                         std::vector<double>& target) -> bool
+        {
+            std::string list;
+            if (!value(list))
+                return false;
+            target.clear();
+            std::string::size_type from = 0;
+            for (;;)
+            {
+                const std::string::size_type comma = list.find(',', from);
+                std::string item =
+                    list.substr(from, comma == std::string::npos ? comma : comma - from);
+                double scale = 1.0;
+                if (item.size() > 2 && item.compare(item.size() - 2, 2, "ms") == 0)
+                {
+                    scale = 0.001;
+                    item.resize(item.size() - 2);
+                }
+                else if (item.size() > 1 && item.back() == 's')
+                    item.resize(item.size() - 1);
+                double seconds = 0.0;
+                if (!qzParseNumber(item, seconds) || seconds * scale < low - 1e-9 ||
+                    seconds * scale > high + 1e-9)
+                {
+                    error = option + " needs times " + wanted + ", got '" + list + "'";
+                    return false;
+                }
+                target.push_back(seconds * scale);
+                if (comma == std::string::npos)
+                    break;
+                from = comma + 1;
             }
             return true;
         };
@@ -249,38 +295,26 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         }
         else if (arg == "--scan-times")
         {
-            std::string text;
-            if (!value(text))
+            if (!times(arg, 0.001, 0.08, "from 1 to 80 ms, separated by commas (10ms,20ms)",
+                       parsed.scanTimes))
                 return false;
-            parsed.scanTimes.clear();
-            std::string::size_type from = 0;
-            for (;;)
+        }
+        else if (arg == "--velocity-attack-times")
+        {
+            if (!times(arg, 0.0, 0.01, "from 0 to 10 ms, separated by commas (0ms,3ms)",
+                       parsed.velocityAttackTimes))
+                return false;
+        }
+        else if (arg == "--attack-window")
+        {
+            std::vector<double> window;
+            if (!times(arg, 0.0, 0.015, "from 0 to 15 ms (15ms)", window) || window.size() != 1)
             {
-                const std::string::size_type comma = text.find(',', from);
-                std::string item =
-                    text.substr(from, comma == std::string::npos ? comma : comma - from);
-                double scale = 1.0;
-                if (item.size() > 2 && item.compare(item.size() - 2, 2, "ms") == 0)
-                {
-                    scale = 0.001;
-                    item.resize(item.size() - 2);
-                }
-                else if (item.size() > 1 && item.back() == 's')
-                    item.resize(item.size() - 1);
-                double seconds = 0.0;
-                if (!qzParseNumber(item, seconds) || seconds * scale < 0.001 - 1e-9 ||
-                    seconds * scale > 0.08 + 1e-9)
-                {
-                    error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
-                            "20ms), got '" +
-                            text + "'";
-                    return false;
-                }
-                parsed.scanTimes.push_back(seconds * scale);
-                if (comma == std::string::npos)
-                    break;
-                from = comma + 1;
+                if (error.empty())
+                    error = "--attack-window needs one time from 0 to 15 ms (15ms)";
+                return false;
             }
+            parsed.attackWindow = window[0];
         }
         else if (arg == "--min-velocity")
         {
@@ -475,6 +509,12 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
     else if (!parsed.scanTimes.empty())
     {
         error = "--scan-times chooses among scan times when fitting, not with --evaluate";
+        return false;
+    }
+    else if (!parsed.velocityAttackTimes.empty() || parsed.attackWindow >= 0.0)
+    {
+        error = "--velocity-attack-times and --attack-window set the fitted program, not "
+                "with --evaluate";
         return false;
     }
     else if (parsed.align && parsed.bankPath.empty())

@@ -86,6 +86,6 @@ bool qzSendsNotesOnAttacks(QzPluginHost& host)
 {
     for (VstInt32 i = 0; i < host.getNumParams(); ++i)
         if (host.getParameterName(i) == "AttackWindow")
-            return host.getParameter(i) > 0.0f;
+            return numberOf(host, i, 0.0) > 0.0;
     return false;
 }
