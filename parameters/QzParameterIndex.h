@@ -40,7 +40,14 @@ enum QzParameterIndex : std::int32_t
     par_VelocityScanTime,
     // Appended parameters: the first index of each new row, in the rows'
     // order (a band kind's next row starts cNumOfBands further on).
-
+    // Notes sent on the attack of their hits: how far before its trigger a
+    // hit's rise is looked for, in milliseconds; less than a sample sends
+    // notes at the trigger.
+    par_AttackWindow,
+    // Velocities from the band's loudest level over this many milliseconds
+    // from the hit's rise rather than over the scan window; less than a
+    // sample for the scan window.
+    par_VelocityAttackTime,
     // The parameter count follows the rows.
     par_NumOfParams = cParameterTable.getParameterCount()
 };
@@ -76,3 +83,6 @@ static_assert(cParameterTable.isRowAt(par_AudioInputGain, "AudioInputGain") &&
                   cParameterTable.isRowAt(par_MIDIOutputGainFactor, "MIDIOutputGainFactor") &&
                   cParameterTable.isRowAt(par_VelocityScanTime, "VelocityScanTime"),
               "the globals' enumerators name their rows");
+static_assert(cParameterTable.isRowAt(par_AttackWindow, "AttackWindow") &&
+                  cParameterTable.isRowAt(par_VelocityAttackTime, "VelocityAttackTime"),
+              "the appended rows' enumerators name their rows");
