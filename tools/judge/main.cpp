@@ -29,7 +29,7 @@ const char* const cHeader = "label note hits F20 P20 R20 F50 P50 R50 offset_ms w
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qztympora-judge: %s\n", message.c_str());
+    std::fprintf(stderr, "qztympora-judge: %s\n", qzPrintable(message).c_str());
     return 1;
 }
 
@@ -61,7 +61,7 @@ int scalePeak(double peakDb, const std::string& input, const std::string& output
     }
     catch (const QzToolError& failure)
     {
-        return fail(qzPrintable(failure.what()));
+        return fail(failure.what());
     }
     SF_INFO info = {};
     SNDFILE* in = sf_open(input.c_str(), SFM_READ, &info);
