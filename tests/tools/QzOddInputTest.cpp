@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -369,6 +370,25 @@ TEST(QzUserFiles, LeftOutSamplesAndHitsScoreAsTheCleanFiles)
         return result.out.substr(0, result.out.find(" -> "));
     };
     EXPECT_EQ(notes("inf.wav").substr(3), notes("clean.wav").substr(5));
+}
+
+// The judge's scaled copy: its peak where asked, a sample that is no number
+// left out of the peak, so the rest is not scaled to nothing.
+TEST(QzUserFiles, ScaledCopyPeaksWhereAskedDespiteAnInfiniteSample)
+{
+    QzUserFolder folder(cRecording, cGroundTruth, cDrumBank);
+    makeOddFiles(folder, {"clean.wav", "inf.wav"});
+    for (const char* input : {"clean.wav", "inf.wav"})
+    {
+        const QzChildResult result =
+            runIn(folder.path(), cJudge, {"--scale-peak", "-6", input, "scaled.wav"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        float peak = 0.0f;
+        for (float sample : demoSamples(folder.file("scaled.wav")))
+            if (std::isfinite(sample))
+                peak = std::max(peak, std::fabs(sample));
+        EXPECT_NEAR(20.0 * std::log10(peak), -6.0, 1e-4) << input;
+    }
 }
 
 TEST(QzUserFiles, ProgramNameIsCutAtACharacter)
