@@ -394,8 +394,11 @@ private:
         openOutputs(outputs, audioFormat, reader.getSampleRate());
 
         calibrateLevel(reader, sampleRate);
-        // The bands of the notes, read before they are shared out.
-        if (options.attack)
+        // The bands of the notes, read before they are shared out. A
+        // plug-in that sends its notes on their attacks itself needs no
+        // search after the fact.
+        searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
+        if (searchAttacks)
             attackBands = qzNoteBands(host, sampleRate);
         planLanes(sampleRate);
         const std::int64_t inputFrames = runInstances(reader, sampleRate, outputs);
@@ -465,7 +468,7 @@ private:
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
         for (QzPluginHost* lane : lanes)
             lane->resume();
-        if (options.attack)
+        if (searchAttacks)
             makeRefiner(sampleRate, stretch, block);
         // The output is late by the latency: its first frames precede the
         // first input frame and are dropped.
@@ -726,6 +729,9 @@ private:
     std::unique_ptr<QzOnsetRefiner> refiner;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
+    // Whether the notes are moved onto their attacks here: asked for, and
+    // the plug-in does not send them there itself.
+    bool searchAttacks = false;
     QzTrackConversion* track; // a session's track: its events are kept there
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};

@@ -101,7 +101,8 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
             for (float& x : *channel)
                 x *= gain;
     }
-    if (options.attack)
+    // A program that sends its notes on the attacks itself needs no search.
+    if (options.attack && !(options.attackWindow > 0.0))
     {
         const std::int64_t frames = static_cast<std::int64_t>(recording.left.size());
         // The window is given per note: the scan time varies in the search.
