@@ -87,7 +87,7 @@ public:
         if (!options.input.empty() && !reader.open(options.input, error))
             throw QzToolError(error);
         if (!options.quiet && !reader.truncationWarning().empty())
-            std::fprintf(err, "warning: %s\n", reader.truncationWarning().c_str());
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.truncationWarning()).c_str());
 
         if (options.pluginPath.empty())
             throw QzToolError("cannot tell where this program lies, so not where the plug-in "
@@ -514,6 +514,8 @@ private:
         collectLastEvents(buffers, sampleRate, feed.getInputFrames(), outputs);
         showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
         reportNonFinite(feed, reader.getChannels());
+        if (!options.quiet && !reader.shortEndWarning().empty())
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.shortEndWarning()).c_str());
         elapsedSeconds = progress.elapsedSeconds();
         return feed.getInputFrames();
     }
@@ -529,7 +531,7 @@ private:
                      "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
                      "silence\n",
                      static_cast<long long>(nonFinite), static_cast<long long>(samples),
-                     options.input.c_str(), nonFinite == 1 ? "is" : "are");
+                     qzPrintable(options.input).c_str(), nonFinite == 1 ? "is" : "are");
     }
 
     void prepareBuffers(QzRunBuffers& buffers, long stretch, long block) const

@@ -108,7 +108,7 @@ private:
         bankCurrentProgram = bank.currentProgram;
         const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
         if (first && !note.empty() && !options.quiet)
-            std::fprintf(err, "%s\n", note.c_str());
+            std::fprintf(err, "%s\n", qzPrintable(note).c_str());
     }
 
     void selectProgram(QzPluginHost& host)
