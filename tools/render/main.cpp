@@ -36,6 +36,7 @@ struct QzRenderOptions
     bool haveSeed = false;
     std::uint64_t songs = cDefaultSongsPerKit;
     double seconds = cDefaultSongSeconds;
+    QzSongStyle style = QzSongStyle::Groove;
     bool list = false;
     bool help = false;
 };
@@ -77,6 +78,20 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
                             return true;
                         error = "--songs needs a count of 1 to " + std::to_string(cMaxSongsPerKit) +
                                 ", got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--style", "groove|kit",
+                    "groove (default): kick, snare and hi-hat grooves\n"
+                    "with three-tom fills and crashes; kit: the whole\n"
+                    "kit (open-closed hi-hat figures, pedal hats, ride\n"
+                    "and bell, fills over five toms, crash accents with\n"
+                    "the kick), and also overheads-KIT-sN.wav, an\n"
+                    "overhead pair's mix of the same song",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        if (QzDrumSong::styleForName(values[0], parsed.style))
+                            return true;
+                        error = "--style needs groove or kit, got '" + values[0] + "'";
                         return false;
                     });
     table.addOption("--kit", "NAME", "one song on this kit (see --list), into DIR",
@@ -122,10 +137,10 @@ int kitIndex(const QzSampledKit& kit)
 // Every song has a groove of its own (its seed) and a balance of its own in
 // the mix (the generator's kit number, whose mix gains the mix takes).
 bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t seed, double seconds,
-               const std::string& dir, std::string& error)
+               QzSongStyle style, const std::string& dir, std::string& error)
 {
     const int balance = 5000 + kitIndex(kit) * 1000 + static_cast<int>(seed % 1000);
-    const QzDrumSong song(balance, seed, seconds);
+    const QzDrumSong song(balance, seed, seconds, style);
     const QzSampledSong sampled(song, sounds,
                                 seed * 1000003ull + static_cast<std::uint64_t>(kitIndex(kit)));
     const std::string suffix = std::string("-") + kit.name + "-s" + std::to_string(seed);
@@ -136,6 +151,9 @@ bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t se
         if (!qzWriteSongWav(dir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
                             sampled.renderStem(microphone), error))
             return false;
+    if (style == QzSongStyle::WholeKit &&
+        !qzWriteSongWav(dir + "/overheads" + suffix + ".wav", sampled.renderOverheads(), error))
+        return false;
     return true;
 }
 
@@ -171,7 +189,8 @@ __attribute__((format(printf, 2, 3))) void appendFormatted(std::string& text, co
 }
 
 // DIR/README.txt: what the set holds, for whoever uses the folder.
-bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std::string& error)
+bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, QzSongStyle style,
+                    std::string& error)
 {
     std::string text;
     appendFormatted(text,
@@ -217,16 +236,24 @@ bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std
             "Jazz kits are held out). The hi-hats are not so apart: the two AVL kits\n"
             "share theirs, and FluidR3's kits (and MuseScore's Power and Jazz) share one\n"
             "set of cymbals.\n";
+    if (style == QzSongStyle::WholeKit)
+        text += "\n"
+                "These songs play the whole kit (--style kit): open-closed hi-hat figures and\n"
+                "pedal hats (hihat-pedal, 44), ride patterns with bell hits (ride 51,\n"
+                "ride-bell 53), fills over five toms (tom-high-mid 48, tom-mid 47,\n"
+                "tom-low-mid 45, tom-low 43, tom-floor 41) and crash accents with the kick.\n"
+                "overheads-KIT-sN.wav is an overhead pair over the same song: cymbals and\n"
+                "hi-hat loud, snare and toms 3 to 10 dB down, the kick 10 to 18 dB down.\n";
     return qzWriteTextFile(dir + "/README.txt", text, error);
 }
 
-int writeSet(const std::string& dir, int songsPerKit, double seconds,
+int writeSet(const std::string& dir, int songsPerKit, double seconds, QzSongStyle style,
              const std::string& soundFontFolder)
 {
     std::string error;
     if (!qzMakeDirectory(dir, error) || !qzMakeDirectory(dir + "/fit", error) ||
         !qzMakeDirectory(dir + "/heldout", error) ||
-        !writeSetReadme(dir, songsPerKit, seconds, error))
+        !writeSetReadme(dir, songsPerKit, seconds, style, error))
         return fail(error);
     for (const QzSampledKit& kit : QzSampledKit::all())
     {
@@ -236,7 +263,7 @@ int writeSet(const std::string& dir, int songsPerKit, double seconds,
         const std::string partDir = dir + (kit.heldOut ? "/heldout" : "/fit");
         for (int s = 0; s < songsPerKit; ++s)
             if (!writeSong(kit, sounds, firstSeed(kit) + static_cast<std::uint64_t>(s), seconds,
-                           partDir, error))
+                           style, partDir, error))
                 return fail(error);
     }
     return 0;
@@ -278,7 +305,7 @@ int main(int argc, char** argv)
         if (!options.kitName.empty() || options.haveSeed || !options.outDir.empty())
             return fail("--set DIR takes no --kit, --seed or output folder");
         return writeSet(options.setDir, static_cast<int>(options.songs), options.seconds,
-                        options.soundFontFolder);
+                        options.style, options.soundFontFolder);
     }
     if (options.kitName.empty() || !options.haveSeed || options.outDir.empty())
         return fail("give --set DIR, or --kit NAME --seed N and an output folder (see --help)");
@@ -288,7 +315,8 @@ int main(int argc, char** argv)
     QzSoundFontKit sounds;
     if (!qzMakeDirectory(options.outDir, error) ||
         !openKit(*kit, options.soundFontFolder, sounds, error) ||
-        !writeSong(*kit, sounds, options.seed, options.seconds, options.outDir, error))
+        !writeSong(*kit, sounds, options.seed, options.seconds, options.style, options.outDir,
+                   error))
         return fail(error);
     return 0;
 }

@@ -1,0 +1,40 @@
+// Adds a song's hits as a drummer plays them: each a few milliseconds off
+// the grid and a few steps of velocity off the intended one, drawn from the
+// song's random stream in a fixed order (the time first, then the velocity).
+#pragma once
+
+#include "QzDrumSong.h"
+#include "QzRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+class QzHitList
+{
+public:
+    QzHitList(QzRandom& random, std::vector<QzSongHit>& hits, double leadInSeconds,
+              double jitterSeconds)
+        : random(random), hits(hits), leadInSeconds(leadInSeconds), jitterSeconds(jitterSeconds)
+    {
+    }
+
+    // A hit offsetSeconds after the song's first bar, at about velocity.
+    void add(QzVoice voice, double offsetSeconds, double velocity)
+    {
+        const double t =
+            leadInSeconds + offsetSeconds + random.uniform(-jitterSeconds, jitterSeconds);
+        const std::int64_t sample =
+            static_cast<std::int64_t>(std::floor(std::max(0.0, t) * QzDrumSong::cSampleRate + 0.5));
+        const double played = velocity + random.uniform(-6.0, 6.0);
+        hits.push_back(
+            {voice, sample, std::max(1, std::min(127, static_cast<int>(std::lround(played))))});
+    }
+
+private:
+    QzRandom& random;
+    std::vector<QzSongHit>& hits;
+    double leadInSeconds;
+    double jitterSeconds;
+};
