@@ -171,6 +171,18 @@ TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
     const std::string text = readText(second + ".offsets");
     EXPECT_NE(text.find(programZero), std::string::npos) << text;
     EXPECT_NE(text.find("program 1\nlevel -6.0dB\n42 "), std::string::npos) << text;
+
+    // Refitted with its level on the loudest hits, program 1 says so; the
+    // others stay as they were.
+    const std::string third = dir.file("third.fxb");
+    const QzRunResult onHits =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--bank", second,
+                               "--program", "1", "--level-on", "hits", "--save-bank", third},
+                              cSmallSearch));
+    ASSERT_EQ(onHits.exitCode, 0) << onHits.err;
+    const std::string hitsText = readText(third + ".offsets");
+    EXPECT_NE(hitsText.find(programZero), std::string::npos) << hitsText;
+    EXPECT_NE(hitsText.find("program 1\nlevel -6.0dB hits\n42 "), std::string::npos) << hitsText;
 }
 
 TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
@@ -360,6 +372,9 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
          1,
          "cannot read bank"},
         {{dir.file("none.wav"), cGroundTruth, "--note", "36", "--save-bank", out}, 1, "none.wav"},
+        {{cRecording, cGroundTruth, "--note", "36", "--level-on", "peaks", "--save-bank", out},
+         2,
+         "--level-on needs 'windows' or 'hits', got 'peaks'"},
     };
     for (const auto& c : cases)
     {

@@ -151,7 +151,9 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           parameter (after the settings above)\n"
            "\n"
            "Other:\n"
-           "  -q, --quiet              no progress bar and no settings report\n"
+           "  -v, --verbose            print the settings report (the bank, the program,\n"
+           "                           each setting) and the level calibration's gain\n"
+           "  -q, --quiet              no progress bar, no settings report, no warnings\n"
            "  -h, --help               show this text\n"
            "  --version                show the version\n"
            "\n"
@@ -432,6 +434,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             if (!noValue())
                 return false;
             parsed.quiet = true;
+        }
+        else if (arg == "-v" || arg == "--verbose")
+        {
+            if (!noValue())
+                return false;
+            parsed.verbose = true;
         }
         else if (arg == "-h" || arg == "--help")
         {

@@ -103,6 +103,12 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "  --no-level               fit and judge the recordings at their own levels,\n"
            "                           not at the reference level the converter feeds\n"
            "                           the program (stored as 'level off' beside the bank)\n"
+           "  --level-on MEASURE       how the level is measured: 'windows' (default), the\n"
+           "                           95th percentile of the 50 ms windows' peaks, for\n"
+           "                           mixes; 'hits', the loudest hits, one per 8 s, for\n"
+           "                           the stem of a close microphone whose drum may play\n"
+           "                           sparsely over loud bleed (stored beside the bank as\n"
+           "                           'level -6.0dB hits'; give it with --evaluate too)\n"
            "  --no-attack              judge the notes at the bands' triggers, not moved\n"
            "                           onto the attacks as the converter places them\n"
            "  --align                  with --evaluate: move each note by minus the offset\n"
@@ -358,6 +364,14 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             parsed.attack = false;
         else if (arg == "--no-level")
             parsed.levelCalibration = false;
+        else if (arg == "--level-on")
+        {
+            if (!value(text) || !qzLevelMeasureForName(text, parsed.levelMeasure))
+            {
+                error = "--level-on needs 'windows' or 'hits', got '" + text + "'";
+                return false;
+            }
+        }
         else if (arg == "-q" || arg == "--quiet")
             parsed.quiet = true;
         else if (arg == "-h" || arg == "--help")

@@ -356,6 +356,9 @@ private:
         }
         all.levelsDb[options.program] =
             options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
+        all.levelMeasures.erase(options.program);
+        if (options.levelCalibration && options.levelMeasure != QzLevelMeasure::Windows)
+            all.levelMeasures[options.program] = options.levelMeasure;
         const std::string text = formatNoteOffsets(all);
         QzOutputFile::writeFile(noteOffsetsPathOf(options.saveBankPath),
                                 std::vector<std::uint8_t>(text.begin(), text.end()));

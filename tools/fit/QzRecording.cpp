@@ -51,7 +51,8 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
         QzLevelCalibration meter(recording.sampleRate);
         meter.add(recording.left.data(), recording.right.data(),
                   static_cast<long>(recording.left.size()));
-        const float gain = qzGainFactor(meter.gainDbFor(QzLevelCalibration::cReferenceLevelDb));
+        const float gain = qzGainFactor(
+            meter.gainDbFor(QzLevelCalibration::cReferenceLevelDb, options.levelMeasure));
         for (std::vector<float>* channel : {&recording.left, &recording.right})
             for (float& x : *channel)
                 x *= gain;
