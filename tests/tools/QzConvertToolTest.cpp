@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -252,8 +253,7 @@ TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
                             " (--no-bank for the plug-in's own defaults)\n"),
               std::string::npos)
         << loud.err;
-    const QzRunResult explicitBank =
-        convert({cRecording, "-o", mid, "--bank", cDrumBank, "-v"});
+    const QzRunResult explicitBank = convert({cRecording, "-o", mid, "--bank", cDrumBank, "-v"});
     ASSERT_EQ(explicitBank.exitCode, 0) << explicitBank.err;
     EXPECT_NE(explicitBank.err.find("loaded bank " + cDrumBank + "\n"), std::string::npos)
         << explicitBank.err;
@@ -320,6 +320,23 @@ TEST(QzConvertTool, ADefaultConversionPrintsItsSummaryLineAlone)
         }
         EXPECT_EQ(run.err.find("assuming"), std::string::npos) << what << run.err;
     }
+
+    // The README shows the line that scripts/convert-demo.sh prints, up to
+    // the machine's speed, which it says varies.
+    const std::string readmePath = cDrumBank.substr(0, cDrumBank.rfind("/presets/")) + "/README.md";
+    std::ifstream readme(readmePath);
+    std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    const std::size_t start = text.find("`drums.wav: ");
+    ASSERT_NE(start, std::string::npos) << readmePath;
+    const std::string shown = text.substr(start + 1, text.find('`', start + 1) - start - 1);
+    const QzRunResult demo = convert({cRecording, "-o", mid, "--bank", cDrumBank});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err;
+    std::string printed = demo.out.substr(0, demo.out.find('\n'));
+    printed.replace(printed.find(mid), mid.size(), "build/demo/drums.mid");
+    const std::size_t speed = printed.rfind(", ") + 2;
+    const std::size_t shownSpeed = shown.rfind(", ") + 2;
+    EXPECT_EQ(printed.substr(0, speed), shown.substr(0, shownSpeed));
+    EXPECT_EQ(printed.substr(printed.find('x', speed)), shown.substr(shown.find('x', shownSpeed)));
 }
 
 // Out of the box the recording gives the drum bank's notes, event for event.
@@ -733,11 +750,11 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     QzTempDir dir;
     const std::string bank = dir.file("mine.fxb");
     const std::string preset = dir.file("mine.fxp");
-    const QzRunResult save = convert(
-        {"--no-bank", "--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
-         "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
-         "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset", preset,
-         "--verbose"});
+    const QzRunResult save =
+        convert({"--no-bank", "--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
+                 "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
+                 "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset",
+                 preset, "--verbose"});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 
@@ -1116,8 +1133,8 @@ TEST(QzConvertTool, ARecordingAndItsCopyTwentyDecibelsQuieterGiveTheSameNotes)
         for (const std::string& input : {cRecording, quiet})
         {
             std::vector<std::string> args = {
-                input, "-o", dir.file("x.mid"), "--csv", dir.file("x.csv"), "--bank", cDrumBank,
-                "--verbose"};
+                input,    "-o",      dir.file("x.mid"), "--csv", dir.file("x.csv"),
+                "--bank", cDrumBank, "--verbose"};
             args.insert(args.end(), extra.begin(), extra.end());
             const QzRunResult run = convert(args);
             EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -1230,9 +1247,9 @@ TEST(QzConvertTool, AProgramFittedOnTheHitsHearsASparseStemAtItsHitsLevel)
                           Case{"level -6.0dB hits", "level: the recording's loudest hits at "}})
     {
         std::ofstream(bank + ".offsets") << "program 2\n" << c.level << "\n";
-        const QzRunResult run = convert({dir.file("kick.wav"), "-o", dir.file("k.mid"), "--csv",
-                                         dir.file("k.csv"), "--bank", bank, "--program", "2",
-                                         "--verbose"});
+        const QzRunResult run =
+            convert({dir.file("kick.wav"), "-o", dir.file("k.mid"), "--csv", dir.file("k.csv"),
+                     "--bank", bank, "--program", "2", "--verbose"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.err.find(c.reported), std::string::npos) << c.level << ": " << run.err;
         for (const auto& on : noteOnsOf(dir.file("k.csv")))

@@ -160,8 +160,8 @@ TEST(QzLevelCalibration, HitsMeasureFindsASparseDrumOverLoudBleed)
         for (const Case& c : sparse)
         {
             const std::vector<float> stem = closeMicStem(c.ownSpacing, bleedDb, c.seconds);
-            const std::string what = "one hit every " + std::to_string(c.ownSpacing) +
-                                     " s for " + std::to_string(c.seconds) + " s, bleed " +
+            const std::string what = "one hit every " + std::to_string(c.ownSpacing) + " s for " +
+                                     std::to_string(c.seconds) + " s, bleed " +
                                      std::to_string(bleedDb) + " dB";
             const double hits = levelOf(stem, QzLevelMeasure::Hits);
             EXPECT_GT(hits, -5.0) << what;
@@ -216,8 +216,8 @@ TEST(QzLevelCalibration, MeasuresHaveTheirNames)
 {
     for (const QzLevelMeasure measure : {QzLevelMeasure::Windows, QzLevelMeasure::Hits})
     {
-        QzLevelMeasure read = measure == QzLevelMeasure::Hits ? QzLevelMeasure::Windows
-                                                              : QzLevelMeasure::Hits;
+        QzLevelMeasure read =
+            measure == QzLevelMeasure::Hits ? QzLevelMeasure::Windows : QzLevelMeasure::Hits;
         ASSERT_TRUE(qzLevelMeasureForName(qzLevelMeasureName(measure), read));
         EXPECT_EQ(read, measure);
     }

@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadOffsets{"LevelOnWindowsByName", "program 1\nlevel -6dB windows\n",
                    "line 2: 'level' needs"},
         BadOffsets{"LevelOffOnHits", "program 1\nlevel off hits\n", "line 2: 'level' needs"},
-        BadOffsets{"LevelHitsTwice", "program 1\nlevel -6dB hits hits\n",
-                   "line 2: 'level' needs"},
+        BadOffsets{"LevelHitsTwice", "program 1\nlevel -6dB hits hits\n", "line 2: 'level' needs"},
         BadOffsets{"LevelHitsThenPlain", "program 1\nlevel -6dB hits\nlevel -6dB\n",
                    "line 3: program 1 has a second 'level'"}),
     [](const testing::TestParamInfo<BadOffsets>& info) { return info.param.name; });

@@ -67,8 +67,8 @@ float QzLevelCalibration::hitsPeak(const std::vector<float>& all) const
     {
         bool loudest = all[i] > 0.0f;
         for (std::size_t d = 1; loudest && d <= cHitNeighbours; ++d)
-            loudest = (i < d || all[i] > all[i - d]) &&
-                      (i + d >= all.size() || all[i] >= all[i + d]);
+            loudest =
+                (i < d || all[i] > all[i - d]) && (i + d >= all.size() || all[i] >= all[i + d]);
         if (loudest)
             hits.push_back(all[i]);
     }

@@ -91,9 +91,8 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
             QzLevelMeasure measure = QzLevelMeasure::Windows;
             if (!off && (!inDb || !qzParseNumber(level.substr(0, level.size() - 2), db) ||
                          std::fabs(db) > cMaxLevelDb ||
-                         (words.size() == 3 &&
-                          (!qzLevelMeasureForName(words[2], measure) ||
-                           measure != QzLevelMeasure::Hits))))
+                         (words.size() == 3 && (!qzLevelMeasureForName(words[2], measure) ||
+                                                measure != QzLevelMeasure::Hits))))
             {
                 error = where + "'level' needs a level from -" + std::to_string(int(cMaxLevelDb)) +
                         " to +" + std::to_string(int(cMaxLevelDb)) +
@@ -226,9 +225,8 @@ std::string formatNoteOffsets(const QzBankCalibration& calibration)
             else
             {
                 std::snprintf(line, sizeof(line), "level %+.1fdB%s\n", tenths(level->second),
-                              calibration.measureOf(program.first) == QzLevelMeasure::Hits
-                                  ? " hits"
-                                  : "");
+                              calibration.measureOf(program.first) == QzLevelMeasure::Hits ? " hits"
+                                                                                           : "");
                 text += line;
             }
         }

@@ -64,8 +64,8 @@ struct QzBankCalibration
 
     bool operator==(const QzBankCalibration& o) const
     {
-        return offsets == o.offsets && attackOffsets == o.attackOffsets &&
-               levelsDb == o.levelsDb && levelMeasures == o.levelMeasures;
+        return offsets == o.offsets && attackOffsets == o.attackOffsets && levelsDb == o.levelsDb &&
+               levelMeasures == o.levelMeasures;
     }
 };
 
