@@ -2,12 +2,14 @@
 // kits of Debian's SoundFont packages, for fitting band settings on real
 // drum sounds and judging them on kits they were not fitted on.
 #include "QzDrumSong.h"
+#include "QzNumberText.h"
 #include "QzSampledKit.h"
 #include "QzSampledSong.h"
 #include "QzSongArguments.h"
 #include "QzSongFiles.h"
 #include "QzSoundFontKit.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -25,6 +27,7 @@ const QzMicrophone cStems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrop
 
 const char* const cUsage =
     "Usage: qztympora-render --set DIR [--songs N] [--seconds S] [--soundfonts DIR]\n"
+    "                        [--sparse BARS [--bleed L]]\n"
     "       qztympora-render --kit NAME --seed N [--seconds S] [--soundfonts DIR] DIR\n"
     "       qztympora-render --list\n"
     "\n"
@@ -40,6 +43,12 @@ const char* const cUsage =
     "the fitting kits' songs in DIR/fit and the held-out kits' in DIR/heldout.\n"
     "--kit NAME --seed N: one song on one kit, into DIR.\n"
     "--soundfonts DIR: the folder holding sf2/ and sf3/ (default /usr/share/sounds).\n"
+    "--sparse BARS (with --set): instead of the songs, the stems of drums that play\n"
+    "sparsely: per song and stem, the stem's own drums keep only the first hit of\n"
+    "every BARS bars (the others play on), into DIR/fit/KIND/ and\n"
+    "DIR/heldout/KIND/ (KIND kick, snare, hihat or toms) as KIND-KIT-sN.wav with\n"
+    "their own truth-KIT-sN.csv. --bleed L (with --sparse, -60dB to 0dB): every\n"
+    "other drum bleeds into the stems L down, not 10 to 25 dB.\n"
     "--list: the kits, their SoundFont presets and sets.\n";
 
 int fail(const std::string& message)
@@ -70,6 +79,33 @@ bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t se
         if (!qzWriteSongWav(dir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
                             sampled.renderStem(microphone), error))
             return false;
+    return true;
+}
+
+// The stems of one song whose drum plays sparsely: per stem, the song with
+// that microphone's drums thinned to one hit per `bars` bars, into
+// DIR/KIND/KIND-KIT-sN.wav with its own truth DIR/KIND/truth-KIT-sN.csv.
+bool writeSparseStems(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t seed,
+                      double seconds, int bars, double bleedDb, const std::string& dir,
+                      std::string& error)
+{
+    const int balance = 5000 + kitIndex(kit) * 1000 + static_cast<int>(seed % 1000);
+    const std::string suffix = std::string("-") + kit.name + "-s" + std::to_string(seed);
+    for (QzMicrophone microphone : cStems)
+    {
+        QzDrumSong song(balance, seed, seconds);
+        song.keepOneHitPer(microphone, bars);
+        QzSampledSong sampled(song, sounds,
+                              seed * 1000003ull + static_cast<std::uint64_t>(kitIndex(kit)));
+        if (!std::isnan(bleedDb))
+            sampled.setBleedDb(bleedDb);
+        const std::string kindDir = dir + "/" + QzDrumSong::nameOf(microphone);
+        if (!qzMakeDirectory(kindDir, error) ||
+            !qzWriteSongTruth(song, kindDir + "/truth" + suffix + ".csv", error) ||
+            !qzWriteSongWav(kindDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
+                            sampled.renderStem(microphone), error))
+            return false;
+    }
     return true;
 }
 
@@ -154,8 +190,16 @@ bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std
     return qzWriteTextFile(dir + "/README.txt", text, error);
 }
 
+// How --set plays its songs: as written, or (sparseBars > 0) as the
+// stems of drums that play sparsely, with the bleed at bleedDb unless NaN.
+struct QzSetPlaying
+{
+    int sparseBars = 0;
+    double bleedDb = NAN;
+};
+
 int writeSet(const std::string& dir, int songsPerKit, double seconds,
-             const std::string& soundFontFolder)
+             const std::string& soundFontFolder, const QzSetPlaying& playing)
 {
     std::string error;
     if (!qzMakeDirectory(dir, error) || !qzMakeDirectory(dir + "/fit", error) ||
@@ -169,9 +213,14 @@ int writeSet(const std::string& dir, int songsPerKit, double seconds,
             return fail(error);
         const std::string partDir = dir + (kit.heldOut ? "/heldout" : "/fit");
         for (int s = 0; s < songsPerKit; ++s)
-            if (!writeSong(kit, sounds, firstSeed(kit) + static_cast<std::uint64_t>(s), seconds,
-                           partDir, error))
+        {
+            const std::uint64_t seed = firstSeed(kit) + static_cast<std::uint64_t>(s);
+            if (playing.sparseBars > 0
+                    ? !writeSparseStems(kit, sounds, seed, seconds, playing.sparseBars,
+                                        playing.bleedDb, partDir, error)
+                    : !writeSong(kit, sounds, seed, seconds, partDir, error))
                 return fail(error);
+        }
     }
     return 0;
 }
@@ -188,6 +237,7 @@ int main(int argc, char** argv)
     bool haveSeed = false;
     std::uint64_t songs = cDefaultSongsPerKit;
     double seconds = cDefaultSongSeconds;
+    QzSetPlaying playing;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -204,7 +254,8 @@ int main(int argc, char** argv)
             return 0;
         }
         const bool takesValue = arg == "--set" || arg == "--kit" || arg == "--seed" ||
-                                arg == "--songs" || arg == "--seconds" || arg == "--soundfonts";
+                                arg == "--songs" || arg == "--seconds" || arg == "--soundfonts" ||
+                                arg == "--sparse" || arg == "--bleed";
         if (takesValue && i + 1 >= argc)
             return fail(arg + " needs a value");
         if (arg == "--set")
@@ -225,6 +276,23 @@ int main(int argc, char** argv)
                 return fail(std::string("--songs needs a count of 1 to ") +
                             std::to_string(cMaxSongsPerKit) + ", got '" + argv[i] + "'");
         }
+        else if (arg == "--sparse")
+        {
+            std::uint64_t bars = 0;
+            if (!qzParseUnsigned(argv[++i], bars) || bars < 1 || bars > 16)
+                return fail(std::string("--sparse needs a count of bars from 1 to 16, got '") +
+                            argv[i] + "'");
+            playing.sparseBars = static_cast<int>(bars);
+        }
+        else if (arg == "--bleed")
+        {
+            const std::string text = argv[++i];
+            double db = 0.0;
+            if (text.size() < 3 || text.compare(text.size() - 2, 2, "dB") != 0 ||
+                !qzParseNumber(text.substr(0, text.size() - 2), db) || db < -60.0 || db > 0.0)
+                return fail("--bleed needs a level from -60dB to 0dB, got '" + text + "'");
+            playing.bleedDb = db;
+        }
         else if (arg == "--seconds")
         {
             std::string error;
@@ -242,8 +310,12 @@ int main(int argc, char** argv)
     {
         if (!kitName.empty() || haveSeed || !outDir.empty())
             return fail("--set DIR takes no --kit, --seed or output folder");
-        return writeSet(setDir, static_cast<int>(songs), seconds, soundFontFolder);
+        if (playing.sparseBars == 0 && !std::isnan(playing.bleedDb))
+            return fail("--bleed goes with --sparse");
+        return writeSet(setDir, static_cast<int>(songs), seconds, soundFontFolder, playing);
     }
+    if (playing.sparseBars > 0 || !std::isnan(playing.bleedDb))
+        return fail("--sparse and --bleed go with --set");
     if (kitName.empty() || !haveSeed || outDir.empty())
         return fail("give --set DIR, or --kit NAME --seed N and an output folder (see --help)");
     const QzSampledKit* kit = QzSampledKit::find(kitName);
