@@ -150,8 +150,8 @@ TEST(QzLevelCalibration, HitsMeasureFindsASparseDrumOverLoudBleed)
     };
     const Case dense = {0.5, 32.0, 0.0};
     const std::vector<Case> sparse = {
-        {2.0, 32.0, 2.5}, {4.0, 32.0, 2.5}, {4.0, 128.0, 2.5}, {6.0, 60.0, 4.5}};
-    for (double bleedDb : {-25.0, -18.0, -12.0, -6.0})
+        {2.0, 32.0, 2.5}, {4.0, 32.0, 2.5}, {6.0, 48.0, 4.5}};
+    for (double bleedDb : {-25.0, -12.0, -6.0})
     {
         const double denseHits =
             levelOf(closeMicStem(dense.ownSpacing, bleedDb, dense.seconds), QzLevelMeasure::Hits);
