@@ -9,7 +9,8 @@ namespace
 constexpr long cReadFrames = 4096;
 } // namespace
 
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options)
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options,
+                          const QzLevelTarget& target)
 {
     QzRecording recording;
     recording.audioPath = files.audioPath;
@@ -51,8 +52,10 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
         QzLevelCalibration meter(recording.sampleRate);
         meter.add(recording.left.data(), recording.right.data(),
                   static_cast<long>(recording.left.size()));
-        const float gain = qzGainFactor(
-            meter.gainDbFor(QzLevelCalibration::cReferenceLevelDb, options.levelMeasure));
+        const double gainDb = meter.gainDbFor(target.db, target.measure);
+        if (meter.heardSound(QzLevelMeasure::Hits))
+            recording.loudHitsDb = meter.getLevelDb(QzLevelMeasure::Hits) + gainDb;
+        const float gain = qzGainFactor(gainDb);
         for (std::vector<float>* channel : {&recording.left, &recording.right})
             for (float& x : *channel)
                 x *= gain;

@@ -8,6 +8,7 @@
 
 #include "QzOnsetRefiner.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,11 +30,24 @@ struct QzRecording
     // ascending) its bleed rejection keeps; empty otherwise. Called from the
     // passes' threads at once.
     std::function<std::vector<bool>(int note, const std::vector<double>& seconds)> bleed;
+    // The level its loudest hits reach as the program hears it (dB; see
+    // QzLevelCalibration.h), -HUGE_VAL when it is silent or not scaled.
+    double loudHitsDb = -HUGE_VAL;
+};
+
+// The level a recording is brought to before the program hears it, and how
+// that level is measured.
+struct QzLevelTarget
+{
+    double db = QzLevelCalibration::cReferenceLevelDb;
+    QzLevelMeasure measure = QzLevelMeasure::Windows;
 };
 
 // Reads the audio and the truth (with the options' aliases and minimum
-// velocity); QzToolError when either cannot be used.
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options);
+// velocity), the audio brought to the target unless the options say
+// --no-level; QzToolError when either cannot be used.
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options,
+                          const QzLevelTarget& target = QzLevelTarget());
 
 // The recording's true hits of note (none when it has no such note).
 const std::vector<QzTruthHit>& hitsOf(const QzRecording& recording, int note);
