@@ -25,7 +25,9 @@
 # Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
 # note offsets from the hits of the fitted songs (qztympora-fit writes them),
 # which qztympora-convert --align takes off the notes' times, and the level
-# each program hears recordings at (program 0's too).
+# each program hears recordings at (program 0's too). The close-mic programs
+# hear a stem at the level of its loudest hits (--level-on hits): a stem
+# whose drum plays sparsely is not raised until the bleed triggers.
 #
 # Usage: presets/make-drum-bank.sh [BUILD-DIR] [OUTPUT.fxb]
 #   BUILD-DIR defaults to build/ of this repository.
@@ -117,7 +119,7 @@ for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat
     IFS=: read -r kind note name <<<"$stem"
     mapfile -t stems < <(recordings "$kind")
     run_fit "program $program: $name" "${stems[@]}" --note "$note" \
-        --explore 8 --rounds 60 --passes 2 \
+        --explore 8 --rounds 60 --passes 2 --level-on hits \
         --bank "$previous" --program "$program" --name "$name" --save-bank "$work/bank.$program"
     previous="$work/bank.$program"
     program=$((program + 1))
