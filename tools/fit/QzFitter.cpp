@@ -13,6 +13,7 @@
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzRecording.h"
+#include "QzRunFiles.h"
 #include "QzSessionConverter.h"
 #include "QzSessionJudge.h"
 #include "QzSettingsFile.h"
@@ -42,14 +43,14 @@ public:
     {
         const QzLevelTarget fitted = fittedLevel();
         for (const QzFitRecording& r : options.train)
-            train.push_back(readRecording(r, options, fitted));
+            train.push_back(readRecording(r, options, err, fitted));
         for (const QzFitSession& session : options.sessions)
             addSessionTracks(session, fitted);
         storedLevel = fitted;
         if (!options.evaluate && options.levelMeasure == QzLevelMeasure::Hits)
             storedLevel = {medianLoudHitsDb(), QzLevelMeasure::Hits};
         for (const QzFitRecording& r : options.judge)
-            judge.push_back(readRecording(r, options, storedLevel));
+            judge.push_back(readRecording(r, options, err, storedLevel));
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);
@@ -132,8 +133,8 @@ private:
         {
             if (session.tracks[t].program != std::to_string(options.program))
                 continue;
-            train.push_back(
-                readRecording({session.tracks[t].audioPath, session.truthPath}, options, fitted));
+            train.push_back(readRecording({session.tracks[t].audioPath, session.truthPath}, options,
+                                          err, fitted));
             if (bleed)
                 train.back().bleed = [bleed, t](int note, const std::vector<double>& seconds)
                 { return bleed->keeps(t, note, seconds); };
@@ -142,7 +143,13 @@ private:
 
     void loadBank(QzPluginHost& host)
     {
-        bankCurrentProgram = QzSettingsFile::loadBank(host, options.bankPath).currentProgram;
+        const bool first = !bankLoaded;
+        bank = QzSettingsFile::loadBank(host, options.bankPath);
+        bankLoaded = true;
+        bankCurrentProgram = bank.currentProgram;
+        const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
+        if (first && !note.empty() && !options.quiet)
+            std::fprintf(err, "%s\n", note.c_str());
     }
 
     void selectProgram(QzPluginHost& host)
@@ -151,6 +158,8 @@ private:
             throw QzToolError("program " + std::to_string(options.program) +
                               " does not exist: the plug-in has programs 0 to " +
                               std::to_string(host.getNumPrograms() - 1));
+        if (bankLoaded)
+            QzSettingsFile::requireBankProgram(bank, host, options.bankPath, options.program);
         host.setProgram(options.program);
     }
 
@@ -239,6 +248,15 @@ private:
             stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
             !readNoteOffsets(noteOffsetsPathOf(options.bankPath), startOffsets, error))
             throw QzToolError(error);
+        // The outputs' temporary files are made before the search, so that
+        // one that cannot be written stops the fit before it begins.
+        if (!options.savePresetPath.empty())
+            presetOutput.create(options.savePresetPath);
+        if (!options.saveBankPath.empty())
+            bankOutput.create(options.saveBankPath);
+        // A bank that goes to a pipe or device has no folder for offsets.
+        if (bankOutput.isOpen() && !bankOutput.isDirect())
+            offsetsOutput.create(noteOffsetsPathOf(options.saveBankPath));
 
         // The program's own band for a note, if it has one, is where the
         // search of the note's first band starts.
@@ -322,8 +340,11 @@ private:
                                 &offsetsAtTriggers);
         reportSettings(out, setup.getHost(), layout, fixed, bandNotes, offsets);
         reportSpeed(out, searchPasses, searchAudioSeconds, searchSeconds, instances.size());
+        // The preset, the bank and the offsets beside it appear together or
+        // not at all.
         writeProgram(fixed);
         writeOffsets(notes);
+        QzOutputFile::commitAll({&presetOutput, &bankOutput, &offsetsOutput});
     }
 
     void setScanTime(float normalised)
@@ -380,10 +401,7 @@ private:
     // fit started from, with the fitted program's own in place of its old.
     void writeOffsets(const std::vector<int>& notes)
     {
-        // A bank that went to a pipe or device has no folder to sit in.
-        struct stat status;
-        if (options.saveBankPath.empty() || stat(options.saveBankPath.c_str(), &status) != 0 ||
-            !S_ISREG(status.st_mode))
+        if (!offsetsOutput.isOpen())
             return;
         QzBankCalibration all = startOffsets;
         std::map<int, double>& program = all.offsets[options.program];
@@ -400,8 +418,7 @@ private:
         if (options.levelCalibration && storedLevel.measure != QzLevelMeasure::Windows)
             all.levelMeasures[options.program] = storedLevel.measure;
         const std::string text = formatNoteOffsets(all);
-        QzOutputFile::writeFile(noteOffsetsPathOf(options.saveBankPath),
-                                std::vector<std::uint8_t>(text.begin(), text.end()));
+        offsetsOutput.write(std::vector<std::uint8_t>(text.begin(), text.end()));
     }
 
     // --evaluate --align: the program's stored offsets, as shifts for the
@@ -494,8 +511,7 @@ private:
             host.setProgramName(options.programName);
 
         if (!options.savePresetPath.empty())
-            QzOutputFile::writeFile(options.savePresetPath,
-                                    QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
+            presetOutput.write(QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
         if (!options.saveBankPath.empty())
         {
             // The bank loads with the program that was current in the bank
@@ -503,8 +519,7 @@ private:
             host.setProgram(bankCurrentProgram >= 0 && bankCurrentProgram < host.getNumPrograms()
                                 ? bankCurrentProgram
                                 : 0);
-            QzOutputFile::writeFile(options.saveBankPath,
-                                    QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
+            bankOutput.write(QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
         }
     }
 
@@ -523,17 +538,56 @@ private:
     std::map<int, double> offsetsAtTriggers;
     std::map<int, double> shifts;   // seconds added to the notes' times
     QzBankCalibration startOffsets; // beside --bank, kept for the other programs
+    double velocityWeight = 0.0;    // of the fit's score
+    QzOutputFile presetOutput, bankOutput, offsetsOutput;
+    QzVstFile::Bank bank; // --bank, once loaded
+    bool bankLoaded = false;
     // The fitted program's level as stored beside the bank it writes, at
     // which the held-out recordings are judged.
     QzLevelTarget storedLevel;
-    double velocityWeight = 0.0; // of the fit's score
 };
 
 } // namespace
 
+void checkFitFiles(const QzFitOptions& options)
+{
+    QzRunFiles files;
+    for (const QzFitRecording& r : options.train)
+    {
+        files.addInput(r.audioPath, "the recording");
+        files.addInput(r.truthPath, "the ground truth");
+    }
+    for (const QzFitRecording& r : options.judge)
+    {
+        files.addInput(r.audioPath, "--judge's recording");
+        files.addInput(r.truthPath, "--judge's ground truth");
+    }
+    for (const QzFitSession& session : options.sessions)
+    {
+        for (const QzFitTrack& track : session.tracks)
+            files.addInput(track.audioPath, "--track");
+        files.addInput(session.truthPath, "the session's ground truth");
+    }
+    files.addInput(options.bankPath, "--bank");
+    if (!options.bankPath.empty())
+        files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
+    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
+    if (!options.saveBankPath.empty())
+        files.addOutput(noteOffsetsPathOf(options.saveBankPath), "the offsets beside --save-bank",
+                        "the offsets beside the bank");
+    files.addOutput(options.savePresetPath, "--save-preset");
+    files.check();
+}
+
 int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
-    if (!options.sessions.empty() && options.evaluate)
-        return qzRunTool("qztympora-fit", err, [&] { judgeSession(options, out); });
-    return qzRunTool("qztympora-fit", err, [&] { QzFitter(options, out, err).run(); });
+    return qzRunTool("qztympora-fit", err,
+                     [&]
+                     {
+                         checkFitFiles(options);
+                         if (!options.sessions.empty() && options.evaluate)
+                             judgeSession(options, out, err);
+                         else
+                             QzFitter(options, out, err).run();
+                     });
 }

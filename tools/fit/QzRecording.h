@@ -9,6 +9,7 @@
 #include "QzOnsetRefiner.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,9 +46,15 @@ struct QzLevelTarget
 
 // Reads the audio and the truth (with the options' aliases and minimum
 // velocity), the audio brought to the target unless the options say
-// --no-level; QzToolError when either cannot be used.
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options,
+// --no-level; QzToolError when either cannot be used. Samples that are NaN or
+// infinite are taken as silence, and hits after the recording's end and hits
+// given twice are left out, each with a warning on err.
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err,
                           const QzLevelTarget& target = QzLevelTarget());
+
+// The warning of a truth file's hits given twice, unless quiet.
+void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool quiet,
+                    std::FILE* err);
 
 // The recording's true hits of note (none when it has no such note).
 const std::vector<QzTruthHit>& hitsOf(const QzRecording& recording, int note);
