@@ -2,10 +2,11 @@
 // the bands' chains over a run, the histories, the audio output, the note
 // queue with its velocities, and the taking of pending parameter values at
 // the start of each run (with the global values, which the run itself
-// reads). The parameter table, the storing of values and their application
-// to the band components are in QzTriggerEngineParameters.cpp; the display
-// reads in QzTriggerEngineDisplay.cpp. applyPendingChanges() stays beside
-// the run loop so that its test for pending values is compiled into it.
+// reads). The values themselves, stored and pending, are kept by
+// QzParameterValues; their application to the band components is in
+// QzTriggerEngineParameters.cpp; the display reads in
+// QzTriggerEngineDisplay.cpp. applyPendingChanges() stays beside the run
+// loop so that its test for pending values is compiled into it.
 #include "QzTriggerEngine.h"
 
 #include "QzHistoryRowsWriter.h"
@@ -36,14 +37,11 @@ const float cMaximumScanSeconds = 0.08f;
 
 QzTriggerEngine::QzTriggerEngine()
 {
-    buildParameterTable();
-    for (std::atomic<std::uint32_t>& word : pending)
-        word.store(0, std::memory_order_relaxed);
     for (int b = 0; b < cNumOfBands; ++b)
     {
         cutoffLowered[b].store(false, std::memory_order_relaxed);
-        soundingNote[b] = parameters[par_DrumXMIDINoteNumber + b].defaultValue;
-        soundingChannel[b] = parameters[par_DrumXMIDIChannel + b].defaultValue;
+        soundingNote[b] = parameterValues.getInfo(par_DrumXMIDINoteNumber + b).defaultValue;
+        soundingChannel[b] = parameterValues.getInfo(par_DrumXMIDIChannel + b).defaultValue;
     }
     // The audio side starts with every default applied, so that a value set
     // to what it already is can be skipped.
@@ -64,8 +62,11 @@ QzTriggerEngine::~QzTriggerEngine()
 std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float fs)
 {
     const std::uint32_t historySize = qzTruncatedCount(1.0 * fs + 1.0);
+    // Room for the longest scan window and the longest attack window, each
+    // rounded as the engine rounds them.
     const std::uint32_t delaySize =
-        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0);
+        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) +
+                         std::floor(static_cast<double>(cMaximumAttackSeconds) * fs + 0.5) + 1.0);
     std::unique_ptr<Histories> h(new (std::nothrow) Histories);
     if (h == nullptr)
         throw QzException("Out of memory");
@@ -79,6 +80,9 @@ std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float
     h->outputDelay.resize(delaySize);
     h->outputDelay.setClearValue(0.0f);
     h->outputDelay.clear();
+    h->input.resize(historySize);
+    h->input.setClearValue(0.0f);
+    h->input.clear();
     return h;
 }
 
@@ -109,13 +113,14 @@ bool QzTriggerEngine::setSampleRate(float fs)
         updateSections(b);
         followers[b].sampleRate = fs;
         followers[b].updateCoefficients();
+        loadFollowerCoefficients(b);
         changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
-        loadBandCoefficients(b);
         // The re-arm that would end a sounding note is gone with the old
         // histories.
         pendingNoteOff[b] = sounding[b];
     }
-    scanLength = scanLengthFor(applied[par_VelocityScanTime], fs);
+    scanLength = scanLengthFor(applied(par_VelocityScanTime), fs);
+    updateAttackSettings();
 
     // Readers that took the old histories keep them until they are done.
     Histories* const old = histories.exchange(fresh.release(), std::memory_order_seq_cst);
@@ -132,8 +137,20 @@ bool QzTriggerEngine::setSampleRate(float fs)
 
 std::uint32_t QzTriggerEngine::getScanLength() const
 {
-    return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed),
-                         getSampleRate());
+    return scanLengthFor(parameterValues.getStored(par_VelocityScanTime), getSampleRate());
+}
+
+std::uint32_t QzTriggerEngine::getLatency() const
+{
+    const float fs = getSampleRate();
+    return scanLengthFor(parameterValues.getStored(par_VelocityScanTime), fs) +
+           windowSamplesFor(parameterValues.getStored(par_AttackWindow), fs);
+}
+
+std::uint32_t QzTriggerEngine::windowSamplesFor(float milliseconds, float fs)
+{
+    // Whole samples within the window: a window never reaches past its time.
+    return qzTruncatedCount(static_cast<double>(milliseconds) * fs / 1000.0);
 }
 
 std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds, float fs) const
@@ -176,7 +193,12 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     const std::uint32_t on = bank.bandsOn;
     blockBandsOn = on;
     blockLength = static_cast<std::uint32_t>(count);
+    blockStart = clock;
+    clock += blockLength;
     bank.process(x, count);
+    if (attackWindow != 0 || velocityFromAttack)
+        for (int j = 0; j < count; ++j)
+            h->input.writeUnchecked(x[j]);
 
     // Row by row over the block into the histories. The notes follow each
     // band's detector results of a scan length earlier, read right after
@@ -241,6 +263,8 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     // A note-off owed is queued on the run's first sample.
     blockEventSamples =
         (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);
+    if (!noteDelay.isEmpty())
+        markDueSample(0);
     return true;
 }
 
@@ -269,7 +293,7 @@ void QzTriggerEngine::finishBlock(const float* in, float* out, int count)
         s[j] = s[j] - s[j] == 0.0f ? s[j] : 0.0f;
 
     QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
-    const std::uint32_t delay = scanLength;
+    const std::uint32_t delay = scanLength + attackWindow;
     if (count == 1)
     {
         outputDelay.writeUnchecked(s[0]);
@@ -292,12 +316,20 @@ bool QzTriggerEngine::queueEventsOf(int j)
     // would go out on the next sample.
     if (j + 1 < static_cast<int>(blockLength) && anyNoteOffOwed())
         blockEventSamples |= std::uint64_t(1) << (j + 1);
+    if (!noteDelay.isEmpty())
+        markDueSample(static_cast<std::uint32_t>(j) + 1);
     return eventCount > 0;
 }
 
 void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                                      std::uint32_t newestAge)
 {
+    if (attackWindow != 0 || !noteDelay.isEmpty())
+    {
+        generateDelayedEvents(results, withResult, newestAge,
+                              blockStart + blockLength - 1 - newestAge);
+        return;
+    }
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
     {
@@ -305,7 +337,7 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
                                    ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
                                                              b % QzHistoryRows::cBands)
                                    : 0;
-        const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
+        const bool midiOn = applied(par_MIDIXState + b) != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no
         // note starts again while it sounds.
@@ -313,17 +345,21 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
         {
             pendingNoteOff[b] = false;
             sounding[b] = false;
+            sent[b] = false;
             releaseNote(static_cast<std::uint8_t>(soundingNote[b]),
                         static_cast<std::uint8_t>(soundingChannel[b]));
         }
         if (midiOn && r == 1)
         {
-            const auto note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
-            const auto channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            const auto note = static_cast<std::uint8_t>(applied(par_DrumXMIDINoteNumber + b));
+            const auto channel = static_cast<std::uint8_t>(applied(par_DrumXMIDIChannel + b));
             holdNote(note, channel, static_cast<std::uint8_t>(computeVelocity(b, newestAge)));
             soundingNote[b] = note;
             soundingChannel[b] = channel;
             sounding[b] = true;
+            sent[b] = true;
+            sentNote[b] = note;
+            sentChannel[b] = channel;
         }
     }
 }
@@ -436,6 +472,8 @@ std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize,
 
 std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
 {
+    if (velocityFromAttack && isValidBand(b) && applied(par_DrumXUseMIDIVelocity + b) != 0.0f)
+        return computeVelocity(b, newestAge, attackLead(b, newestAge));
     const Histories* const h = histories.load(std::memory_order_relaxed);
     if (!isValidBand(b) || h == nullptr)
         return 0;
@@ -444,8 +482,25 @@ std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
     return scanVelocity(
         rows.getSize(), rows.getSize(),
         [&](std::uint32_t length) { return rows.peakOf(lane, newestAge, length); }, scanLength,
-        applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
-        applied[par_MIDIOutputGainFactor], newestAge);
+        applied(par_DrumXUseMIDIVelocity + b) != 0.0f, companders[b],
+        applied(par_MIDIOutputGainFactor), newestAge);
+}
+
+std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge,
+                                              std::uint32_t attackLead)
+{
+    if (!velocityFromAttack)
+        return computeVelocity(b, newestAge);
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return 0;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    const std::uint32_t attackAge = newestAge + scanLength + attackLead;
+    const bool measured = applied(par_DrumXUseMIDIVelocity + b) != 0.0f;
+    return scanVelocity(
+        rows.getSize(), rows.getSize(),
+        [&](std::uint32_t) { return bandAttackPeak(b, newestAge, attackAge); }, scanLength,
+        measured, companders[b], applied(par_MIDIOutputGainFactor), newestAge);
 }
 
 std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
@@ -476,6 +531,11 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
 bool QzTriggerEngine::releaseAllNotes()
 {
     applyPendingChanges();
+    if (attackWindow != 0 || !noteDelay.isEmpty())
+    {
+        releaseDelayedNotes();
+        return eventCount > 0;
+    }
     const std::uint64_t results[cHistoryRows] = {};
     for (int b = 0; b < cNumOfBands; ++b)
         pendingNoteOff[b] = sounding[b];
@@ -498,6 +558,7 @@ void QzTriggerEngine::reset()
         for (QzHistoryRows& rows : h->rows)
             rows.clear();
         h->outputDelay.clear();
+        h->input.clear();
     }
 }
 
@@ -549,29 +610,21 @@ void QzTriggerEngine::resetNonFiniteBands()
 
 void QzTriggerEngine::applyPendingChanges()
 {
-    if (!anyPending.load(std::memory_order_relaxed))
+    if (!parameterValues.hasPending())
         return;
-    anyPending.store(false, std::memory_order_relaxed);
-    for (int w = 0; w < cPendingWords; ++w)
-    {
-        if (pending[w].load(std::memory_order_relaxed) == 0)
-            continue;
-        for (std::uint32_t bits = pending[w].exchange(0, std::memory_order_acquire); bits != 0;
-             bits &= bits - 1)
-            applyPending(w * 32 + lowestBand(bits));
-    }
+    parameterValues.takePending([this](std::int32_t index) { applyPending(index); });
 }
 
 void QzTriggerEngine::applyPending(std::int32_t index, bool always)
 {
-    const float value = values[index].load(std::memory_order_relaxed);
-    const float oldValue = applied[index];
+    const float value = parameterValues.getStored(index);
+    const float oldValue = parameterValues.getApplied(index);
     // A value that did not change changes nothing, except a cutoff, whose
     // setting also ends the lowering of a rate change.
     const bool cutoff = index >= par_FilterXCutoff && index < par_FilterXCutoff + cNumOfBands;
     if (value == oldValue && !cutoff && !always)
         return;
-    applied[index] = value;
+    parameterValues.setApplied(index, value);
     const int band = cParameterTable.bandOf(index);
     if (band < 0)
         applyGlobalValue(index, value);
@@ -590,6 +643,10 @@ void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)
         break;
     case par_VelocityScanTime:
         scanLength = scanLengthFor(real, getSampleRate());
+        break;
+    case par_AttackWindow:
+    case par_VelocityAttackTime:
+        updateAttackSettings();
         break;
     default:
         // The velocity factor is read at the next note-on.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -70,7 +71,7 @@ void makeOddFiles(const QzUserFolder& folder, const std::vector<std::string>& ar
     // Cut to a tenth: the header still gives the whole length.
     for (const std::string type : {"wav", "aiff", "flac", "ogg"})
     {
-        if (!wanted("cut." + type))
+        if (!wanted("cut." + type) && !(type == "flac" && wanted("short.flac")))
             continue;
         const std::string whole = folder.file("whole." + type);
         writeFloatAudio(whole, samples,
@@ -82,6 +83,13 @@ void makeOddFiles(const QzUserFolder& folder, const std::vector<std::string>& ar
         // An Ogg file cut within its headers, which libsndfile cannot open.
         bytes.resize(type == "ogg" ? 2000 : bytes.size() / 10);
         writeBytes(folder.file("cut." + type), bytes);
+        // A FLAC file without its last bytes: what is there still decodes.
+        if (type == "flac")
+        {
+            bytes = readBytes(whole);
+            bytes.resize(bytes.size() - 100);
+            writeBytes(folder.file("short.flac"), bytes);
+        }
     }
     // Offsets beside a bank: a line of 100 KB with an escape and a NUL.
     if (wanted("odd.fxb"))
@@ -175,6 +183,20 @@ const QzOddInput cOddInputs[] = {
      "",
      0},
     {"ConvertCutFlac", false, {"cut.flac", "-o", "o.mid"}, 1, "cut.flac", "psf_fseek", 0},
+    {"ConvertShortFlac",
+     false,
+     {"short.flac", "-o", "o.mid"},
+     0,
+     "'short.flac' ended early: its header says 9.500 s, it held 8.731 s",
+     "",
+     0},
+    {"FitShortFlac",
+     true,
+     {"short.flac", "truth.csv", "--evaluate", "--bank", "bank.fxb", "--program", "1"},
+     0,
+     "'short.flac' ended early: its header says 9.500 s, it held 8.731 s",
+     "",
+     0},
     {"ConvertCutOgg",
      false,
      {"cut.ogg", "-o", "o.mid"},
@@ -369,6 +391,25 @@ TEST(QzUserFiles, LeftOutSamplesAndHitsScoreAsTheCleanFiles)
         return result.out.substr(0, result.out.find(" -> "));
     };
     EXPECT_EQ(notes("inf.wav").substr(3), notes("clean.wav").substr(5));
+}
+
+// The judge's scaled copy: its peak where asked, a sample that is no number
+// left out of the peak, so the rest is not scaled to nothing.
+TEST(QzUserFiles, ScaledCopyPeaksWhereAskedDespiteAnInfiniteSample)
+{
+    QzUserFolder folder(cRecording, cGroundTruth, cDrumBank);
+    makeOddFiles(folder, {"clean.wav", "inf.wav"});
+    for (const char* input : {"clean.wav", "inf.wav"})
+    {
+        const QzChildResult result =
+            runIn(folder.path(), cJudge, {"--scale-peak", "-6", input, "scaled.wav"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        float peak = 0.0f;
+        for (float sample : demoSamples(folder.file("scaled.wav")))
+            if (std::isfinite(sample))
+                peak = std::max(peak, std::fabs(sample));
+        EXPECT_NEAR(20.0 * std::log10(peak), -6.0, 1e-4) << input;
+    }
 }
 
 TEST(QzUserFiles, ProgramNameIsCutAtACharacter)

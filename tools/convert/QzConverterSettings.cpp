@@ -53,7 +53,7 @@ void QzConverterSettings::apply()
     {
         const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
         if (!note.empty())
-            std::fprintf(err, "%s\n", note.c_str());
+            std::fprintf(err, "%s\n", qzPrintable(note).c_str());
     }
     if (!options.programByName.empty())
         host.setProgram(findProgram(options.programByName));
