@@ -15,6 +15,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -370,8 +371,9 @@ TEST_F(QzLv2HostTest, DemoGivesTheVst2NotesLatencyAndAudio)
     const FaceRun expected = runVst(left, right);
     auto instance = instantiate();
     ASSERT_NE(instance, nullptr);
-    const std::string presetUri =
-        std::string(cPluginUri) + "#factory" + std::to_string(drumKit + 1);
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d", drumKit + 1);
+    const std::string presetUri = std::string(cPluginUri) + "#factory" + number;
     LilvNode* preset = uriNode(presetUri.c_str());
     lilv_world_load_resource(world, preset);
     LilvState* state = lilv_state_new_from_world(world, &urids.map, preset);

@@ -85,7 +85,10 @@ const char* const cPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
 
 std::string presetUri(int program)
 {
-    return std::string(QzLv2Plugin::cUri) + "#factory" + std::to_string(program + 1);
+    // Two digits, so that hosts listing presets by URI list them in order.
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d", program + 1);
+    return std::string(QzLv2Plugin::cUri) + "#factory" + number;
 }
 
 std::string programName(QzTympora& plugin, int program)
