@@ -199,9 +199,9 @@ TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
         EXPECT_GT(loudest[note].second, quietest[note].second) << "note " << note;
 }
 
-// Without --bank the shipped drum bank is loaded, also for --program and
-// --preset, which choose from it; --no-bank, or --set alone, leaves the
-// plug-in's own defaults.
+// Without --bank the shipped drum bank is loaded, also for --program,
+// --preset and --set, which choose from it or change its program; --no-bank
+// leaves the plug-in's own defaults.
 TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
 {
     QzTempDir dir;
@@ -230,7 +230,10 @@ TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
         {{"--block-size", "64"}, true},
         {{"--program", "0"}, true},
         {{"--no-bank", "--program", "0"}, false},
-        {{"--set", "Filter1Cutoff=2000Hz"}, false},
+        // The value the bank's program 0 has, and the default value: each
+        // changes nothing of the settings it is applied to.
+        {{"--set", "Filter1Cutoff=100Hz"}, true},
+        {{"--no-bank", "--set", "Filter1Cutoff=2000Hz"}, false},
         // The defaults as a program file give the defaults in the bank's
         // current program.
         {{"--preset", dir.file("defaults.fxp")}, false},

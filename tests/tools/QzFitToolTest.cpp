@@ -65,12 +65,16 @@ std::vector<double> tableRow(const std::string& out, int note, const std::string
 std::string knownNotes(const QzTempDir& dir)
 {
     const std::string bank = dir.file("known.fxb");
-    const QzRunResult made =
-        runProgram(cConvert, {"--quiet", "--set", "Filter1Type=Low pass", "--set",
-                              "Filter1Cutoff=90Hz", "--set", "EnvFollower1Attack=1ms", "--set",
-                              "EnvFollower1Release=25ms", "--set", "Trigger1Threshold=-20dB",
-                              "--set", "Trigger1Hysteresis=9dB", "--set", "Drum1MIDINoteNumber=#36",
-                              "--set", "Drum1UseMIDIVelocity=On", "--save-bank", bank});
+    const QzRunResult made = runProgram(cConvert, {"--quiet",     "--no-bank",
+                                                   "--set",       "Filter1Type=Low pass",
+                                                   "--set",       "Filter1Cutoff=90Hz",
+                                                   "--set",       "EnvFollower1Attack=1ms",
+                                                   "--set",       "EnvFollower1Release=25ms",
+                                                   "--set",       "Trigger1Threshold=-20dB",
+                                                   "--set",       "Trigger1Hysteresis=9dB",
+                                                   "--set",       "Drum1MIDINoteNumber=#36",
+                                                   "--set",       "Drum1UseMIDIVelocity=On",
+                                                   "--save-bank", bank});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     const std::string csv = dir.file("known.csv");
     const QzRunResult run = runProgram(

@@ -2,6 +2,7 @@
 
 #include "QzNoteOffsets.h"
 #include "QzNumberText.h"
+#include "QzUnitNumber.h"
 
 #include <cerrno>
 #include <cmath>
@@ -90,10 +91,10 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --tempo BPM              tempo of the MIDI file (default 120)\n"
            "  --no-latency-compensation\n"
            "                           keep the times the plug-in gave, late by its latency\n"
-           "  --shift NOTE=OFFSET      move a note's events by OFFSET (ms or s) after the\n"
-           "                           latency compensation, so that notes land on the\n"
-           "                           hits: 36=-8ms; qztympora-fit reports the offsets;\n"
-           "                           may be repeated, one per note\n"
+           "  --shift NOTE=OFFSET      move a note's events by OFFSET (with its unit, ms\n"
+           "                           or s) after the latency compensation, so that\n"
+           "                           notes land on the hits: 36=-8ms; qztympora-fit\n"
+           "                           reports the offsets; may be repeated, one per note\n"
            "  --align                  shift each note by the offset qztympora-fit stored\n"
            "                           beside the bank (BANK.fxb.offsets) for the current\n"
            "                           program; --shift wins for its own note\n"
@@ -111,8 +112,8 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --no-bleed-rejection     keep every track's notes: by default a note is\n"
            "                           dropped when its level is no more than the other\n"
            "                           microphones' simultaneous hits leak into its band\n"
-           "  --bleed-margin DB        how far above that leakage a note must stand\n"
-           "                           (default 6 dB)\n"
+           "  --bleed-margin DB        how far above that leakage a note must stand,\n"
+           "                           with its unit (default 6dB)\n"
            "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
            "  --threads N              plug-in instances converting at once, 1 to 64, each\n"
            "                           with a share of the bands that send notes (default:\n"
@@ -126,7 +127,7 @@ std::string convertUsage(const QzToolLocations& defaults)
            plugin +
            ")\n"
            "  --bank FILE.fxb          load a VST bank file (all programs)\n"
-           "                           Without --bank (or --no-bank, or --set alone) the\n"
+           "                           Without --bank (or --no-bank) the\n"
            "                           shipped drum bank is loaded:\n"
            "                           " +
            bank +
@@ -143,7 +144,10 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                                                          EnvFollower1Attack=2ms\n"
            "                             a real value after #         Drum1MIDINoteNumber=#36\n"
            "                             one of its value texts       \"Filter1Type=High pass\"\n"
-           "                           may be repeated; applied in order\n"
+           "                           may be repeated; applied in order to the program\n"
+           "                           that runs (the bank's current one, or the one\n"
+           "                           --program or --preset gives; with --no-bank the\n"
+           "                           plug-in's defaults)\n"
            "  --save-bank FILE.fxb     write the resulting state as a VST bank file\n"
            "  --name TEXT              name the current program (after the settings)\n"
            "  --save-preset FILE.fxp   write the current program as a VST program file\n"
@@ -164,8 +168,11 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  qztympora-convert drums.flac -o drums.mid --csv drums.csv --tempo 96\n"
            "  qztympora-convert --track kick.wav=2 --track snare.wav=3 \\\n"
            "                    --track hihat.wav=\"Hi-hat close mic\" -o drums.mid\n"
-           "  qztympora-convert --set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36 \\\n"
+           "  qztympora-convert drums.wav -o drums.mid --set Trigger1Threshold=-30dB\n"
+           "  qztympora-convert --set Trigger1Threshold=-30dB --name \"Soft kick\" \\\n"
            "                    --save-bank my.fxb\n"
+           "  qztympora-convert --no-bank --set Filter1Cutoff=100Hz \\\n"
+           "                    --set Drum1MIDINoteNumber=#36 --save-bank my.fxb\n"
            "  qztympora-convert --bank my.fxb --list-parameters\n";
 }
 
@@ -315,12 +322,15 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             if (!takeValue(text))
                 return false;
             double db = 0.0;
-            std::string::size_type end = text.size();
-            if (end > 2 && text.compare(end - 2, 2, "dB") == 0)
-                end -= 2;
-            if (!qzParseNumber(text.substr(0, end), db) || db < 0.0 || db > cMaxBleedMarginDb)
+            std::string reason;
+            if (!qzParseLevel(text, db, reason))
             {
-                error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
+                error = "--bleed-margin: " + reason;
+                return false;
+            }
+            if (db < 0.0 || db > cMaxBleedMarginDb)
+            {
+                error = "--bleed-margin needs decibels from 0dB to 40dB, got '" + text + "'";
                 return false;
             }
             parsed.bleedMarginDb = db;
@@ -457,12 +467,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         error = "--bank and --no-bank exclude each other";
         return false;
     }
-    // --program and --preset choose from the shipped bank as a run without
-    // options does; --set alone starts from the plug-in's own defaults. A
-    // session's tracks choose their programs from it too.
-    const bool programChosen = parsed.program >= 0 || !parsed.programByName.empty() ||
-                               !parsed.presetPath.empty() || !parsed.tracks.empty();
-    if (!noBank && parsed.bankPath.empty() && (programChosen || parsed.settings.empty()))
+    // The shipped bank is what runs unless --bank or --no-bank says
+    // otherwise: --program and --preset choose from it, a session's tracks
+    // take their programs from it, and --set changes the program that would
+    // otherwise run.
+    if (!noBank && parsed.bankPath.empty())
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
@@ -470,7 +479,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     if (parsed.align && parsed.bankPath.empty())
     {
         error = "--align uses the note offsets beside a bank: give --bank FILE.fxb (with "
-                "--no-bank or --set alone no bank is loaded)";
+                "--no-bank no bank is loaded)";
         return false;
     }
 

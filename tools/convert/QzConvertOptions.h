@@ -33,8 +33,7 @@ struct QzConvertOptions
     int program = -1;          // -1: keep the plug-in's current program
     std::string programByName; // a program to select by its name instead
     // Set when bankPath is the shipped drum bank, loaded because neither
-    // --bank nor --no-bank was given (nor --set without --program or
-    // --preset).
+    // --bank nor --no-bank was given.
     bool defaultBank = false;
     int blockSize = 512;
     // Plug-in instances converting at once, each with a share of the bands

@@ -4,6 +4,7 @@
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
 #include "QzConverterSettings.h"
+#include "QzCountText.h"
 #include "QzLaneMerge.h"
 #include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
@@ -15,6 +16,7 @@
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzSettingsFile.h"
+#include "QzSilentBands.h"
 #include "QzToolError.h"
 #include "QzWorkerGroup.h"
 
@@ -108,6 +110,9 @@ public:
             savePreset();
         if (!options.input.empty())
             convert(reader, sampleRate);
+        if (silentBands)
+            silentBands->report([this](int note) { return noteStream.notesOf(note); }, reader,
+                                inputGain, options.pluginPath, err);
         extraHosts.clear();
         host.unload();
 
@@ -385,6 +390,8 @@ private:
         // The bands of the notes, read before they are shared out.
         if (options.attack)
             attackBands = qzNoteBands(host, sampleRate);
+        if (!options.quiet)
+            silentBands = std::make_unique<QzSilentBands>(host, settings, sampleRate);
         planLanes(sampleRate);
         const int laneCount = static_cast<int>(lanes.size());
         // One more part reads the next stretch of input while the instances
@@ -649,9 +656,10 @@ private:
                     status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
                     summary = err;
             }
-        std::fprintf(summary, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
-                     baseName(options.input).c_str(), total, audioSeconds,
-                     perNote.empty() ? "no notes" : perNote.c_str(), options.output.c_str(), speed);
+        std::fprintf(summary, "%s: %s in %.3f s of audio (%s) -> %s, %.0fx real time\n",
+                     baseName(options.input).c_str(), qzCountText(total, "note").c_str(),
+                     audioSeconds, perNote.empty() ? "no notes" : perNote.c_str(),
+                     options.output.c_str(), speed);
         std::fflush(summary);
     }
 
@@ -663,6 +671,8 @@ private:
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
     std::unique_ptr<QzOnsetRefiner> refiner;
+    // Tells why bands that send notes gave none (not with --quiet).
+    std::unique_ptr<QzSilentBands> silentBands;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
     QzTrackConversion* track; // a session's track: its events are kept there

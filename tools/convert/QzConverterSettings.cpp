@@ -34,20 +34,17 @@ std::string baseName(const std::string& path)
 
 void QzConverterSettings::apply()
 {
+    // The report is written once everything is applied: a setting that
+    // cannot be used fails with its one line alone.
+    report.clear();
     if (options.defaultBank)
         loadDefaultBank();
     else if (!options.bankPath.empty())
         loadBank();
-    if (!options.bankPath.empty() && !options.quiet)
-    {
-        if (options.defaultBank)
-            std::fprintf(err,
-                         "loaded the shipped drum bank %s (--no-bank for the plug-in's own "
-                         "defaults)\n",
-                         options.bankPath.c_str());
-        else
-            std::fprintf(err, "loaded bank %s\n", options.bankPath.c_str());
-    }
+    if (!options.bankPath.empty())
+        report += options.defaultBank ? "loaded the shipped drum bank " + options.bankPath +
+                                            " (--no-bank for the plug-in's own defaults)\n"
+                                      : "loaded bank " + options.bankPath + "\n";
     if (!options.programByName.empty())
         host.setProgram(findProgram(options.programByName));
     if (options.program >= 0)
@@ -64,6 +61,8 @@ void QzConverterSettings::apply()
         applySetting(setting);
     if (!options.programName.empty())
         host.setProgramName(options.programName);
+    if (!options.quiet)
+        std::fputs(report.c_str(), err);
 }
 
 // A program by its name: exact, else without regard to case, else by a
@@ -214,10 +213,9 @@ void QzConverterSettings::applySetting(const std::string& setting)
         throw QzToolError("--set " + setting + ": " + error);
     }
     host.setParameter(index, normalised);
-    if (!options.quiet)
-        std::fprintf(err, "set %s to %s%s%s\n", parameterNames()[index].c_str(),
-                     host.getParameterDisplay(index).c_str(), label.empty() ? "" : " ",
-                     label.c_str());
+    report += "set " + parameterNames()[index] + " to " + host.getParameterDisplay(index) +
+              (label.empty() ? "" : " ") + label + " in program " +
+              std::to_string(host.getProgram()) + " \"" + host.getProgramName() + "\"\n";
 }
 
 // A band whose cutoff lies above half the rate runs with its cutoff

@@ -48,4 +48,5 @@ private:
     QzPluginHost& host;
     std::FILE* err;
     std::vector<std::string> names;
+    std::string report; // the lines of the settings report, written by apply
 };

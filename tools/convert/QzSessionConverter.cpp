@@ -4,6 +4,7 @@
 #include "QzBandLevel.h"
 #include "QzBleedRejection.h"
 #include "QzConverter.h"
+#include "QzCountText.h"
 #include "QzMidiTracksWriter.h"
 #include "QzOutputFile.h"
 #include "QzToolError.h"
@@ -296,12 +297,12 @@ private:
                 if (rejection.leakageRatio(from, to) > 0.0)
                 {
                     char text[160];
-                    std::snprintf(text, sizeof(text), "%s %d -> %s %d %.1f dB (%d hits)",
+                    std::snprintf(text, sizeof(text), "%s %d -> %s %d %.1f dB (%s)",
                                   baseName(tracks[judged[from].first].option.path).c_str(),
                                   noteOf[from],
                                   baseName(tracks[judged[to].first].option.path).c_str(),
                                   noteOf[to], 20.0 * std::log10(rejection.leakageRatio(from, to)),
-                                  rejection.leakageSamples(from, to));
+                                  qzCountText(rejection.leakageSamples(from, to), "hit").c_str());
                     leakage.push_back(text);
                 }
         for (std::size_t c = 0; c < channels.size(); ++c)
@@ -354,9 +355,9 @@ private:
             char level[64] = "";
             if (options.levelCalibration)
                 std::snprintf(level, sizeof(level), ", level %+.1f dB", track.levelGainDb);
-            std::fprintf(err, "track %zu %s: program %d \"%s\"%s, %ld notes\n", t + 1,
+            std::fprintf(err, "track %zu %s: program %d \"%s\"%s, %s\n", t + 1,
                          tracks[t].option.path.c_str(), track.program, track.programName.c_str(),
-                         level, tracks[t].notes);
+                         level, qzCountText(tracks[t].notes, "note").c_str());
         }
         if (tracks.size() < 2)
             std::fprintf(err, "bleed rejection: nothing to compare with one track\n");
@@ -458,9 +459,10 @@ private:
         }
         const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
         std::fprintf(out,
-                     "%zu tracks: %ld notes in %.3f s of audio (%s; %ld dropped as bleed) -> %s, "
+                     "%s: %s in %.3f s of audio (%s; %ld dropped as bleed) -> %s, "
                      "%.0fx real time\n",
-                     tracks.size(), total, audioSeconds, perTrack.c_str(), dropped,
+                     qzCountText(static_cast<long>(tracks.size()), "track").c_str(),
+                     qzCountText(total, "note").c_str(), audioSeconds, perTrack.c_str(), dropped,
                      options.output.c_str(), speed);
         std::fflush(out);
     }

@@ -2,6 +2,7 @@
 
 #include "QzNoteOffsets.h"
 #include "QzNumberText.h"
+#include "QzUnitNumber.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,9 +181,17 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         else if (arg == "--bleed-margin")
         {
             double db = 0.0;
-            if (!value(text) || !qzParseNumber(text, db) || db < 0.0 || db > 40.0)
+            std::string reason;
+            if (!value(text))
+                return false;
+            if (!qzParseLevel(text, db, reason))
             {
-                error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
+                error = "--bleed-margin: " + reason;
+                return false;
+            }
+            if (db < 0.0 || db > 40.0)
+            {
+                error = "--bleed-margin needs decibels from 0dB to 40dB, got '" + text + "'";
                 return false;
             }
             parsed.bleedMarginDb = db;
@@ -257,26 +266,23 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             for (;;)
             {
                 const std::string::size_type comma = text.find(',', from);
-                std::string item =
+                const std::string item =
                     text.substr(from, comma == std::string::npos ? comma : comma - from);
-                double scale = 1.0;
-                if (item.size() > 2 && item.compare(item.size() - 2, 2, "ms") == 0)
-                {
-                    scale = 0.001;
-                    item.resize(item.size() - 2);
-                }
-                else if (item.size() > 1 && item.back() == 's')
-                    item.resize(item.size() - 1);
                 double seconds = 0.0;
-                if (!qzParseNumber(item, seconds) || seconds * scale < 0.001 - 1e-9 ||
-                    seconds * scale > 0.08 + 1e-9)
+                std::string reason;
+                if (!qzParseTime(item, seconds, reason))
+                {
+                    error = "--scan-times: " + reason;
+                    return false;
+                }
+                if (seconds < 0.001 - 1e-9 || seconds > 0.08 + 1e-9)
                 {
                     error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
                             "20ms), got '" +
                             text + "'";
                     return false;
                 }
-                parsed.scanTimes.push_back(seconds * scale);
+                parsed.scanTimes.push_back(seconds);
                 if (comma == std::string::npos)
                     break;
                 from = comma + 1;

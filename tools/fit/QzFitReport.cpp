@@ -1,5 +1,6 @@
 #include "QzFitReport.h"
 
+#include "QzCountText.h"
 #include "QzNoteMatch.h"
 
 #include <algorithm>
@@ -134,8 +135,10 @@ void reportSpeed(std::FILE* out, std::size_t passes, double audioSeconds, double
         return;
     const double secondsPerPass = audioSeconds / passes;
     std::fprintf(out,
-                 "search: %zu passes of %d candidates over %.1f s of audio each, %.1f s with "
-                 "%zu instances: %.2f passes/s, %.0fx real time\n",
-                 passes, cBands, secondsPerPass, seconds, instances, passes / seconds,
+                 "search: %s of %d candidates over %.1f s of audio each, %.1f s with "
+                 "%s: %.2f passes/s, %.0fx real time\n",
+                 qzCountText(static_cast<long>(passes), "pass", "passes").c_str(), cBands,
+                 secondsPerPass, seconds,
+                 qzCountText(static_cast<long>(instances), "instance").c_str(), passes / seconds,
                  audioSeconds / seconds);
 }

@@ -1,5 +1,6 @@
 #include "QzSessionJudge.h"
 
+#include "QzCountText.h"
 #include "QzGroundTruth.h"
 #include "QzNoteMatch.h"
 #include "QzRecording.h"
@@ -88,10 +89,12 @@ void judgeSession(const QzFitOptions& options, std::FILE* out)
     }
 
     if (options.bleedRejection)
-        std::fprintf(out, "%zu session(s), bleed rejection on, margin %.1f dB\n",
-                     options.sessions.size(), options.bleedMarginDb);
+        std::fprintf(out, "%s, bleed rejection on, margin %.1f dB\n",
+                     qzCountText(static_cast<long>(options.sessions.size()), "session").c_str(),
+                     options.bleedMarginDb);
     else
-        std::fprintf(out, "%zu session(s), bleed rejection off\n", options.sessions.size());
+        std::fprintf(out, "%s, bleed rejection off\n",
+                     qzCountText(static_cast<long>(options.sessions.size()), "session").c_str());
     std::fprintf(out, "%-24s %-4s %5s  %-17s  %-17s  %-9s %7s\n", "program", "note", "hits",
                  "+-20 ms: F  P  R", "+-50 ms: F  P  R", "soft hits", "dropped");
     for (const auto& entry : rows)
