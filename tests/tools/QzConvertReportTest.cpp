@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -16,7 +17,21 @@ namespace
 {
 
 const std::string cConvert = QZ_CONVERT_PROGRAM;
+const std::string cFit = QZ_FIT_PROGRAM;
 const std::string cRecording = QZ_DEMO_RECORDING;
+const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
+
+void writeMonoFile(const std::string& path, const std::vector<float>& samples)
+{
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path;
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+}
 
 QzRunResult convertDemo(const QzTempDir& dir, std::vector<std::string> args)
 {
@@ -102,17 +117,7 @@ TEST(QzConvertReport, SilentBandsSayHowFarBelowTheirThresholdsTheyStayed)
 {
     QzTempDir dir;
     const std::string silence = dir.file("silence.wav");
-    {
-        SF_INFO info = {};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(silence.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr);
-        const std::vector<float> zeros(44100, 0.0f);
-        sf_writef_float(file, zeros.data(), 44100);
-        sf_close(file);
-    }
+    writeMonoFile(silence, std::vector<float>(44100, 0.0f));
     struct Case
     {
         std::vector<std::string> args;
@@ -176,6 +181,143 @@ TEST(QzConvertReport, TheDistanceToTheThresholdIsWhereTheBandStartsToPlay)
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(notesOf(run).find("note 38") != std::string::npos, margin < 0.0)
             << threshold << ": " << notesOf(run);
+    }
+}
+
+// Times and levels need their units; the MIDI file and the CSV are not
+// written under the names of other formats unless --force says so; counts
+// are in the singular for one.
+TEST(QzConvertReport, RefusesWhatIsMostLikelyASlip)
+{
+    QzTempDir dir;
+    // One kick-like hit: a conversion of one note.
+    std::vector<float> hit(44100, 0.0f);
+    for (std::size_t n = 4410; n < 4410 + 8000; ++n)
+    {
+        const double t = static_cast<double>(n - 4410) / 44100.0;
+        hit[n] = static_cast<float>(0.5 * std::exp(-t / 0.05) * std::sin(2.0 * M_PI * 60.0 * t));
+    }
+    const std::string one = dir.file("one.wav");
+    writeMonoFile(one, hit);
+    const std::vector<std::string> oneKick = {
+        one,     "--no-bank",           "--set", "Filter1Type=Low pass",
+        "--set", "Filter1Cutoff=100Hz", "--set", "Trigger1Threshold=-24dB"};
+
+    struct Case
+    {
+        std::string program;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string said; // on standard error, or standard output for 0
+    };
+    const std::string mid = dir.file("x.mid");
+    std::vector<std::string> oneNote = oneKick;
+    oneNote.insert(oneNote.end(), {"-o", mid});
+    const std::vector<Case> cases = {
+        {cConvert,
+         {cRecording, "-o", mid, "--shift", "36=8"},
+         2,
+         "--shift 36=8: '8' has no unit: write the time in ms or s (8ms)"},
+        {cConvert, {cRecording, "-o", mid, "--shift", "36=8ms", "-q"}, 0, "50 notes"},
+        {cConvert, {cRecording, "-o", mid, "--shift", "36=+0.008s", "-q"}, 0, "50 notes"},
+        {cConvert,
+         {cRecording, "-o", mid, "--shift", "36=8 ms"},
+         2,
+         "write a number and its unit, ms or s"},
+        {cConvert,
+         {"--track", cRecording + "=0", "-o", mid, "--bleed-margin", "6"},
+         2,
+         "--bleed-margin: '6' has no unit: write the level in dB (6dB)"},
+        {cConvert,
+         {"--track", cRecording + "=0", "-o", mid, "--bleed-margin", "6 dB"},
+         2,
+         "write a number and its unit, dB"},
+        {cConvert,
+         {"--track", cRecording + "=0", "-o", mid, "--bleed-margin", "6dB", "-q"},
+         0,
+         "1 track: 50 notes"},
+        {cFit,
+         {cRecording, cGroundTruth, "--note", "36", "--scan-times", "10,20ms"},
+         2,
+         "--scan-times: '10' has no unit: write the time in ms or s (10ms)"},
+        {cFit, {cRecording, cGroundTruth, "--evaluate", "--shift", "36=-3"}, 2, "'-3' has no unit"},
+        {cConvert,
+         {cRecording, "-o", dir.file("x.wav")},
+         2,
+         "-o " + dir.file("x.wav") + ": the MIDI file would get an audio file's name (.wav)"},
+        {cConvert, {cRecording, "-o", dir.file("x.FLAC")}, 2, "audio file's name (.flac)"},
+        {cConvert, {cRecording, "-o", dir.file("x.wav"), "--force", "-q"}, 0, "50 notes"},
+        {cConvert,
+         {cRecording, "-o", mid, "--csv", dir.file("y.mid")},
+         2,
+         "--csv " + dir.file("y.mid") + ": the CSV text would get a MIDI file's name (.mid)"},
+        {cConvert,
+         {cRecording, "-o", mid, "--csv", dir.file("y.mid"), "--force", "-q"},
+         0,
+         "50 notes"},
+        {cConvert, oneNote, 0, "one.wav: 1 note in 1.000 s"},
+    };
+    for (const Case& c : cases)
+    {
+        const QzRunResult run = runProgram(c.program, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << joined(c.args) << run.err;
+        const std::string& said = c.exitCode == 0 ? run.out : run.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << joined(c.args) << "\n" << said;
+    }
+    // What --force let through is a MIDI file and a CSV all the same.
+    const std::vector<std::uint8_t> forced = readBytes(dir.file("x.wav"));
+    EXPECT_EQ(std::string(forced.begin(), forced.begin() + std::min<std::size_t>(4, forced.size())),
+              "MThd");
+    ASSERT_FALSE(readCsvRows(dir.file("y.mid")).empty());
+}
+
+// The fitting tool judges the program the converter would run: the shipped
+// bank's unless told otherwise; a note without hits in the truth gets no
+// score.
+TEST(QzConvertReport, FittingToolJudgesWhatTheConverterRuns)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> rows; // starts of the table rows, in order
+        std::string said;              // on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"--evaluate"},
+         0,
+         {"36   fit          10  1.000", "38   fit           8  1.000",
+          "42   fit          32  1.000"},
+         "loaded the shipped drum bank "},
+        {{"--evaluate", "--no-bank"},
+         0,
+         {"35   fit           0  no hits of note 35 in the truth (0 notes sent)"},
+         ""},
+        // The hi-hat close mic's program, with the truth's hi-hats counted
+        // as another note: its notes have no hit to be scored against.
+        {{"--evaluate", "--program", "4", "--alias", "42=99"},
+         0,
+         {"42   fit           0  no hits of note 42 in the truth ("},
+         ""},
+        {{"--evaluate", "--no-bank", "--bank", QZ_DRUM_BANK},
+         2,
+         {},
+         "--bank and --no-bank exclude each other"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = {cRecording, cGroundTruth};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const QzRunResult run = runProgram(cFit, args);
+        ASSERT_EQ(run.exitCode, c.exitCode) << joined(args) << run.err;
+        std::string::size_type from = 0;
+        for (const std::string& row : c.rows)
+        {
+            const std::string::size_type at = run.out.find("\n" + row, from);
+            EXPECT_NE(at, std::string::npos) << joined(args) << ": " << row << "\n" << run.out;
+            from = at == std::string::npos ? from : at + 1;
+        }
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << joined(args) << run.err;
     }
 }
 

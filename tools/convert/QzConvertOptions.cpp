@@ -4,6 +4,7 @@
 #include "QzNumberText.h"
 #include "QzUnitNumber.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,45 @@ constexpr int cMaxThreads = 64;
 constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
 constexpr double cMaxTempo = 1000.0;
 constexpr double cMaxBleedMarginDb = 40.0;
+
+std::string lowerExtensionOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string::size_type dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// A MIDI file or a CSV under the name of another format is most likely a
+// slip (-o drums.wav for the MIDI file): refused unless --force.
+bool checkOutputNames(const QzConvertOptions& parsed, std::string& error)
+{
+    if (parsed.force)
+        return true;
+    static const char* const audio[] = {".wav",  ".wave", ".aif", ".aiff", ".aifc",
+                                        ".flac", ".ogg",  ".oga", ".opus", ".mp3",
+                                        ".au",   ".caf",  ".w64", ".rf64"};
+    const std::string midi = lowerExtensionOf(parsed.output);
+    for (const char* extension : audio)
+        if (midi == extension)
+        {
+            error = "-o " + parsed.output + ": the MIDI file would get an audio file's name (" +
+                    extension + "); name it .mid (--audio-out writes audio), or --force";
+            return false;
+        }
+    const std::string csv = lowerExtensionOf(parsed.csvPath);
+    if (csv == ".mid" || csv == ".midi" || csv == ".smf")
+    {
+        error = "--csv " + parsed.csvPath + ": the CSV text would get a MIDI file's name (" + csv +
+                "); name it .csv (-o writes the MIDI file), or --force";
+        return false;
+    }
+    return true;
+}
 
 // The checks of a multitrack session's command line.
 bool checkTracks(const QzConvertOptions& parsed, std::string& error)
@@ -89,6 +129,8 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --audio-out FILE.wav     also write the plug-in's audio output (.wav, .aiff,\n"
            "                           .flac, .ogg), compensated like the notes\n"
            "  --tempo BPM              tempo of the MIDI file (default 120)\n"
+           "  --force                  write -o under an audio file's name or --csv\n"
+           "                           under a MIDI file's, which are refused otherwise\n"
            "  --no-latency-compensation\n"
            "                           keep the times the plug-in gave, late by its latency\n"
            "  --shift NOTE=OFFSET      move a note's events by OFFSET (with its unit, ms\n"
@@ -431,6 +473,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             parsed.latencyCompensation = false;
         }
+        else if (arg == "--force")
+        {
+            if (!noValue())
+                return false;
+            parsed.force = true;
+        }
         else if (arg == "--list-parameters")
         {
             if (!noValue())
@@ -483,6 +531,8 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         return false;
     }
 
+    if (!parsed.help && !parsed.version && !checkOutputNames(parsed, error))
+        return false;
     if (!parsed.help && !parsed.version && !parsed.tracks.empty())
     {
         if (!checkTracks(parsed, error))

@@ -57,6 +57,9 @@ struct QzConvertOptions
     bool bleedRejection = true;
     double bleedMarginDb = 6.0;
     bool listParameters = false;
+    // Writes -o and --csv under names of other formats (an audio file's
+    // extension, a CSV as .mid) instead of refusing them.
+    bool force = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -25,12 +25,16 @@ bool parseNotePair(const std::string& text, long& from, long& to)
 
 } // namespace
 
-std::string fitUsage(const std::string& defaultPluginPath)
+std::string fitUsage(const QzToolLocations& defaults)
 {
+    const std::string unknown = "(not found: this program cannot tell its own folder)";
+    const std::string defaultPluginPath =
+        defaults.pluginPath.empty() ? unknown : defaults.pluginPath;
+    const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     return "Usage: qztympora-fit AUDIO TRUTH [AUDIO TRUTH ...] --note N [--note N ...]\n"
            "                     [options] --save-bank FILE.fxb\n"
            "       qztympora-fit AUDIO TRUTH [...] --evaluate [--bank FILE.fxb] [--program N]\n"
-           "       qztympora-fit --track FILE=PROGRAM [...] TRUTH [...] --bank FILE.fxb\n"
+           "       qztympora-fit --track FILE=PROGRAM [...] TRUTH [...] [--bank FILE.fxb]\n"
            "                     (--evaluate | --program N --note N ... --save-bank FILE.fxb)\n"
            "\n"
            "Finds the band settings that catch a drum's hits: for every --note, one band\n"
@@ -89,7 +93,12 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "                           " +
            defaultPluginPath +
            ")\n"
-           "  --bank FILE.fxb          start from this bank's programs\n"
+           "  --bank FILE.fxb          start from this bank's programs (default: the\n"
+           "                           shipped drum bank, as the converter loads it:\n"
+           "                           " +
+           bank +
+           ")\n"
+           "  --no-bank                start from the plug-in's own default settings\n"
            "  --program N              the program to fit or evaluate (default 0)\n"
            "  --name TEXT              name the fitted program\n"
            "  --save-bank FILE.fxb     write the bank with the fitted program, and beside\n"
@@ -119,11 +128,12 @@ std::string fitUsage(const std::string& defaultPluginPath)
            "correlation of note velocities with the true ones.\n";
 }
 
-bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+bool parseFitOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                      QzFitOptions& options, std::string& error)
 {
     QzFitOptions parsed;
-    parsed.pluginPath = defaultPluginPath;
+    parsed.pluginPath = defaults.pluginPath;
+    bool noBank = false;
     parsed.threads =
         std::max(1, std::min<int>(6, static_cast<int>(std::thread::hardware_concurrency())));
     std::vector<std::string> positional;
@@ -356,6 +366,8 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             if (!value(parsed.savePresetPath))
                 return false;
         }
+        else if (arg == "--no-bank")
+            noBank = true;
         else if (arg == "--evaluate")
             parsed.evaluate = true;
         else if (arg == "--align")
@@ -380,6 +392,23 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
     {
         options = parsed;
         return true;
+    }
+    if (noBank && !parsed.bankPath.empty())
+    {
+        error = "--bank and --no-bank exclude each other";
+        return false;
+    }
+    // As the converter runs it: the shipped drum bank unless told otherwise.
+    if (!noBank && parsed.bankPath.empty())
+    {
+        if (defaults.drumBankPath.empty())
+        {
+            error = "cannot tell where this program lies, so not where the shipped drum bank "
+                    "is: give --bank FILE.fxb, or --no-bank for the plug-in's own defaults";
+            return false;
+        }
+        parsed.bankPath = defaults.drumBankPath;
+        parsed.defaultBank = true;
     }
     if (!parsed.sessions.empty())
     {
@@ -418,8 +447,8 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         if (parsed.notes.empty() || parsed.bankPath.empty() ||
             (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
         {
-            error = "fitting in sessions needs --note N, --bank FILE.fxb (the tracks' programs) "
-                    "and --save-bank or --save-preset";
+            error = "fitting in sessions needs --note N, a bank of the tracks' programs (not "
+                    "--no-bank) and --save-bank or --save-preset";
             return false;
         }
         bool fitted = false;

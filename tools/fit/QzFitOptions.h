@@ -3,6 +3,8 @@
 // preset to write.
 #pragma once
 
+#include "QzToolLocations.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -46,8 +48,11 @@ struct QzFitOptions
     bool levelCalibration = true;
     bool align = false; // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
-    std::string bankPath; // programs to start from
-    int program = 0;      // the program fitted or evaluated
+    // The programs to start from: the shipped drum bank unless --bank names
+    // another or --no-bank starts from the plug-in's defaults.
+    std::string bankPath;
+    bool defaultBank = false; // bankPath is the shipped drum bank
+    int program = 0;          // the program fitted or evaluated
     std::string programName;
     std::string saveBankPath;
     std::string savePresetPath;
@@ -79,7 +84,9 @@ struct QzFitOptions
 };
 
 // Parses argv[1..argc-1]; false with a one-line reason on a bad command line.
-bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+// The plug-in and the drum bank are those of defaults unless --plugin or
+// --bank (or --no-bank) say otherwise.
+bool parseFitOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                      QzFitOptions& options, std::string& error);
 
-std::string fitUsage(const std::string& defaultPluginPath);
+std::string fitUsage(const QzToolLocations& defaults);

@@ -71,6 +71,15 @@ reportMatches(std::FILE* out, const QzPassPlan* plan, const std::vector<int>& no
                 triggerOffsets.insert(triggerOffsets.end(), m.offsets.begin(), m.offsets.end());
             }
             const double offsetMs = 1000.0 * median(r.offsets);
+            // Without hits there is nothing to score: F, precision and recall
+            // of nothing would read as a perfect score.
+            if (r.hits == 0)
+            {
+                std::fprintf(out, "%-4d %-9s %5ld  no hits of note %d in the truth (%s sent)\n",
+                             notes[i], setNames[s], r.hits, notes[i],
+                             qzCountText(r.loose.falsePositives, "note").c_str());
+                continue;
+            }
             std::fprintf(out, "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
                          notes[i], setNames[s], r.hits, r.tight.fMeasure(), r.tight.precision(),
                          r.tight.recall(), r.loose.fMeasure(), r.loose.precision(),

@@ -103,6 +103,14 @@ void judgeSession(const QzFitOptions& options, std::FILE* out)
         const std::string name =
             std::to_string(entry.first.first) + " " + row.programName.substr(0, 21);
         const std::string soft = std::to_string(row.softFound) + "/" + std::to_string(row.soft);
+        const long hits = row.loose.truePositives + row.loose.falseNegatives;
+        if (hits == 0)
+        {
+            std::fprintf(out, "%-24s %-4d %5ld  no hits of note %d in the truth (%s sent)\n",
+                         name.c_str(), entry.first.second, hits, entry.first.second,
+                         qzCountText(row.loose.falsePositives, "note").c_str());
+            continue;
+        }
         std::fprintf(out, "%-24s %-4d %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %-9s %7ld\n",
                      name.c_str(), entry.first.second,
                      row.loose.truePositives + row.loose.falseNegatives, row.tight.fMeasure(),
