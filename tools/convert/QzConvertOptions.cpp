@@ -128,7 +128,9 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           sample, on/off, channel, note, velocity\n"
            "  --audio-out FILE.wav     also write the plug-in's audio output (.wav, .aiff,\n"
            "                           .flac, .ogg), compensated like the notes\n"
-           "  --tempo BPM              tempo of the MIDI file (default 120)\n"
+           "  --tempo BPM|auto         tempo of the MIDI file (default 120); auto finds\n"
+           "                           the tempo and the first downbeat from the notes\n"
+           "                           and tells them in the summary\n"
            "  --force                  write -o under an audio file's name or --csv\n"
            "                           under a MIDI file's, which are refused otherwise\n"
            "  --no-latency-compensation\n"
@@ -432,9 +434,13 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             double bpm = 0.0;
             if (!takeValue(text))
                 return false;
+            parsed.tempoAuto = text == "auto";
+            if (parsed.tempoAuto)
+                continue;
             if (!qzParseNumber(text, bpm) || bpm < cMinTempo || bpm > cMaxTempo)
             {
-                error = "--tempo needs beats per minute from 4 to 1000, got '" + text + "'";
+                error = "--tempo needs beats per minute from 4 to 1000 or 'auto', got '" + text +
+                        "'";
                 return false;
             }
             parsed.tempoBpm = bpm;

@@ -40,6 +40,8 @@ struct QzConvertOptions
     // that send notes; 0 lets the converter choose from the bands and cores.
     int threads = 0;
     double tempoBpm = 120.0;
+    // --tempo auto: the tempo found from the notes (QzTempoEstimator).
+    bool tempoAuto = false;
     bool latencyCompensation = true;
     // Seconds added to the times of a note's events, by note number.
     std::map<int, double> shifts;

@@ -580,7 +580,11 @@ private:
         if (track != nullptr)
             keepTrackEvents(inputFrames);
         else
+        {
+            if (options.tempoAuto)
+                findTempo(midi, sampleRate);
             noteStream.write(midi, csvStream, sampleRate);
+        }
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
@@ -612,6 +616,15 @@ private:
         }
         if (!audioWriter.close(error))
             throw QzToolError("'" + options.audioOutPath + "': " + error);
+    }
+
+    // --tempo auto: the tempo of the notes, written before them.
+    void findTempo(QzMidiFileWriter& midi, float sampleRate)
+    {
+        tempo = QzTempoEstimator::estimate(noteStream.noteOns(sampleRate));
+        if (tempo.found &&
+            !midi.setTempo(static_cast<std::uint32_t>(std::lround(60.0e6 / tempo.bpm))))
+            throw QzToolError("cannot write '" + options.output + "'");
     }
 
     // A session's track: its events in time order, its program and the
@@ -656,16 +669,33 @@ private:
                     status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
                     summary = err;
             }
-        std::fprintf(summary, "%s: %s in %.3f s of audio (%s) -> %s, %.0fx real time\n",
+        std::fprintf(summary, "%s: %s in %.3f s of audio (%s) -> %s%s, %.0fx real time\n",
                      baseName(options.input).c_str(), qzCountText(total, "note").c_str(),
                      audioSeconds, perNote.empty() ? "no notes" : perNote.c_str(),
-                     options.output.c_str(), speed);
+                     options.output.c_str(), tempoText().c_str(), speed);
         std::fflush(summary);
+    }
+
+    // What --tempo auto found, for the summary.
+    std::string tempoText() const
+    {
+        if (!options.tempoAuto)
+            return "";
+        char text[128];
+        if (!tempo.found)
+            std::snprintf(text, sizeof(text), " at %.1f BPM (too few notes to find a tempo)",
+                          options.tempoBpm);
+        else
+            std::snprintf(text, sizeof(text),
+                          " at %.1f BPM found from the notes, first downbeat at %.3f s",
+                          tempo.bpm, tempo.firstDownbeatSeconds);
+        return text;
     }
 
     const QzConvertOptions& options;
     std::FILE* out;
     std::FILE* err;
+    QzTempoEstimator::Estimate tempo;
     std::map<int, double> shifts; // --shift's, then --align's for other notes
     // The level calibration's gain, applied to every input sample.
     double levelGainDb = 0.0;

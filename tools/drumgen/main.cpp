@@ -31,6 +31,7 @@ const char* const cUsage =
     "Usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]\n"
     "       qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv --kit K [--seed N] [--seconds S]\n"
     "                         [--stem kick|snare|hihat|toms|overheads]\n"
+    "                         [--tempo BPM] [--swing S]\n"
     "       qztympora-drumgen --set DIR\n"
     "\n"
     "Without --kit: the 9.5 s demo recording (kick, snare, hi-hat at 120 BPM) and\n"
@@ -42,7 +43,10 @@ const char* const cUsage =
     "mix has reverb, bass, keys and noise; --stem gives one close microphone with\n"
     "the bleed of the other drums instead. Ground truth: time in seconds, sample,\n"
     "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
-    "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.\n"
+    "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127. The tempo is drawn\n"
+    "from the seed (80 to 159 BPM) unless --tempo gives it; --swing S delays every\n"
+    "offbeat eighth by S beats (0 straight, default; 0.1667 triplet swing). The\n"
+    "first bar begins 0.5 s into the song.\n"
     "\n"
     "--set DIR: writes DIR/train (kits 0 to 11 with seeds 1 to 12) and\n"
     "DIR/heldout (kits 12 to 19 with seeds 101 to 108): for every song the mix, the kick, snare "
@@ -122,6 +126,8 @@ int main(int argc, char** argv)
     std::uint64_t kit = 0;
     bool songMode = false;
     double seconds = cDefaultSongSeconds;
+    QzSongTiming timing;
+    bool timed = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -131,7 +137,8 @@ int main(int argc, char** argv)
             return 0;
         }
         const bool takesValue = arg == "--seed" || arg == "--kit" || arg == "--seconds" ||
-                                arg == "--stem" || arg == "--set";
+                                arg == "--stem" || arg == "--set" || arg == "--tempo" ||
+                                arg == "--swing";
         if (takesValue && i + 1 >= argc)
             return fail(arg + " needs a value");
         if (arg == "--seed")
@@ -152,6 +159,14 @@ int main(int argc, char** argv)
             if (!qzParseSongSeconds(argv[++i], seconds, error))
                 return fail(error);
         }
+        else if (arg == "--tempo" || arg == "--swing")
+        {
+            std::string error;
+            if (arg == "--tempo" ? !qzParseSongTempo(argv[++i], timing.tempoBpm, error)
+                                 : !qzParseSongSwing(argv[++i], timing.swing, error))
+                return fail(error);
+            timed = true;
+        }
         else if (arg == "--stem")
             stemName = argv[++i];
         else if (arg == "--set")
@@ -165,7 +180,7 @@ int main(int argc, char** argv)
     }
     if (!setDir.empty())
     {
-        if (!wavPath.empty() || songMode || !stemName.empty())
+        if (!wavPath.empty() || songMode || !stemName.empty() || timed)
             return fail("--set DIR takes no other arguments");
         return writeSet(setDir);
     }
@@ -174,12 +189,12 @@ int main(int argc, char** argv)
                     "(see --help)");
     if (!songMode)
     {
-        if (!stemName.empty() || seconds != cDefaultSongSeconds)
-            return fail("--stem and --seconds need --kit");
+        if (!stemName.empty() || seconds != cDefaultSongSeconds || timed)
+            return fail("--stem, --seconds, --tempo and --swing need --kit");
         return writeDemo(wavPath, csvPath, seed);
     }
 
-    const QzDrumSong song(static_cast<int>(kit), seed, seconds);
+    const QzDrumSong song(static_cast<int>(kit), seed, seconds, timing);
     std::string error;
     QzMicrophone microphone = QzMicrophone::Kick;
     if (!stemName.empty() && !QzDrumSong::microphoneForName(stemName, microphone))

@@ -25,7 +25,8 @@ const QzMicrophone cStems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrop
 
 const char* const cUsage =
     "Usage: qztympora-render --set DIR [--songs N] [--seconds S] [--soundfonts DIR]\n"
-    "       qztympora-render --kit NAME --seed N [--seconds S] [--soundfonts DIR] DIR\n"
+    "       qztympora-render --kit NAME --seed N [--seconds S] [--soundfonts DIR]\n"
+    "                        [--tempo BPM] [--swing S] DIR\n"
     "       qztympora-render --list\n"
     "\n"
     "Plays the songs of qztympora-drumgen (grooves, accents, ghost notes, flams,\n"
@@ -38,7 +39,8 @@ const char* const cUsage =
     "\n"
     "--set DIR: N songs (default 2) of S seconds (default 30) on every kit,\n"
     "the fitting kits' songs in DIR/fit and the held-out kits' in DIR/heldout.\n"
-    "--kit NAME --seed N: one song on one kit, into DIR.\n"
+    "--kit NAME --seed N: one song on one kit, into DIR; --tempo and --swing as\n"
+    "qztympora-drumgen takes them (the tempo drawn from the seed unless given).\n"
     "--soundfonts DIR: the folder holding sf2/ and sf3/ (default /usr/share/sounds).\n"
     "--list: the kits, their SoundFont presets and sets.\n";
 
@@ -56,10 +58,11 @@ int kitIndex(const QzSampledKit& kit)
 // Every song has a groove of its own (its seed) and a balance of its own in
 // the mix (the generator's kit number, whose mix gains the mix takes).
 bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t seed, double seconds,
-               const std::string& dir, std::string& error)
+               const std::string& dir, std::string& error,
+               const QzSongTiming& timing = QzSongTiming())
 {
     const int balance = 5000 + kitIndex(kit) * 1000 + static_cast<int>(seed % 1000);
-    const QzDrumSong song(balance, seed, seconds);
+    const QzDrumSong song(balance, seed, seconds, timing);
     const QzSampledSong sampled(song, sounds,
                                 seed * 1000003ull + static_cast<std::uint64_t>(kitIndex(kit)));
     const std::string suffix = std::string("-") + kit.name + "-s" + std::to_string(seed);
@@ -186,6 +189,8 @@ int main(int argc, char** argv)
     std::string soundFontFolder = cDefaultSoundFontFolder;
     std::uint64_t seed = 0;
     bool haveSeed = false;
+    QzSongTiming timing;
+    bool timed = false;
     std::uint64_t songs = cDefaultSongsPerKit;
     double seconds = cDefaultSongSeconds;
     for (int i = 1; i < argc; ++i)
@@ -204,7 +209,8 @@ int main(int argc, char** argv)
             return 0;
         }
         const bool takesValue = arg == "--set" || arg == "--kit" || arg == "--seed" ||
-                                arg == "--songs" || arg == "--seconds" || arg == "--soundfonts";
+                                arg == "--songs" || arg == "--seconds" || arg == "--soundfonts" ||
+                                arg == "--tempo" || arg == "--swing";
         if (takesValue && i + 1 >= argc)
             return fail(arg + " needs a value");
         if (arg == "--set")
@@ -231,6 +237,14 @@ int main(int argc, char** argv)
             if (!qzParseSongSeconds(argv[++i], seconds, error))
                 return fail(error);
         }
+        else if (arg == "--tempo" || arg == "--swing")
+        {
+            std::string error;
+            if (arg == "--tempo" ? !qzParseSongTempo(argv[++i], timing.tempoBpm, error)
+                                 : !qzParseSongSwing(argv[++i], timing.swing, error))
+                return fail(error);
+            timed = true;
+        }
         else if (arg.size() > 1 && arg[0] == '-')
             return fail("unknown option '" + arg + "' (see --help)");
         else if (outDir.empty())
@@ -240,8 +254,8 @@ int main(int argc, char** argv)
     }
     if (!setDir.empty())
     {
-        if (!kitName.empty() || haveSeed || !outDir.empty())
-            return fail("--set DIR takes no --kit, --seed or output folder");
+        if (!kitName.empty() || haveSeed || !outDir.empty() || timed)
+            return fail("--set DIR takes no --kit, --seed, --tempo, --swing or output folder");
         return writeSet(setDir, static_cast<int>(songs), seconds, soundFontFolder);
     }
     if (kitName.empty() || !haveSeed || outDir.empty())
@@ -252,7 +266,7 @@ int main(int argc, char** argv)
     QzSoundFontKit sounds;
     std::string error;
     if (!qzMakeDirectory(outDir, error) || !openKit(*kit, soundFontFolder, sounds, error) ||
-        !writeSong(*kit, sounds, seed, seconds, outDir, error))
+        !writeSong(*kit, sounds, seed, seconds, outDir, error, timing))
         return fail(error);
     return 0;
 }
