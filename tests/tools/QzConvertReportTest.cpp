@@ -18,6 +18,7 @@ namespace
 
 const std::string cConvert = QZ_CONVERT_PROGRAM;
 const std::string cFit = QZ_FIT_PROGRAM;
+const std::string cDrumgen = QZ_DRUMGEN_PROGRAM;
 const std::string cRecording = QZ_DEMO_RECORDING;
 const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
 
@@ -319,6 +320,74 @@ TEST(QzConvertReport, FittingToolJudgesWhatTheConverterRuns)
         }
         EXPECT_NE(run.err.find(c.said), std::string::npos) << joined(args) << run.err;
     }
+}
+
+// --tempo auto writes the tempo the notes keep and tells it with the first
+// downbeat; generated songs of known tempo, straight and swung, alone and
+// as a session's track.
+TEST(QzConvertReport, TempoAutoWritesTheTempoOfTheNotes)
+{
+    QzTempDir dir;
+    struct Song
+    {
+        std::string tempo;
+        std::string swing;
+        int kit;
+    };
+    const std::vector<Song> songs = {{"137.5", "0.1667", 13}, {"96.4", "0", 17}};
+    for (const Song& song : songs)
+    {
+        const std::string wav = dir.file("song-" + song.tempo + ".wav");
+        const QzRunResult made = runProgram(
+            cDrumgen, {wav, dir.file("truth.csv"), "--kit", std::to_string(song.kit), "--seed", "3",
+                       "--seconds", "12", "--tempo", song.tempo, "--swing", song.swing});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        for (const bool session : {false, true})
+        {
+            const std::string mid = dir.file("song.mid");
+            std::vector<std::string> args = {"-o", mid, "--tempo", "auto", "-q"};
+            if (session)
+                args.insert(args.begin(), {"--track", wav + "=0"});
+            else
+                args.insert(args.begin(), wav);
+            const QzRunResult run = runProgram(cConvert, args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const std::string::size_type at = run.out.find(" at ");
+            ASSERT_NE(at, std::string::npos) << run.out;
+            const double bpm = std::atof(run.out.c_str() + at + 4);
+            EXPECT_NEAR(bpm, std::atof(song.tempo.c_str()), 0.01 * std::atof(song.tempo.c_str()))
+                << run.out;
+            // The song's first bar begins at 0.5 s; of beats 1 and 3, which
+            // only the kicks tell apart, the downbeat told is one.
+            const std::string::size_type downbeatAt = run.out.find("first downbeat at ");
+            ASSERT_NE(downbeatAt, std::string::npos) << run.out;
+            const double twoBeats = 120.0 / std::atof(song.tempo.c_str());
+            const double offBy = std::fmod(
+                std::atof(run.out.c_str() + downbeatAt + 18) - 0.5 + 4.0 * twoBeats, twoBeats);
+            EXPECT_LT(std::min(offBy, twoBeats - offBy), 0.03) << run.out;
+            if (session)
+                continue;
+            QzMidiFile file;
+            std::string error;
+            ASSERT_TRUE(parseMidiFile(readBytes(mid), file, error)) << error;
+            EXPECT_NEAR(60.0e6 / file.tempo, bpm, 0.05) << "the tempo written is the one told";
+        }
+    }
+
+    // Too few notes for a tempo: 120 BPM, or the --tempo given before.
+    const std::string one = dir.file("one.wav");
+    writeMonoFile(one, std::vector<float>(44100, 0.0f));
+    const QzRunResult silent =
+        runProgram(cConvert, {one, "-o", dir.file("one.mid"), "--tempo", "auto", "-q"});
+    ASSERT_EQ(silent.exitCode, 0) << silent.err;
+    EXPECT_NE(silent.out.find(" at 120.0 BPM (too few notes to find a tempo)"), std::string::npos)
+        << silent.out;
+    const QzRunResult typo =
+        runProgram(cConvert, {cRecording, "-o", dir.file("x.mid"), "--tempo", "automatic"});
+    EXPECT_EQ(typo.exitCode, 2);
+    EXPECT_NE(typo.err.find("--tempo needs beats per minute from 4 to 1000 or 'auto'"),
+              std::string::npos)
+        << typo.err;
 }
 
 } // namespace

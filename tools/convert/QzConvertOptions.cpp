@@ -439,8 +439,8 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 continue;
             if (!qzParseNumber(text, bpm) || bpm < cMinTempo || bpm > cMaxTempo)
             {
-                error = "--tempo needs beats per minute from 4 to 1000 or 'auto', got '" + text +
-                        "'";
+                error =
+                    "--tempo needs beats per minute from 4 to 1000 or 'auto', got '" + text + "'";
                 return false;
             }
             parsed.tempoBpm = bpm;

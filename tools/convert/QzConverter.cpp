@@ -679,17 +679,7 @@ private:
     // What --tempo auto found, for the summary.
     std::string tempoText() const
     {
-        if (!options.tempoAuto)
-            return "";
-        char text[128];
-        if (!tempo.found)
-            std::snprintf(text, sizeof(text), " at %.1f BPM (too few notes to find a tempo)",
-                          options.tempoBpm);
-        else
-            std::snprintf(text, sizeof(text),
-                          " at %.1f BPM found from the notes, first downbeat at %.3f s",
-                          tempo.bpm, tempo.firstDownbeatSeconds);
-        return text;
+        return options.tempoAuto ? QzTempoEstimator::summaryText(tempo, options.tempoBpm) : "";
     }
 
     const QzConvertOptions& options;

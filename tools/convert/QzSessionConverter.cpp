@@ -7,6 +7,7 @@
 #include "QzCountText.h"
 #include "QzMidiTracksWriter.h"
 #include "QzOutputFile.h"
+#include "QzTempoEstimator.h"
 #include "QzToolError.h"
 #include "QzTrackConversion.h"
 
@@ -383,8 +384,22 @@ private:
     void write()
     {
         const float sampleRate = tracks.front().conversion.sampleRate;
-        const std::uint32_t tempo =
-            static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
+        // --tempo auto: the tempo of all tracks' notes kept, played together.
+        if (options.tempoAuto)
+        {
+            std::vector<QzTempoEstimator::Note> notes;
+            for (const QzSessionTrack& track : tracks)
+                for (std::size_t e = 0; e < track.conversion.events.size(); ++e)
+                {
+                    const QzTrackConversion::Event& event = track.conversion.events[e];
+                    if (!track.dropped[e] && (event.data[0] & 0xF0) == 0x90 && event.data[2] != 0)
+                        notes.push_back({std::max<std::int64_t>(event.sample, 0) / sampleRate,
+                                         event.data[1] & 0x7F, event.data[2] & 0x7F});
+                }
+            tempoFound = QzTempoEstimator::estimate(notes);
+        }
+        const double bpm = tempoFound.found ? tempoFound.bpm : options.tempoBpm;
+        const std::uint32_t tempo = static_cast<std::uint32_t>(std::lround(60.0e6 / bpm));
         QzMidiTracksWriter midi(tempo);
         std::int64_t longest = 0;
         struct Line
@@ -459,11 +474,15 @@ private:
         }
         const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
         std::fprintf(out,
-                     "%s: %s in %.3f s of audio (%s; %ld dropped as bleed) -> %s, "
+                     "%s: %s in %.3f s of audio (%s; %ld dropped as bleed) -> %s%s, "
                      "%.0fx real time\n",
                      qzCountText(static_cast<long>(tracks.size()), "track").c_str(),
                      qzCountText(total, "note").c_str(), audioSeconds, perTrack.c_str(), dropped,
-                     options.output.c_str(), speed);
+                     options.output.c_str(),
+                     options.tempoAuto
+                         ? QzTempoEstimator::summaryText(tempoFound, options.tempoBpm).c_str()
+                         : "",
+                     speed);
         std::fflush(out);
     }
 
@@ -474,6 +493,7 @@ private:
     std::vector<std::string> leakage;
     double elapsedSeconds = 0.0;
     double audioSeconds = 0.0;
+    QzTempoEstimator::Estimate tempoFound; // of --tempo auto
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 // Pure computation; one thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 class QzTempoEstimator
@@ -45,4 +46,9 @@ public:
 
     // notes in any order.
     static Estimate estimate(const std::vector<Note>& notes);
+
+    // For a summary line: " at 97.3 BPM found from the notes, first
+    // downbeat at 0.512 s", or with the tempo written instead when none was
+    // found.
+    static std::string summaryText(const Estimate& estimate, double writtenBpm);
 };
