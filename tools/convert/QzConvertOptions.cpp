@@ -1,5 +1,6 @@
 #include "QzConvertOptions.h"
 
+#include "QzBatchConverter.h"
 #include "QzNoteOffsets.h"
 #include "QzNumberText.h"
 #include "QzUnitNumber.h"
@@ -53,6 +54,49 @@ bool checkOutputNames(const QzConvertOptions& parsed, std::string& error)
         error = "--csv " + parsed.csvPath + ": the CSV text would get a MIDI file's name (" + csv +
                 "); name it .csv (-o writes the MIDI file), or --force";
         return false;
+    }
+    return true;
+}
+
+// The checks of a batch's command line: what works on one recording only is
+// refused, and every input needs an output name of its own.
+bool checkBatch(QzConvertOptions& parsed, std::string& error)
+{
+    const char* alone = !parsed.tracks.empty()           ? "--track"
+                        : !parsed.csvPath.empty()        ? "--csv (give --csv-dir DIR)"
+                        : !parsed.audioOutPath.empty()   ? "--audio-out"
+                        : !parsed.saveBankPath.empty()   ? "--save-bank"
+                        : !parsed.savePresetPath.empty() ? "--save-preset"
+                        : parsed.listParameters          ? "--list-parameters"
+                                                         : nullptr;
+    if (alone != nullptr)
+    {
+        error = std::string(alone) + " works on one recording, not on several at once";
+        return false;
+    }
+    if (parsed.output.empty() || !qzNamesFolder(parsed.output))
+    {
+        error = parsed.batchInputs.size() > 1
+                    ? "several inputs need a folder for their MIDI files: give -o OUTDIR/"
+                    : "no MIDI file to write: give -o OUTPUT.mid";
+        return false;
+    }
+    std::map<std::string, std::string> named;
+    for (const std::string& input : parsed.batchInputs)
+    {
+        if (input == "-")
+        {
+            error = "standard input ('-') cannot be one of several inputs";
+            return false;
+        }
+        const std::string midi = qzBatchOutputName(parsed.output, input, ".mid");
+        const auto clash = named.emplace(midi, input);
+        if (!clash.second)
+        {
+            error =
+                "'" + clash.first->second + "' and '" + input + "' would both write '" + midi + "'";
+            return false;
+        }
     }
     return true;
 }
@@ -232,12 +276,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         std::string arg = argv[i] != nullptr ? argv[i] : "";
         if (onlyInputsFollow || arg.empty() || arg[0] != '-' || arg == "-")
         {
-            if (!parsed.input.empty())
-            {
-                error = "more than one input file ('" + parsed.input + "' and '" + arg + "')";
-                return false;
-            }
-            parsed.input = arg;
+            parsed.batchInputs.push_back(arg);
             continue;
         }
         if (arg == "--")
@@ -298,6 +337,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         else if (arg == "--csv")
         {
             if (!takeValue(parsed.csvPath))
+                return false;
+        }
+        else if (arg == "--csv-dir")
+        {
+            if (!takeValue(parsed.csvDir))
                 return false;
         }
         else if (arg == "--audio-out")
@@ -537,6 +581,20 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         return false;
     }
 
+    // One input to a MIDI file is a plain conversion; several, or one into a
+    // folder, a batch.
+    if (parsed.batchInputs.size() == 1 && !qzNamesFolder(parsed.output) && parsed.csvDir.empty())
+    {
+        parsed.input = parsed.batchInputs.front();
+        parsed.batchInputs.clear();
+    }
+    if (!parsed.help && !parsed.version && !parsed.batchInputs.empty())
+        return checkBatch(parsed, error) && (options = parsed, true);
+    if (!parsed.help && !parsed.version && !parsed.csvDir.empty())
+    {
+        error = "--csv-dir is for several inputs at once: give them, and -o OUTDIR/";
+        return false;
+    }
     if (!parsed.help && !parsed.version && !checkOutputNames(parsed, error))
         return false;
     if (!parsed.help && !parsed.version && !parsed.tracks.empty())

@@ -19,6 +19,10 @@ struct QzTrackOption
 struct QzConvertOptions
 {
     std::string input;
+    // Several recordings converted at once, each as alone (QzBatchConverter):
+    // the inputs when -o names a folder, or when there are more than one.
+    std::vector<std::string> batchInputs;
+    std::string csvDir; // the batch's CSV files, one per input
     std::string output;
     std::string pluginPath;
     std::string csvPath;

@@ -66,8 +66,10 @@ class QzConverter
 {
 public:
     QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
-                QzTrackConversion* track = nullptr)
-        : options(options), out(out), err(err), shifts(options.shifts), track(track)
+                QzTrackConversion* track = nullptr,
+                std::atomic<std::int64_t>* framesCounted = nullptr)
+        : options(options), out(out), err(err), shifts(options.shifts), track(track),
+          framesCounted(framesCounted)
     {
     }
 
@@ -566,6 +568,9 @@ private:
                     audioWritten += wanted;
                 }
             }
+            if (framesCounted != nullptr)
+                *framesCounted += inputBefore - countedFrames;
+            countedFrames = inputBefore;
             showProgress(inputBefore, false);
         }
         for (std::size_t lane = 0; lane < lanes.size(); ++lane)
@@ -588,6 +593,9 @@ private:
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
+        if (framesCounted != nullptr)
+            *framesCounted += inputFrames - countedFrames;
+        countedFrames = inputFrames;
         showProgress(inputFrames, true);
         elapsedSeconds = progress.elapsedSeconds();
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
@@ -696,6 +704,9 @@ private:
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
     QzTrackConversion* track; // a session's track: its events are kept there
+    // A batch's count of the input frames converted, and this file's share.
+    std::atomic<std::int64_t>* framesCounted;
+    std::int64_t countedFrames = 0;
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.
@@ -725,4 +736,11 @@ void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
 {
     return qzRunTool("qztympora-convert", err, [&] { QzConverter(options, out, err).run(); });
+}
+
+int runConverterCounting(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
+                         std::atomic<std::int64_t>& frames)
+{
+    return qzRunTool("qztympora-convert", err,
+                     [&] { QzConverter(options, out, err, nullptr, &frames).run(); });
 }

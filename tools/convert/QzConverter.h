@@ -5,12 +5,19 @@
 #include "QzConvertOptions.h"
 #include "QzTrackConversion.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 // Returns the exit status: 0 on success, 1 on failure after printing one
 // line to err. Results and listings go to out, progress and the settings
 // report to err.
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err);
+
+// runConverter, adding the input frames converted to frames as it goes (any
+// thread: several conversions may count into one total).
+int runConverterCounting(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
+                         std::atomic<std::int64_t>& frames);
 
 // Converts options.input as one track of a session: the settings as run
 // gives them (with options.programByName, when set, selecting the program
