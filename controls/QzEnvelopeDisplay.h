@@ -25,19 +25,17 @@
 // meanwhile.
 #pragma once
 
-#include "QzDisplaySupport.h"
-#include "QzMultiControl.h"
+#include "QzBandDisplay.h"
 #include "QzOnsetDetector.h"
 #include "QzRingBuffer.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class COffscreenContext;
 class QzTriggerEngine;
 
-class QzEnvelopeDisplay : public QzMultiControl
+class QzEnvelopeDisplay : public QzBandDisplay
 {
 public:
     // plotArea is relative to size's top-left corner; times in seconds
@@ -62,24 +60,14 @@ public:
     void setEnvelopeHistory(const QzRingBuffer<float>* history);
     void setTriggerHistory(const QzRingBuffer<int32_t>* history);
 
-    // The edit gestures name parameterOfTag(tag); without a translation
-    // they name the tag itself, as the stock controls do.
-    void setParameterOfTag(QzParameterOfTag translation)
-    {
-        parameterOfTag = std::move(translation);
-    }
-
     // Recomputes secondsPerSample and the x position of every history entry
     // from the bound band's sample rate and history size. After binding,
     // after a change of the sample rate, never while drawing.
     void updateLayout();
 
     void draw(CDrawContext* context) override;
-    void mouse(CDrawContext* context, CPoint& where) override;
 
-    // The plot in frame coordinates (L, T, R, B) and the mappings onto it.
-    CRect getPlotRect() const;
-    double levelToY(double db) const;
+    // The time axis on the plot.
     double ageToX(double seconds) const;
     // The y pixel of an envelope value: the bottom edge for 0 (and for
     // values without a level: negative or not a number).
@@ -96,20 +84,18 @@ public:
     const QzOnsetDetector& getDetector() const { return detector; }
 
 protected:
+    // Left button: threshold (neither Shift nor Alt) or hysteresis (Shift);
+    // right button: minimum inter-onset time.
+    void trackMouse(long buttons, const CPoint& where) override;
     void readDetector();
     // The drawing steps after the background, on any history reader with
     // getSize, getEnvelope(age) and forEachTrigger(count, visit).
     template <typename Histories> void drawPlot(const Histories& histories);
 
-    CColor curveColour;
-    CColor markerColour;
-    CRect plotArea;
-    uint16_t lineWidth;
     float iotMin, iotMax;
     float thresholdMin, thresholdMax;
     float hysteresisMax;
     float axisTimeMin, axisTimeMax;
-    float axisDbMin, axisDbMax;
     // The detector's settings as last read from the binding.
     QzOnsetDetector detector;
     const QzTriggerEngine* engine = nullptr;
@@ -124,5 +110,4 @@ protected:
     float secondsPerSample = 0.0f;
     int32_t onsetMarkWidth = 0, onsetMarkHalf = 0;
     int32_t releaseMarkWidth = 0, releaseMarkHalf = 0;
-    QzParameterOfTag parameterOfTag;
 };

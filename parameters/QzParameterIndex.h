@@ -1,10 +1,15 @@
-// Numbering of the parameters: 19 per-band kinds, each a group of 24
-// consecutive indices (kind * 24 + band - 1), then the 5 globals.
+// Numbering of the parameters, as the rows of QzParameterRows.h give it: the
+// 19 specified band kinds, each a group of 24 consecutive indices (kind * 24 +
+// band - 1), then the 5 globals; parameters appended later follow them, a
+// band kind again as a group of 24. Each enumerator names the first index of
+// its row (band 1 of a band kind).
 #pragma once
+
+#include "QzParameterRows.h"
 
 #include <cstdint>
 
-constexpr int cNumOfBands = 24;
+// The band kinds before the globals; appended kinds are not counted here.
 constexpr int cNumOfBandParams = 19;
 
 enum QzParameterIndex : std::int32_t
@@ -33,7 +38,15 @@ enum QzParameterIndex : std::int32_t
     par_AudioOutputMode,
     par_MIDIOutputGainFactor,
     par_VelocityScanTime,
-    par_NumOfParams
+    // Appended parameters: the first index of each new row, in the rows'
+    // order (a band kind's next row starts cNumOfBands further on).
+
+    // The parameter count follows the rows.
+    par_NumOfParams = cParameterTable.getParameterCount()
 };
 
-static_assert(par_AudioInputGain == 456 && par_NumOfParams == 461, "parameter numbering");
+static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
+              "the specified parameters keep their indices");
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams) == par_AudioInputGain &&
+                  cParameterTable.groupOf(par_VelocityScanTime) == par_VelocityScanTime,
+              "the rows give the specified numbering");
