@@ -972,13 +972,14 @@ TEST(QzConvertTool, HelpListsEveryOption)
 {
     const QzRunResult run = convert({"--help"});
     ASSERT_EQ(run.exitCode, 0);
-    for (const char* option : {"-o, --output", "--plugin",      "--csv",
-                               "--audio-out",  "--tempo",       "--no-latency-compensation",
-                               "--block-size", "--threads",     "--bank",
-                               "--program",    "--preset",      "--set",
-                               "--save-bank",  "--save-preset", "--list-parameters",
-                               "--quiet",      "--help",        "--version",
-                               "--no-bank",    "Examples:"})
+    for (const char* option : {"-o, --output",     "--plugin",      "--csv",
+                               "--audio-out",      "--tempo",       "--no-latency-compensation",
+                               "--block-size",     "--threads",     "--bank",
+                               "--program",        "--preset",      "--set",
+                               "--save-bank",      "--save-preset", "--list-parameters",
+                               "--quiet",          "--help",        "--version",
+                               "--no-bank",        "--force",       "--csv-dir",
+                               "--tempo BPM|auto", "Examples:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find(QZ_PLUGIN_BINARY), std::string::npos) << "shows the default plug-in";
     EXPECT_NE(run.out.find("shipped drum bank is loaded:\n                           " +

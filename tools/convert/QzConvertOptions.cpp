@@ -156,6 +156,7 @@ std::string convertUsage(const QzToolLocations& defaults)
     const std::string plugin = defaults.pluginPath.empty() ? unknown : defaults.pluginPath;
     const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     return "Usage: qztympora-convert INPUT -o OUTPUT.mid [options]\n"
+           "       qztympora-convert INPUT... -o OUTDIR/ [--csv-dir DIR] [options]\n"
            "       qztympora-convert --track FILE=PROGRAM ... -o OUTPUT.mid [options]\n"
            "       qztympora-convert [settings options] --save-bank FILE.fxb\n"
            "\n"
@@ -170,6 +171,11 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           type 1 with --track)\n"
            "  --csv FILE.csv           also write one line per event: time in seconds,\n"
            "                           sample, on/off, channel, note, velocity\n"
+           "  INPUT... -o OUTDIR/      several recordings (or one into OUTDIR/), each\n"
+           "                           converted as alone into OUTDIR/NAME.mid, as many\n"
+           "                           at once as --threads allows; a summary line each;\n"
+           "                           a file that fails stops no other (exit status 1)\n"
+           "  --csv-dir DIR            with several inputs: DIR/NAME.csv for each\n"
            "  --audio-out FILE.wav     also write the plug-in's audio output (.wav, .aiff,\n"
            "                           .flac, .ogg), compensated like the notes\n"
            "  --tempo BPM|auto         tempo of the MIDI file (default 120); auto finds\n"
@@ -207,7 +213,8 @@ std::string convertUsage(const QzToolLocations& defaults)
            "                           with a share of the bands that send notes (default:\n"
            "                           one per 8 such bands, at most one per core); the\n"
            "                           notes are the same as with 1; with --audio-out one\n"
-           "                           instance runs\n"
+           "                           instance runs; with several inputs, the files\n"
+           "                           converted at once (default: one per core)\n"
            "\n"
            "Plug-in and settings (applied in this order):\n"
            "  --plugin PATH            VST 2 plug-in binary (default:\n"
@@ -254,6 +261,8 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  qztympora-convert drums.wav -o drums.mid\n"
            "  qztympora-convert drums.wav -o drums.mid --bank my.fxb --program 2\n"
            "  qztympora-convert drums.flac -o drums.mid --csv drums.csv --tempo 96\n"
+           "  qztympora-convert drums.wav -o drums.mid --tempo auto\n"
+           "  qztympora-convert session/*.wav -o midi/ --csv-dir notes/\n"
            "  qztympora-convert --track kick.wav=2 --track snare.wav=3 \\\n"
            "                    --track hihat.wav=\"Hi-hat close mic\" -o drums.mid\n"
            "  qztympora-convert drums.wav -o drums.mid --set Trigger1Threshold=-30dB\n"
@@ -581,9 +590,10 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
         return false;
     }
 
-    // One input to a MIDI file is a plain conversion; several, or one into a
-    // folder, a batch.
-    if (parsed.batchInputs.size() == 1 && !qzNamesFolder(parsed.output) && parsed.csvDir.empty())
+    // One input is a plain conversion (whose -o must be a file); several, or
+    // one into OUTDIR/ or with --csv-dir, a batch.
+    const bool intoFolder = !parsed.output.empty() && parsed.output.back() == '/';
+    if (parsed.batchInputs.size() == 1 && !intoFolder && parsed.csvDir.empty())
     {
         parsed.input = parsed.batchInputs.front();
         parsed.batchInputs.clear();
