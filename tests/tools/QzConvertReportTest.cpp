@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -388,6 +390,83 @@ TEST(QzConvertReport, TempoAutoWritesTheTempoOfTheNotes)
     EXPECT_NE(typo.err.find("--tempo needs beats per minute from 4 to 1000 or 'auto'"),
               std::string::npos)
         << typo.err;
+}
+
+// --list-parameters: every parameter once, in full, band by band and then
+// the globals, with its unit and value; --list-programs: the programs with
+// the notes their bands send.
+TEST(QzConvertReport, ListsParametersByBandAndTheProgramsOfTheBank)
+{
+    const QzRunResult listed =
+        runProgram(cConvert, {"--program", "2", "--set", "Trigger1Threshold=-30dB",
+                              "--list-parameters", "-q"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::istringstream lines(listed.out);
+    std::string line;
+    std::getline(lines, line);
+    const std::string::size_type nameAt = line.find("name");
+    const std::string::size_type valueAt = line.find("value");
+    ASSERT_NE(valueAt, std::string::npos) << line;
+    std::vector<std::string> groups;
+    std::vector<int> seen(461, 0);
+    std::map<std::string, std::string> lineOf;
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, 5, "band ") == 0 || line == "globals")
+        {
+            groups.push_back(line);
+            continue;
+        }
+        const int index = std::atoi(line.substr(0, nameAt).c_str());
+        ASSERT_TRUE(index >= 0 && index < 461) << line;
+        ++seen[static_cast<std::size_t>(index)];
+        ASSERT_FALSE(groups.empty()) << line;
+        // A band's parameters are that band's; the globals come last.
+        const std::string expected =
+            index < 456 ? "band " + std::to_string(index % 24 + 1) : std::string("globals");
+        EXPECT_EQ(groups.back(), expected) << line;
+        std::string name = line.substr(nameAt, line.find(' ', nameAt) - nameAt);
+        lineOf[name] = line;
+    }
+    EXPECT_EQ(groups.size(), 25u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 461) << "every parameter once";
+    // Names in full, longer than the 23 characters a host's buffer keeps.
+    ASSERT_EQ(lineOf.count("MIDI10CompanderThreshold"), 1u) << listed.out;
+    EXPECT_EQ(lineOf.count("MIDI10CompanderThreshol"), 0u);
+    EXPECT_EQ(lineOf["Trigger1Threshold"].substr(valueAt), "-30.000");
+    EXPECT_NE(lineOf["Trigger1Threshold"].find(" dB "), std::string::npos);
+    EXPECT_NE(lineOf["Filter1Cutoff"].find(" Hz "), std::string::npos);
+    EXPECT_EQ(lineOf["Drum1MIDINoteNumber"].substr(valueAt), "36") << "the kick close mic's note";
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {{"--list-programs"},
+         {"*     0  \"Drum kit\"               3 bands, notes 36, 38, 42",
+          "      2  \"Kick close mic\"         1 band, note 36",
+          "      5  \"Default\"                1 band, note 35"}},
+        {{"--list-programs", "--program", "Snare close mic"},
+         {"      0  \"Drum kit\"", "*     3  \"Snare close mic\"        1 band, note 38"}},
+        {{"--list-programs", "--set", "Band2State=On"},
+         {"*     0  \"Drum kit\"               3 bands, notes 36, 38, 42"}},
+        {{"--list-programs", "--set", "MIDI2State=Off"},
+         {"*     0  \"Drum kit\"               2 bands, notes 36, 42"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = c.args;
+        args.push_back("-q");
+        const QzRunResult run = runProgram(cConvert, args);
+        ASSERT_EQ(run.exitCode, 0) << joined(args) << run.err;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 17) << run.out;
+        for (const std::string& expected : c.lines)
+            EXPECT_NE(run.out.find("\n" + expected), std::string::npos)
+                << joined(args) << ": " << expected << "\n"
+                << run.out;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -118,21 +119,30 @@ float pulseTrain(long n)
     return pulseTrainAt(cSampleRate, n);
 }
 
-// name -> value text, from --list-parameters.
+// name -> value text, from --list-parameters: the columns where the title
+// line puts them; the lines naming a group (a band, the globals) skipped.
 std::map<std::string, std::string> listedValues(const std::string& listing)
 {
     std::map<std::string, std::string> values;
     std::istringstream lines(listing);
+    std::string titles;
+    std::getline(lines, titles);
+    const std::string::size_type nameAt = titles.find("name");
+    const std::string::size_type unitAt = titles.find("unit");
+    const std::string::size_type valueAt = titles.find("value");
+    EXPECT_TRUE(nameAt != std::string::npos && unitAt > nameAt && valueAt > unitAt) << titles;
+    if (nameAt == std::string::npos || unitAt == std::string::npos || valueAt == std::string::npos)
+        return values;
     std::string line;
-    std::getline(lines, line); // column titles
     while (std::getline(lines, line))
     {
-        if (line.size() < 39)
+        if (line.size() <= valueAt || std::isdigit(static_cast<unsigned char>(line[4])) == 0)
             continue;
-        std::string name = line.substr(7, 24);
+        std::string name = line.substr(nameAt, unitAt - nameAt);
         name.erase(name.find_last_not_of(' ') + 1);
-        values[name] = line.substr(38);
-        values["#" + std::to_string(std::atoi(line.substr(0, 5).c_str()))] = line.substr(38);
+        values[name] = line.substr(valueAt);
+        values["#" + std::to_string(std::atoi(line.substr(0, nameAt).c_str()))] =
+            line.substr(valueAt);
     }
     return values;
 }

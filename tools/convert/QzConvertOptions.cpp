@@ -68,6 +68,7 @@ bool checkBatch(QzConvertOptions& parsed, std::string& error)
                         : !parsed.saveBankPath.empty()   ? "--save-bank"
                         : !parsed.savePresetPath.empty() ? "--save-preset"
                         : parsed.listParameters          ? "--list-parameters"
+                        : parsed.listPrograms            ? "--list-programs"
                                                          : nullptr;
     if (alone != nullptr)
     {
@@ -117,6 +118,7 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
                         : !parsed.presetPath.empty()                         ? "--preset"
                         : !parsed.programName.empty()                        ? "--name"
                         : parsed.listParameters                              ? "--list-parameters"
+                        : parsed.listPrograms                                ? "--list-programs"
                                                                              : nullptr;
     if (alone != nullptr)
     {
@@ -246,8 +248,11 @@ std::string convertUsage(const QzToolLocations& defaults)
            "  --save-bank FILE.fxb     write the resulting state as a VST bank file\n"
            "  --name TEXT              name the current program (after the settings)\n"
            "  --save-preset FILE.fxp   write the current program as a VST program file\n"
-           "  --list-parameters        print index, name, unit and value text of every\n"
-           "                           parameter (after the settings above)\n"
+           "  --list-programs          print every program of the bank: number, name and\n"
+           "                           the notes its bands send (* marks the current one)\n"
+           "  --list-parameters        print index, full name, unit and value text of every\n"
+           "                           parameter, band by band and then the globals\n"
+           "                           (after the settings above)\n"
            "\n"
            "Other:\n"
            "  -q, --quiet              no progress bar and no settings report\n"
@@ -538,6 +543,12 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 return false;
             parsed.force = true;
         }
+        else if (arg == "--list-programs")
+        {
+            if (!noValue())
+                return false;
+            parsed.listPrograms = true;
+        }
         else if (arg == "--list-parameters")
         {
             if (!noValue())
@@ -635,10 +646,11 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
             error = "no input audio file to convert";
             return false;
         }
-        if (parsed.input.empty() && !parsed.listParameters && parsed.saveBankPath.empty() &&
-            parsed.savePresetPath.empty())
+        if (parsed.input.empty() && !parsed.listParameters && !parsed.listPrograms &&
+            parsed.saveBankPath.empty() && parsed.savePresetPath.empty())
         {
-            error = "nothing to do: give an input file, --list-parameters or --save-bank "
+            error = "nothing to do: give an input file, --list-parameters, --list-programs or "
+                    "--save-bank "
                     "(see --help)";
             return false;
         }

@@ -63,6 +63,7 @@ struct QzConvertOptions
     bool bleedRejection = true;
     double bleedMarginDb = 6.0;
     bool listParameters = false;
+    bool listPrograms = false;
     // Writes -o and --csv under names of other formats (an audio file's
     // extension, a CSV as .mid) instead of refusing them.
     bool force = false;

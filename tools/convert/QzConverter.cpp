@@ -104,6 +104,8 @@ public:
             host.setSampleRate(sampleRate);
             settings.warnLoweredCutoffs(sampleRate);
         }
+        if (options.listPrograms)
+            settings.listPrograms(out);
         if (options.listParameters)
             settings.listParameters(out);
         if (!options.saveBankPath.empty())

@@ -33,8 +33,11 @@ public:
     // lies above half the rate (unless quiet).
     void warnLoweredCutoffs(float rate);
 
-    // Index, name, unit and value text of every parameter.
+    // Index, full name, unit and value text of every parameter, band by
+    // band, then the globals.
     void listParameters(std::FILE* out);
+    // Number, name and sending bands' notes of every program.
+    void listPrograms(std::FILE* out);
 
 private:
     VstInt32 findProgram(const std::string& name);
