@@ -50,6 +50,8 @@ for tool in qztympora-convert qztympora-fit; do
     grep -q '^\.SH NAME' <<<"$page" && grep -qF '\-\-plugin' <<<"$page" ||
         fail "the manual page of $tool is not its --help"
     ! grep -qF "$(sed 's/-/\\-/g' <<<"$build")" <<<"$page" || fail "the manual page of $tool names the build folder"
+    bash "$source/tests/install/check-man-page.sh" "$prefix/bin/$tool" \
+        "$prefix/share/man/man1/$tool.1.gz" || fail "the installed manual page of $tool"
 done
 for bank in "$source"/presets/*.fxb; do
     name=${bank##*/}

@@ -52,6 +52,7 @@ struct QzFitOptions
     // another or --no-bank starts from the plug-in's defaults.
     std::string bankPath;
     bool defaultBank = false; // bankPath is the shipped drum bank
+    bool noBank = false;      // --no-bank
     int program = 0;          // the program fitted or evaluated
     std::string programName;
     std::string saveBankPath;
@@ -89,4 +90,10 @@ struct QzFitOptions
 bool parseFitOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                      QzFitOptions& options, std::string& error);
 
+// The text of --help.
 std::string fitUsage(const QzToolLocations& defaults);
+
+// The manual page in roff, the default plug-in shown as given, with further
+// sections after the examples (see QzOptionTable::manPage).
+std::string fitManPage(const QzToolLocations& defaults, const std::string& version,
+                       const std::string& furtherSections);
