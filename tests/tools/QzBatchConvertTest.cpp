@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,40 @@ TEST(QzBatchConvert, AFailingFileStopsNoOther)
     EXPECT_TRUE(fileExists(dir.file("out/song1.mid")));
     EXPECT_FALSE(fileExists(dir.file("out/noise.mid")));
     EXPECT_FALSE(fileExists(dir.file("out/gone.mid")));
+}
+
+// On a terminal one bar counts all files (none of its own for each), and
+// each summary line takes the bar's place.
+TEST(QzBatchConvert, OneProgressBarForAllFiles)
+{
+    const std::string script = "/usr/bin/script";
+    if (!fileExists(script))
+        GTEST_SKIP() << "no " << script << " to give the converter a terminal";
+    QzTempDir dir;
+    ASSERT_EQ(runProgram("/bin/mkdir", {dir.file("in")}).exitCode, 0);
+    const std::vector<std::string> songs = makeSongs(dir, 3);
+    std::string command = cConvert;
+    for (const std::string& song : songs)
+        command += " '" + song + "'";
+    command += " -o '" + dir.file("out/") + "'";
+    const QzRunResult run = runProgram(script, {"-qec", command, "/dev/null"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("] 100%  3 of 3 files"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::regex_search(run.out, std::regex("[0-9.]+ of [0-9.]+ s ")))
+        << "a bar of one file's seconds\n"
+        << run.out;
+    // Only the last bar stays on the screen as a line of its own.
+    EXPECT_EQ(linesOf(run.out, "files\033[K\r\n"), 1) << run.out;
+    // Each summary begins a line, or the bar's line once the bar is erased.
+    for (int k = 0; k < 3; ++k)
+    {
+        const std::string::size_type at = run.out.find("song" + std::to_string(k) + ".wav: ");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        EXPECT_TRUE(at == 0 || run.out[at - 1] == '\n' ||
+                    (at >= 4 && run.out.compare(at - 4, 4, "\r\033[K") == 0))
+            << "the summary in the bar's place\n"
+            << run.out;
+    }
 }
 
 TEST(QzBatchConvert, RefusesWhatCannotBeDoneForSeveralFiles)

@@ -169,7 +169,7 @@ int runBatch(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
         while (shown < finished.size())
         {
             const QzBatchResult& result = results[finished[shown++]];
-            progress.finish();
+            progress.clear();
             std::fputs(result.out.c_str(), out);
             std::fflush(out);
             std::fputs(result.err.c_str(), err);
