@@ -53,7 +53,14 @@ TEST(QzBatchConvert, TwentyFilesAsTwentySingleConversions)
 {
     QzTempDir dir;
     ASSERT_EQ(runProgram("/bin/mkdir", {dir.file("in")}).exitCode, 0);
-    const std::vector<std::string> songs = makeSongs(dir, 20);
+    // Five songs, each under four names: twenty files.
+    std::vector<std::string> songs;
+    for (const std::string& song : makeSongs(dir, 5))
+        for (int copy = 0; copy < 4; ++copy)
+        {
+            songs.push_back(song.substr(0, song.size() - 4) + "-" + std::to_string(copy) + ".wav");
+            writeBytes(songs.back(), readBytes(song));
+        }
     {
         const std::string folder = dir.file("out/");
         std::vector<std::string> args = songs;
@@ -63,7 +70,8 @@ TEST(QzBatchConvert, TwentyFilesAsTwentySingleConversions)
         EXPECT_EQ(linesOf(batch.out, " real time\n"), 20) << batch.out;
         for (std::size_t k = 0; k < songs.size(); ++k)
         {
-            const std::string name = "song" + std::to_string(k);
+            std::string name = songs[k].substr(songs[k].find_last_of('/') + 1);
+            name.resize(name.size() - 4);
             EXPECT_EQ(linesOf(batch.out, name + ".wav: "), 1) << batch.out;
             const QzRunResult single =
                 runProgram(cConvert, {songs[k], "-o", dir.file("single.mid"), "--csv",
