@@ -342,7 +342,7 @@ TEST(QzConvertReport, TempoAutoWritesTheTempoOfTheNotes)
         const std::string wav = dir.file("song-" + song.tempo + ".wav");
         const QzRunResult made = runProgram(
             cDrumgen, {wav, dir.file("truth.csv"), "--kit", std::to_string(song.kit), "--seed", "3",
-                       "--seconds", "9", "--tempo", song.tempo, "--swing", song.swing});
+                       "--seconds", "12", "--tempo", song.tempo, "--swing", song.swing});
         ASSERT_EQ(made.exitCode, 0) << made.err;
         for (const bool session : {false, true})
         {
