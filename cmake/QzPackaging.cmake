@@ -4,7 +4,8 @@
 #                                        P/bin/{qztympora-convert,qztympora-fit},
 #                                        P/share/man/man1/{qztympora-convert,qztympora-fit}.1.gz,
 #                                        P/share/qztympora/presets/*.fxb and *.offsets,
-#                                        P/share/doc/qztympora/{README.md,LICENSE}
+#                                        P/share/doc/qztympora/{README.md,LICENSE},
+#                                        P/share/doc/qztympora/docs/ (the manual)
 #                                        (and, for the Debian package, copyright and
 #                                        changelog.Debian.gz there)
 #                                        (Windows: P/32-bit or P/64-bit/QzTympora.dll,
@@ -69,6 +70,10 @@ if(WIN32)
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
             DESTINATION ${QZ_INSTALL_DOCDIR} COMPONENT doc)
+    # The manual the README links to, beside it as in the source tree.
+    file(GLOB QZ_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/*.md)
+    install(FILES ${QZ_MANUAL_PAGES} ${PROJECT_SOURCE_DIR}/docs/editor-main-page.png
+            DESTINATION ${QZ_INSTALL_DOCDIR}/docs COMPONENT doc)
 endif()
 
 # The Debian package's maintainer, also named in its changelog: the

@@ -3,6 +3,7 @@
 #include "QzAudioReader.h"
 #include "QzConverter.h"
 #include "QzProgressBar.h"
+#include "QzTemporaryFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,8 +135,11 @@ int runBatch(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
     }
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Each file has at most two outputs on their temporary files at once,
+    // which the run's table of temporary files must hold.
     const int workers =
-        std::min(static_cast<int>(inputs.size()), options.threads > 0 ? options.threads : cores);
+        std::min({static_cast<int>(inputs.size()), options.threads > 0 ? options.threads : cores,
+                  QzTemporaryFiles::cMaxFiles / 2});
     std::atomic<std::int64_t> frames{0};
     std::atomic<std::size_t> next{0};
     std::vector<QzBatchResult> results(inputs.size());

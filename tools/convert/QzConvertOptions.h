@@ -39,6 +39,9 @@ struct QzConvertOptions
     // Set when bankPath is the shipped drum bank, loaded because neither
     // --bank nor --no-bank was given.
     bool defaultBank = false;
+    // Set for a session's track, converted on its own: its program comes
+    // from --track FILE=PROGRAM, not from --program.
+    bool fromTrack = false;
     bool noBank = false; // --no-bank: the plug-in's own defaults
 
     int blockSize = 512;

@@ -8,6 +8,7 @@
 
 #include "QzConvertOptions.h"
 #include "QzPluginHost.h"
+#include "QzVstFile.h"
 
 #include <cstdio>
 #include <string>
@@ -41,6 +42,7 @@ public:
 
 private:
     VstInt32 findProgram(const std::string& name);
+    std::string programOption() const;
     void loadBank();
     void loadDefaultBank();
     void loadPreset();
@@ -55,4 +57,8 @@ private:
     std::FILE* err;
     std::vector<std::string> names;
     std::string report; // the lines of the settings report, written by apply
+    // The programs that came from the loaded bank (0 to this minus one);
+    // all of the plug-in's when no bank was loaded.
+    VstInt32 bankPrograms = -1;
+    QzVstFile::Bank bank;
 };

@@ -12,8 +12,10 @@
 #include "QzTrackConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -128,6 +130,7 @@ public:
     void run()
     {
         const auto start = std::chrono::steady_clock::now();
+        checkConverterFiles(options);
         convertAll();
         report();
         write();
@@ -212,6 +215,7 @@ private:
         one.output.clear();
         one.csvPath.clear();
         one.quiet = true;
+        one.fromTrack = true;
         const std::string& program = track.option.program;
         if (std::all_of(program.begin(), program.end(),
                         [](char c) { return c >= '0' && c <= '9'; }) &&
@@ -453,12 +457,14 @@ private:
                               line.event->data[2] & 0x7F, line.track + 1);
                 csv << text;
             }
+            errno = 0;
             csv.close();
             if (!csv)
-                throw QzToolError("cannot write '" + options.csvPath + "'");
+                throw QzToolError(
+                    "cannot write '" + options.csvPath + "'" +
+                    (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
         }
-        midiOutput.commit();
-        csvOutput.commit();
+        QzOutputFile::commitAll({&midiOutput, &csvOutput});
     }
 
     void printSummary()

@@ -6,8 +6,10 @@
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
 #include "QzOptionTable.h"
+#include "QzRunFiles.h"
 #include "QzSongArguments.h"
 #include "QzSongFiles.h"
+#include "QzToolError.h"
 
 #include <cstdio>
 #include <string>
@@ -227,6 +229,17 @@ int main(int argc, char** argv)
     if (options.wavPath.empty() || options.csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
                     "(see --help)");
+    try
+    {
+        QzRunFiles files;
+        files.addOutput(options.wavPath, "the recording");
+        files.addOutput(options.csvPath, "the ground truth");
+        files.check();
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(qzPrintable(failure.what()));
+    }
     if (!options.songMode)
     {
         if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds || options.timed)

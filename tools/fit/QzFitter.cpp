@@ -13,6 +13,7 @@
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzRecording.h"
+#include "QzRunFiles.h"
 #include "QzSessionConverter.h"
 #include "QzSessionJudge.h"
 #include "QzSettingsFile.h"
@@ -41,11 +42,11 @@ public:
     void run()
     {
         for (const QzFitRecording& r : options.train)
-            train.push_back(readRecording(r, options));
+            train.push_back(readRecording(r, options, err));
         for (const QzFitSession& session : options.sessions)
             addSessionTracks(session);
         for (const QzFitRecording& r : options.judge)
-            judge.push_back(readRecording(r, options));
+            judge.push_back(readRecording(r, options, err));
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);
@@ -97,7 +98,7 @@ private:
             if (session.tracks[t].program != std::to_string(options.program))
                 continue;
             train.push_back(
-                readRecording({session.tracks[t].audioPath, session.truthPath}, options));
+                readRecording({session.tracks[t].audioPath, session.truthPath}, options, err));
             if (bleed)
                 train.back().bleed = [bleed, t](int note, const std::vector<double>& seconds)
                 { return bleed->keeps(t, note, seconds); };
@@ -106,7 +107,13 @@ private:
 
     void loadBank(QzPluginHost& host)
     {
-        bankCurrentProgram = QzSettingsFile::loadBank(host, options.bankPath).currentProgram;
+        const bool first = !bankLoaded;
+        bank = QzSettingsFile::loadBank(host, options.bankPath);
+        bankLoaded = true;
+        bankCurrentProgram = bank.currentProgram;
+        const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
+        if (first && !note.empty() && !options.quiet)
+            std::fprintf(err, "%s\n", note.c_str());
     }
 
     void selectProgram(QzPluginHost& host)
@@ -115,6 +122,8 @@ private:
             throw QzToolError("program " + std::to_string(options.program) +
                               " does not exist: the plug-in has programs 0 to " +
                               std::to_string(host.getNumPrograms() - 1));
+        if (bankLoaded)
+            QzSettingsFile::requireBankProgram(bank, host, options.bankPath, options.program);
         host.setProgram(options.program);
     }
 
@@ -286,8 +295,11 @@ private:
                                 &offsetsAtTriggers);
         reportSettings(out, setup.getHost(), layout, fixed, bandNotes, offsets);
         reportSpeed(out, searchPasses, searchAudioSeconds, searchSeconds, instances.size());
+        // The preset, the bank and the offsets beside it appear together or
+        // not at all.
         writeProgram(fixed);
         writeOffsets(notes);
+        QzOutputFile::commitAll({&presetOutput, &bankOutput, &offsetsOutput});
     }
 
     void setScanTime(float normalised)
@@ -344,10 +356,8 @@ private:
     // fit started from, with the fitted program's own in place of its old.
     void writeOffsets(const std::vector<int>& notes)
     {
-        // A bank that went to a pipe or device has no folder to sit in.
-        struct stat status;
-        if (options.saveBankPath.empty() || stat(options.saveBankPath.c_str(), &status) != 0 ||
-            !S_ISREG(status.st_mode))
+        // A bank that goes to a pipe or device has no folder to sit in.
+        if (!bankOutput.isOpen() || bankOutput.isDirect())
             return;
         QzBankCalibration all = startOffsets;
         std::map<int, double>& program = all.offsets[options.program];
@@ -362,8 +372,8 @@ private:
         all.levelsDb[options.program] =
             options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
         const std::string text = formatNoteOffsets(all);
-        QzOutputFile::writeFile(noteOffsetsPathOf(options.saveBankPath),
-                                std::vector<std::uint8_t>(text.begin(), text.end()));
+        offsetsOutput.create(noteOffsetsPathOf(options.saveBankPath));
+        offsetsOutput.write(std::vector<std::uint8_t>(text.begin(), text.end()));
     }
 
     // --evaluate --align: the program's stored offsets, as shifts for the
@@ -456,8 +466,10 @@ private:
             host.setProgramName(options.programName);
 
         if (!options.savePresetPath.empty())
-            QzOutputFile::writeFile(options.savePresetPath,
-                                    QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
+        {
+            presetOutput.create(options.savePresetPath);
+            presetOutput.write(QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
+        }
         if (!options.saveBankPath.empty())
         {
             // The bank loads with the program that was current in the bank
@@ -465,8 +477,8 @@ private:
             host.setProgram(bankCurrentProgram >= 0 && bankCurrentProgram < host.getNumPrograms()
                                 ? bankCurrentProgram
                                 : 0);
-            QzOutputFile::writeFile(options.saveBankPath,
-                                    QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
+            bankOutput.create(options.saveBankPath);
+            bankOutput.write(QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
         }
     }
 
@@ -486,13 +498,52 @@ private:
     std::map<int, double> shifts;   // seconds added to the notes' times
     QzBankCalibration startOffsets; // beside --bank, kept for the other programs
     double velocityWeight = 0.0;    // of the fit's score
+    QzOutputFile presetOutput, bankOutput, offsetsOutput;
+    QzVstFile::Bank bank; // --bank, once loaded
+    bool bankLoaded = false;
 };
 
 } // namespace
 
+void checkFitFiles(const QzFitOptions& options)
+{
+    QzRunFiles files;
+    for (const QzFitRecording& r : options.train)
+    {
+        files.addInput(r.audioPath, "the recording");
+        files.addInput(r.truthPath, "the ground truth");
+    }
+    for (const QzFitRecording& r : options.judge)
+    {
+        files.addInput(r.audioPath, "--judge's recording");
+        files.addInput(r.truthPath, "--judge's ground truth");
+    }
+    for (const QzFitSession& session : options.sessions)
+    {
+        for (const QzFitTrack& track : session.tracks)
+            files.addInput(track.audioPath, "--track");
+        files.addInput(session.truthPath, "the session's ground truth");
+    }
+    files.addInput(options.bankPath, "--bank");
+    if (!options.bankPath.empty())
+        files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
+    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
+    if (!options.saveBankPath.empty())
+        files.addOutput(noteOffsetsPathOf(options.saveBankPath), "the offsets beside --save-bank",
+                        "the offsets beside the bank");
+    files.addOutput(options.savePresetPath, "--save-preset");
+    files.check();
+}
+
 int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
-    if (!options.sessions.empty() && options.evaluate)
-        return qzRunTool("qztympora-fit", err, [&] { judgeSession(options, out); });
-    return qzRunTool("qztympora-fit", err, [&] { QzFitter(options, out, err).run(); });
+    return qzRunTool("qztympora-fit", err,
+                     [&]
+                     {
+                         checkFitFiles(options);
+                         if (!options.sessions.empty() && options.evaluate)
+                             judgeSession(options, out, err);
+                         else
+                             QzFitter(options, out, err).run();
+                     });
 }

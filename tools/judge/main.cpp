@@ -6,6 +6,7 @@
 #include "QzGroundTruth.h"
 #include "QzOptionTable.h"
 #include "QzOutputFile.h"
+#include "QzRunFiles.h"
 #include "QzToolError.h"
 
 #include <sndfile.h>
@@ -51,6 +52,17 @@ bool parseNote(const std::string& text, int& note)
 
 int scalePeak(double peakDb, const std::string& input, const std::string& output)
 {
+    try
+    {
+        QzRunFiles files;
+        files.addInput(input, "the input");
+        files.addOutput(output, "the output");
+        files.check();
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(qzPrintable(failure.what()));
+    }
     SF_INFO info = {};
     SNDFILE* in = sf_open(input.c_str(), SFM_READ, &info);
     if (in == nullptr)
