@@ -2,6 +2,7 @@
 
 #include "QzAudioReader.h"
 #include "QzConverter.h"
+#include "QzCountText.h"
 #include "QzProgressBar.h"
 #include "QzTemporaryFiles.h"
 
@@ -182,14 +183,17 @@ int runBatch(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
         char text[96];
         const double fraction =
             totalFrames > 0 ? std::min(1.0, static_cast<double>(frames) / totalFrames) : -1.0;
-        std::snprintf(text, sizeof(text), "%3d%%  %zu of %zu files",
-                      static_cast<int>(std::max(0.0, fraction) * 100.0), shown, inputs.size());
+        std::snprintf(text, sizeof(text), "%3d%%  %zu of %s",
+                      static_cast<int>(std::max(0.0, fraction) * 100.0), shown,
+                      qzCountText(static_cast<long>(inputs.size()), "file").c_str());
         progress.show(fraction, text, shown == inputs.size());
     }
     hold.unlock();
     for (std::thread& t : threads)
         t.join();
-    if (failed > 0)
+    if (failed > 0 && inputs.size() == 1)
+        std::fprintf(err, "qztympora-convert: the file failed\n");
+    else if (failed > 0)
         std::fprintf(err, "qztympora-convert: %d of %zu files failed; the others are written\n",
                      failed, inputs.size());
     return failed > 0 ? 1 : 0;
