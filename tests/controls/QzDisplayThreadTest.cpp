@@ -126,13 +126,14 @@ TEST(DisplayThreads, SixDisplaysDrawWhileThePluginProcessesAndParametersChange)
     float layoutRate = engine.getSampleRate();
     long idles = 0;
     // Runs for the set time, and on a loaded machine on until the audio
-    // thread has played past a rate change, so the check below does not
-    // depend on how much of the machine the test got (bounded all the same).
+    // thread has played past a rate change and the editor has idled often
+    // enough, so the checks below do not depend on how much of the machine
+    // the test got (bounded all the same).
     const auto limit = end + std::chrono::seconds(60);
     const auto running = [&]
     {
         const auto now = std::chrono::steady_clock::now();
-        return now < end || (blocks.load() <= 500 && now < limit);
+        return now < end || ((blocks.load() <= 500 || idles <= 10) && now < limit);
     };
     while (running())
     {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -281,6 +282,27 @@ const QzOddInput cOddInputs[] = {
      "in.wav=-1: program -1: no program has that name",
      "--program",
      0},
+    {"ConvertNameNotUtf8",
+     false,
+     {"\xFFx\x1B.wav", "-o", "o.mid"},
+     1,
+     "cannot read audio file '\\xFFx\\x1B.wav'",
+     "\xFF",
+     0},
+    {"FitNameWithAnEscape",
+     true,
+     {"in.wav", "t\x1B[2J.csv", "--evaluate"},
+     1,
+     "ground truth 't\\x1B[2J.csv'",
+     "\x1B",
+     0},
+    {"ConvertOptionWithAnEscape",
+     false,
+     {"--x\x1B[31m"},
+     2,
+     "unknown option '--x\\x1B[31m'",
+     "\x1B",
+     0},
     {"ConvertCsvToAFullDevice",
      false,
      {"in.wav", "-o", "o.mid", "--csv", "/dev/full"},
@@ -348,6 +370,25 @@ TEST(QzUserFiles, LeftOutSamplesAndHitsScoreAsTheCleanFiles)
         return result.out.substr(0, result.out.find(" -> "));
     };
     EXPECT_EQ(notes("inf.wav").substr(3), notes("clean.wav").substr(5));
+}
+
+// The judge's scaled copy: its peak where asked, a sample that is no number
+// left out of the peak, so the rest is not scaled to nothing.
+TEST(QzUserFiles, ScaledCopyPeaksWhereAskedDespiteAnInfiniteSample)
+{
+    QzUserFolder folder(cRecording, cGroundTruth, cDrumBank);
+    makeOddFiles(folder, {"clean.wav", "inf.wav"});
+    for (const char* input : {"clean.wav", "inf.wav"})
+    {
+        const QzChildResult result =
+            runIn(folder.path(), cJudge, {"--scale-peak", "-6", input, "scaled.wav"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        float peak = 0.0f;
+        for (float sample : demoSamples(folder.file("scaled.wav")))
+            if (std::isfinite(sample))
+                peak = std::max(peak, std::fabs(sample));
+        EXPECT_NEAR(20.0 * std::log10(peak), -6.0, 1e-4) << input;
+    }
 }
 
 TEST(QzUserFiles, ProgramNameIsCutAtACharacter)

@@ -264,6 +264,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  "is a directory"}),
     [](const testing::TestParamInfo<QzFitFailure>& info) { return std::string(info.param.name); });
 
+// The generator's recording and truth: when the truth cannot be written,
+// the recording does not appear either (the demo and a song alike).
+TEST(QzOutputsTogether, GeneratedRecordingNeedsItsTruth)
+{
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, std::vector<std::string>{"--kit", "0", "--seconds", "3"}})
+    {
+        QzTempDir dir;
+        mkdir(dir.file("truth.csv").c_str(), 0755);
+        std::vector<std::string> args{"song.wav", "truth.csv"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const QzChildResult result = runIn(dir.path(), cDrumgen, args);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find("'truth.csv': it is a directory"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"truth.csv"}) << "nothing else appeared";
+    }
+}
+
 // A WAV header for a stream of mono float samples of unknown length.
 std::vector<std::uint8_t> streamingWavHeader()
 {

@@ -136,15 +136,30 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qztympora-drumgen: %s\n", message.c_str());
+    std::fprintf(stderr, "qztympora-drumgen: %s\n", qzPrintable(message).c_str());
     return 1;
+}
+
+// The recording and its truth appear together or not at all.
+int putInPlace(QzOutputFile& wav, QzOutputFile& csv)
+{
+    try
+    {
+        QzOutputFile::commitAll({&wav, &csv});
+        return 0;
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(failure.what());
+    }
 }
 
 int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint64_t seed)
 {
     const QzDrumRecording recording(seed);
     std::string error;
-    if (!qzWriteSongWav(wavPath, recording.render(), error, true))
+    QzOutputFile wav, csv;
+    if (!qzWriteSongWav(wavPath, recording.render(), error, true, &wav))
         return fail(error);
 
     std::string text = "time_s,sample,instrument,note,level\n";
@@ -157,9 +172,9 @@ int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint6
                       QzDrumRecording::noteFor(hit.instrument), hit.level);
         text += line;
     }
-    if (!qzWriteTextFile(csvPath, text, error))
+    if (!qzWriteTextFile(csvPath, text, error, &csv))
         return fail(error);
-    return 0;
+    return putInPlace(wav, csv);
 }
 
 int writeSet(const std::string& dir)
@@ -238,7 +253,7 @@ int main(int argc, char** argv)
     }
     catch (const QzToolError& failure)
     {
-        return fail(qzPrintable(failure.what()));
+        return fail(failure.what());
     }
     if (!options.songMode)
     {
@@ -256,8 +271,9 @@ int main(int argc, char** argv)
     const QzDrumSong::Groups groups = song.renderGroups();
     const std::vector<float> samples =
         options.stemName.empty() ? song.renderMix(groups) : song.renderStem(groups, microphone);
-    if (!qzWriteSongWav(options.wavPath, samples, error) ||
-        !qzWriteSongTruth(song, options.csvPath, error))
+    QzOutputFile wav, csv;
+    if (!qzWriteSongWav(options.wavPath, samples, error, false, &wav) ||
+        !qzWriteSongTruth(song, options.csvPath, error, &csv))
         return fail(error);
-    return 0;
+    return putInPlace(wav, csv);
 }

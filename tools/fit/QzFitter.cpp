@@ -212,6 +212,15 @@ private:
             stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
             !readNoteOffsets(noteOffsetsPathOf(options.bankPath), startOffsets, error))
             throw QzToolError(error);
+        // The outputs' temporary files are made before the search, so that
+        // one that cannot be written stops the fit before it begins.
+        if (!options.savePresetPath.empty())
+            presetOutput.create(options.savePresetPath);
+        if (!options.saveBankPath.empty())
+            bankOutput.create(options.saveBankPath);
+        // A bank that goes to a pipe or device has no folder for offsets.
+        if (bankOutput.isOpen() && !bankOutput.isDirect())
+            offsetsOutput.create(noteOffsetsPathOf(options.saveBankPath));
 
         // The program's own band for a note, if it has one, is where the
         // search of the note's first band starts.
@@ -356,8 +365,7 @@ private:
     // fit started from, with the fitted program's own in place of its old.
     void writeOffsets(const std::vector<int>& notes)
     {
-        // A bank that goes to a pipe or device has no folder to sit in.
-        if (!bankOutput.isOpen() || bankOutput.isDirect())
+        if (!offsetsOutput.isOpen())
             return;
         QzBankCalibration all = startOffsets;
         std::map<int, double>& program = all.offsets[options.program];
@@ -372,7 +380,6 @@ private:
         all.levelsDb[options.program] =
             options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
         const std::string text = formatNoteOffsets(all);
-        offsetsOutput.create(noteOffsetsPathOf(options.saveBankPath));
         offsetsOutput.write(std::vector<std::uint8_t>(text.begin(), text.end()));
     }
 
@@ -466,10 +473,7 @@ private:
             host.setProgramName(options.programName);
 
         if (!options.savePresetPath.empty())
-        {
-            presetOutput.create(options.savePresetPath);
             presetOutput.write(QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
-        }
         if (!options.saveBankPath.empty())
         {
             // The bank loads with the program that was current in the bank
@@ -477,7 +481,6 @@ private:
             host.setProgram(bankCurrentProgram >= 0 && bankCurrentProgram < host.getNumPrograms()
                                 ? bankCurrentProgram
                                 : 0);
-            bankOutput.create(options.saveBankPath);
             bankOutput.write(QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
         }
     }
