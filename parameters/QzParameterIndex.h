@@ -40,7 +40,14 @@ enum QzParameterIndex : std::int32_t
     par_VelocityScanTime,
     // Appended parameters: the first index of each new row, in the rows'
     // order (a band kind's next row starts cNumOfBands further on).
-
+    // Notes sent on the attack of their hits: how far before its trigger a
+    // hit's rise is looked for, in milliseconds; less than a sample sends
+    // notes at the trigger.
+    par_AttackWindow,
+    // Velocities from the band's loudest level over this many milliseconds
+    // from the hit's rise rather than over the scan window; less than a
+    // sample for the scan window.
+    par_VelocityAttackTime,
     // The parameter count follows the rows.
     par_NumOfParams = cParameterTable.getParameterCount()
 };
@@ -50,3 +57,6 @@ static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
 static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams) == par_AudioInputGain &&
                   cParameterTable.groupOf(par_VelocityScanTime) == par_VelocityScanTime,
               "the rows give the specified numbering");
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_AttackWindow &&
+                  cParameterTable.firstIndexOfRow(cNumOfBandParams + 6) == par_VelocityAttackTime,
+              "the appended rows give their enumerators");

@@ -128,7 +128,7 @@ void QzTympora::setSampleRate(float rate)
 
 void QzTympora::reportDelay(bool tellHost)
 {
-    const VstInt32 delay = static_cast<VstInt32>(engine.getScanLength());
+    const VstInt32 delay = static_cast<VstInt32>(engine.getLatency());
     if (reportedDelay.exchange(delay, std::memory_order_relaxed) == delay)
         return;
     setInitialDelay(delay);
@@ -143,7 +143,7 @@ void QzTympora::setParameter(VstInt32 index, float value)
     const float normalised = engine.normalize(index, engine.getValue(index));
     programValues[curProgram.load(std::memory_order_relaxed)][index].store(
         normalised, std::memory_order_relaxed);
-    if (index == par_VelocityScanTime)
+    if (index == par_VelocityScanTime || index == par_AttackWindow)
         reportDelay(true);
     if (editorLink != nullptr)
         editorLink->setParameter(index, normalised);

@@ -408,7 +408,8 @@ TEST(QzConvertReport, ListsParametersByBandAndTheProgramsOfTheBank)
     const std::string::size_type valueAt = line.find("value");
     ASSERT_NE(valueAt, std::string::npos) << line;
     std::vector<std::string> groups;
-    std::vector<int> seen(461, 0);
+    // The 461 of the plug-in's table and any appended after them.
+    std::map<int, int> seen;
     std::map<std::string, std::string> lineOf;
     while (std::getline(lines, line))
     {
@@ -418,8 +419,8 @@ TEST(QzConvertReport, ListsParametersByBandAndTheProgramsOfTheBank)
             continue;
         }
         const int index = std::atoi(line.substr(0, nameAt).c_str());
-        ASSERT_TRUE(index >= 0 && index < 461) << line;
-        ++seen[static_cast<std::size_t>(index)];
+        ASSERT_TRUE(index >= 0) << line;
+        ++seen[index];
         ASSERT_FALSE(groups.empty()) << line;
         // A band's parameters are that band's; the globals come last.
         const std::string expected =
@@ -429,7 +430,10 @@ TEST(QzConvertReport, ListsParametersByBandAndTheProgramsOfTheBank)
         lineOf[name] = line;
     }
     EXPECT_EQ(groups.size(), 25u);
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 461) << "every parameter once";
+    ASSERT_GE(seen.size(), 461u);
+    EXPECT_EQ(seen.rbegin()->first + 1, static_cast<int>(seen.size())) << "indices 0 to N - 1";
+    for (const auto& count : seen)
+        EXPECT_EQ(count.second, 1) << "parameter " << count.first << " listed once";
     // Names in full, longer than the 23 characters a host's buffer keeps.
     ASSERT_EQ(lineOf.count("MIDI10CompanderThreshold"), 1u) << listed.out;
     EXPECT_EQ(lineOf.count("MIDI10CompanderThreshol"), 0u);

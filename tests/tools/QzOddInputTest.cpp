@@ -71,7 +71,7 @@ void makeOddFiles(const QzUserFolder& folder, const std::vector<std::string>& ar
     // Cut to a tenth: the header still gives the whole length.
     for (const std::string type : {"wav", "aiff", "flac", "ogg"})
     {
-        if (!wanted("cut." + type))
+        if (!wanted("cut." + type) && !(type == "flac" && wanted("short.flac")))
             continue;
         const std::string whole = folder.file("whole." + type);
         writeFloatAudio(whole, samples,
@@ -83,6 +83,13 @@ void makeOddFiles(const QzUserFolder& folder, const std::vector<std::string>& ar
         // An Ogg file cut within its headers, which libsndfile cannot open.
         bytes.resize(type == "ogg" ? 2000 : bytes.size() / 10);
         writeBytes(folder.file("cut." + type), bytes);
+        // A FLAC file without its last bytes: what is there still decodes.
+        if (type == "flac")
+        {
+            bytes = readBytes(whole);
+            bytes.resize(bytes.size() - 100);
+            writeBytes(folder.file("short.flac"), bytes);
+        }
     }
     // Offsets beside a bank: a line of 100 KB with an escape and a NUL.
     if (wanted("odd.fxb"))
@@ -176,6 +183,20 @@ const QzOddInput cOddInputs[] = {
      "",
      0},
     {"ConvertCutFlac", false, {"cut.flac", "-o", "o.mid"}, 1, "cut.flac", "psf_fseek", 0},
+    {"ConvertShortFlac",
+     false,
+     {"short.flac", "-o", "o.mid"},
+     0,
+     "'short.flac' ended early: its header says 9.500 s, it held 8.731 s",
+     "",
+     0},
+    {"FitShortFlac",
+     true,
+     {"short.flac", "truth.csv", "--evaluate", "--bank", "bank.fxb", "--program", "1"},
+     0,
+     "'short.flac' ended early: its header says 9.500 s, it held 8.731 s",
+     "",
+     0},
     {"ConvertCutOgg",
      false,
      {"cut.ogg", "-o", "o.mid"},

@@ -91,7 +91,7 @@ public:
         if (!options.input.empty() && !reader.open(options.input, error))
             throw QzToolError(error);
         if (!options.quiet && !reader.truncationWarning().empty())
-            std::fprintf(err, "warning: %s\n", reader.truncationWarning().c_str());
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.truncationWarning()).c_str());
 
         if (options.pluginPath.empty())
             throw QzToolError("cannot tell where this program lies, so not where the plug-in "
@@ -403,8 +403,11 @@ private:
         openOutputs(outputs, audioFormat, reader.getSampleRate());
 
         calibrateLevel(reader, sampleRate);
-        // The bands of the notes, read before they are shared out.
-        if (options.attack)
+        // The bands of the notes, read before they are shared out. A
+        // plug-in that sends its notes on their attacks itself needs no
+        // search after the fact.
+        searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
+        if (searchAttacks)
             attackBands = qzNoteBands(host, sampleRate);
         if (!options.quiet)
             silentBands = std::make_unique<QzSilentBands>(host, settings, sampleRate);
@@ -476,7 +479,7 @@ private:
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
         for (QzPluginHost* lane : lanes)
             lane->resume();
-        if (options.attack)
+        if (searchAttacks)
             makeRefiner(sampleRate, stretch, block);
         // The output is late by the latency: its first frames precede the
         // first input frame and are dropped.
@@ -524,6 +527,8 @@ private:
         countFrames(feed.getInputFrames());
         showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
         reportNonFinite(feed, reader.getChannels());
+        if (!options.quiet && !reader.shortEndWarning().empty())
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.shortEndWarning()).c_str());
         elapsedSeconds = progress.elapsedSeconds();
         return feed.getInputFrames();
     }
@@ -539,7 +544,7 @@ private:
                      "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
                      "silence\n",
                      static_cast<long long>(nonFinite), static_cast<long long>(samples),
-                     options.input.c_str(), nonFinite == 1 ? "is" : "are");
+                     qzPrintable(options.input).c_str(), nonFinite == 1 ? "is" : "are");
     }
 
     void prepareBuffers(QzRunBuffers& buffers, long stretch, long block) const
@@ -771,6 +776,9 @@ private:
     std::unique_ptr<QzSilentBands> silentBands;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
+    // Whether the notes are moved onto their attacks here: asked for, and
+    // the plug-in does not send them there itself.
+    bool searchAttacks = false;
     QzTrackConversion* track; // a session's track: its events are kept there
     // A batch's count of the input frames converted, and this file's share.
     std::atomic<std::int64_t>* framesCounted;

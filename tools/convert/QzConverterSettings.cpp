@@ -50,7 +50,7 @@ void QzConverterSettings::apply()
     {
         const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
         if (!note.empty())
-            report += note + "\n";
+            report += qzPrintable(note) + "\n";
     }
     if (!options.programByName.empty())
         host.setProgram(findProgram(options.programByName));

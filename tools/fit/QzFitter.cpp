@@ -113,7 +113,7 @@ private:
         bankCurrentProgram = bank.currentProgram;
         const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
         if (first && !note.empty() && !options.quiet)
-            std::fprintf(err, "%s\n", note.c_str());
+            std::fprintf(err, "%s\n", qzPrintable(note).c_str());
     }
 
     void selectProgram(QzPluginHost& host)
@@ -146,6 +146,17 @@ private:
         if (!found)
             throw QzToolError(host.getParameterName(index) + ": " + error);
         return normalised;
+    }
+
+    // A time in seconds for a setting in seconds or milliseconds (its
+    // unit label); 0 is the setting's lowest value exactly, which is off for
+    // the settings in milliseconds.
+    float normalisedForTime(VstInt32 index, double seconds)
+    {
+        if (seconds <= 0.0)
+            return 0.0f;
+        const bool milliseconds = setup.getHost().getParameterLabel(index) == "ms";
+        return normalisedFor(index, milliseconds ? 1000.0 * seconds : seconds);
     }
 
     double realOf(VstInt32 index)
@@ -243,8 +254,17 @@ private:
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
         QzFitSearch searcher(options, train, instances, layout, shifts, fixedValues,
                              velocityWeight);
-        // The search measures velocities as the program will.
+        // The search measures velocities as the program will, and places
+        // the notes as it will.
         setScanTime(setup.getHost().getParameter(layout.scanTime));
+        if (options.attackWindow >= 0.0)
+            setEverywhere(requiredIndex(layout.attackWindow, "--attack-window"),
+                          normalisedForTime(layout.attackWindow, options.attackWindow));
+        else if (layout.attackWindow >= 0)
+            setEverywhere(layout.attackWindow, setup.getHost().getParameter(layout.attackWindow));
+        if (layout.velocityAttackTime >= 0)
+            setEverywhere(layout.velocityAttackTime,
+                          setup.getHost().getParameter(layout.velocityAttackTime));
         const auto start = std::chrono::steady_clock::now();
         // The bands fitted so far, on their own notes, neutral companders.
         QzPassPlan fixed;
@@ -288,6 +308,10 @@ private:
 
         if (!options.scanTimes.empty())
             chooseScanTime(fixed, notes);
+        if (!options.velocityAttackTimes.empty())
+            chooseVelocitySetting(
+                fixed, notes, requiredIndex(layout.velocityAttackTime, "--velocity-attack-times"),
+                options.velocityAttackTimes, "velocity attack time");
 
         // Each band's compander is fitted to its own notes: one pass with
         // every band on a note of its own.
@@ -311,11 +335,70 @@ private:
         QzOutputFile::commitAll({&presetOutput, &bankOutput, &offsetsOutput});
     }
 
-    void setScanTime(float normalised)
+    void setScanTime(float normalised) { setEverywhere(layout.scanTime, normalised); }
+
+    // One setting of the whole program, in every instance and the program.
+    void setEverywhere(VstInt32 index, float normalised)
     {
         for (std::size_t i = 0; i < instances.size(); ++i)
-            instances[i].getHost().setParameter(layout.scanTime, normalised);
-        setup.getHost().setParameter(layout.scanTime, normalised);
+            instances[i].getHost().setParameter(index, normalised);
+        setup.getHost().setParameter(index, normalised);
+    }
+
+    // The index of a setting an option needs; a plug-in without it is
+    // refused with the option's name.
+    static VstInt32 requiredIndex(VstInt32 index, const char* option)
+    {
+        if (index < 0)
+            throw QzToolError(std::string(option) + ": the plug-in has no such setting");
+        return index;
+    }
+
+    // Like the scan time: of the values listed, the one whose velocities
+    // correlate best with the true ones, summed over the notes (the first
+    // of equals).
+    void chooseVelocitySetting(const QzPassPlan& plan, const std::vector<int>& notes,
+                               VstInt32 index, const std::vector<double>& values, const char* title)
+    {
+        std::vector<QzPassPlan> plans(1, plan);
+        double bestScore = 0.0;
+        float best = 0.0f;
+        std::string line = std::string(title) + ":";
+        for (std::size_t t = 0; t < values.size(); ++t)
+        {
+            const float value = normalisedForTime(index, values[t]);
+            setEverywhere(index, value);
+            std::vector<std::vector<QzPassNotes>> results;
+            instances.run(&plans, train, layout, shifts, results);
+            double sum = 0.0;
+            for (int note : notes)
+                sum += velocityCorrelation(results[0], note);
+            char text[64];
+            std::snprintf(text, sizeof(text), "%s%.0f ms r %.3f", t == 0 ? " " : ", ",
+                          1000.0 * values[t], sum / notes.size());
+            line += text;
+            if (t == 0 || sum > bestScore)
+            {
+                bestScore = sum;
+                best = value;
+            }
+        }
+        setEverywhere(index, best);
+        std::fprintf(out, "%s; kept %s %s\n", line.c_str(),
+                     setup.getHost().getParameterDisplay(index).c_str(),
+                     setup.getHost().getParameterLabel(index).c_str());
+    }
+
+    double velocityCorrelation(const std::vector<QzPassNotes>& results, int note) const
+    {
+        std::vector<std::pair<double, double>> velocities;
+        for (std::size_t r = 0; r < train.size(); ++r)
+        {
+            const QzMatchResult m = matchNotes(results[r][static_cast<std::size_t>(note)],
+                                               hitsOf(train[r], note), cLooseTolerance);
+            velocities.insert(velocities.end(), m.velocities.begin(), m.velocities.end());
+        }
+        return correlation(velocities);
     }
 
     // The scan time changes only the velocities: of those listed, the one

@@ -28,7 +28,7 @@ void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool qu
         std::fprintf(err,
                      "ground truth '%s': %zu hit%s given twice (the same note at the same "
                      "time) left out of the score\n",
-                     path.c_str(), truth.duplicates, truth.duplicates == 1 ? "" : "s");
+                     qzPrintable(path).c_str(), truth.duplicates, truth.duplicates == 1 ? "" : "s");
 }
 
 QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err)
@@ -50,7 +50,7 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     if (!reader.open(files.audioPath, error))
         throw QzToolError(error);
     if (!options.quiet && !reader.truncationWarning().empty())
-        std::fprintf(err, "warning: %s\n", reader.truncationWarning().c_str());
+        std::fprintf(err, "warning: %s\n", qzPrintable(reader.truncationWarning()).c_str());
     recording.sampleRate = static_cast<float>(reader.getSampleRate());
     const int channels = reader.getChannels();
     std::size_t nonFinite = 0;
@@ -72,21 +72,24 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
     }
     if (recording.left.empty())
         throw QzToolError("audio file '" + files.audioPath + "' is empty: it holds no samples");
+    if (!options.quiet && !reader.shortEndWarning().empty())
+        std::fprintf(err, "warning: %s\n", qzPrintable(reader.shortEndWarning()).c_str());
     const std::size_t samples = recording.left.size() * (channels > 1 ? 2 : 1);
     if (nonFinite == samples)
         throw QzToolError("audio file '" + files.audioPath +
                           "' holds no numbers: every sample is NaN or infinite");
     if (nonFinite > 0 && !options.quiet)
         std::fprintf(err, "%s: %zu of its %zu samples %s NaN or infinite: taken as silence\n",
-                     files.audioPath.c_str(), nonFinite, samples, nonFinite == 1 ? "is" : "are");
+                     qzPrintable(files.audioPath).c_str(), nonFinite, samples,
+                     nonFinite == 1 ? "is" : "are");
     const double seconds = static_cast<double>(recording.left.size()) / recording.sampleRate;
     const std::size_t late = recording.truth.dropHitsAfter(seconds);
     if (late > 0 && !options.quiet)
         std::fprintf(err,
                      "ground truth '%s': %zu hit%s after the end of '%s' (%.3f s) left out of the "
                      "score\n",
-                     files.truthPath.c_str(), late, late == 1 ? "" : "s", files.audioPath.c_str(),
-                     seconds);
+                     qzPrintable(files.truthPath).c_str(), late, late == 1 ? "" : "s",
+                     qzPrintable(files.audioPath).c_str(), seconds);
     if (recording.truth.countHits() == 0)
         throw QzToolError("ground truth '" + files.truthPath + "' lists no hits within '" +
                           files.audioPath + "'");
@@ -101,7 +104,8 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
             for (float& x : *channel)
                 x *= gain;
     }
-    if (options.attack)
+    // A program that sends its notes on the attacks itself needs no search.
+    if (options.attack && !(options.attackWindow > 0.0))
     {
         const std::int64_t frames = static_cast<std::int64_t>(recording.left.size());
         // The window is given per note: the scan time varies in the search.

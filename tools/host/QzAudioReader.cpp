@@ -105,6 +105,10 @@ void QzAudioReader::findHeaderFrames(int format)
     // (should be M)" (" SSND" in AIFF), M the bytes that are there.
     headerFrames = -1;
     const int major = format & SF_FORMAT_TYPEMASK;
+    // Formats whose header gives the length exactly (others', such as an
+    // MP3's, may be an estimate).
+    exactLength = major == SF_FORMAT_FLAC || major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX ||
+                  major == SF_FORMAT_AIFF || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF &&
         major != SF_FORMAT_RF64 && major != SF_FORMAT_W64)
         return;
@@ -133,6 +137,19 @@ void QzAudioReader::findHeaderFrames(int format)
         }
         return;
     }
+}
+
+std::string QzAudioReader::shortEndWarning() const
+{
+    if (!exactLength || framesAtEnd < 0 || frames <= 0 || framesAtEnd >= frames ||
+        headerFrames >= 0)
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "' ended early: its header says %.3f s, it held %.3f s (read as far as it went)",
+                  static_cast<double>(frames) / sampleRate,
+                  static_cast<double>(framesAtEnd) / sampleRate);
+    return "audio file '" + path + text;
 }
 
 std::string QzAudioReader::truncationWarning() const
@@ -167,6 +184,9 @@ long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
         error = "read error: " + soundFileReason(file);
         return -1;
     }
+    framesRead += got;
+    if (got < maxFrames)
+        framesAtEnd = framesRead;
     // At the end: a file cut while it was read ends early and without an
     // error from libsndfile; its size tells.
     struct stat status;
@@ -204,7 +224,10 @@ bool QzAudioReader::rewind(std::string& error)
     if (seekable)
     {
         if (sf_seek(file, 0, SEEK_SET) == 0)
+        {
+            framesRead = 0;
             return true;
+        }
         error = "cannot read the audio again from its start: the file is damaged or cut short";
         return false;
     }

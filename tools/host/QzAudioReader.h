@@ -27,6 +27,10 @@ public:
     // A WAV or AIFF file whose data ends before its header says is read as
     // far as it goes: then one line saying both lengths, else empty.
     std::string truncationWarning() const;
+    // Once read to its end: a file (a FLAC file cut short) that ended before
+    // the frames its header gave gives one line saying both lengths, else
+    // empty.
+    std::string shortEndWarning() const;
 
     // Reads up to maxFrames interleaved frames into buffer (maxFrames times
     // the channel count floats). Returns the frames read, 0 at the end, or -1
@@ -54,6 +58,11 @@ private:
     // gives when more than it holds (else -1).
     std::int64_t openedBytes = -1;
     std::int64_t headerFrames = -1;
+    // Frames read since the start, and the frames read when the end came
+    // (-1 before it came).
+    std::int64_t framesRead = 0;
+    std::int64_t framesAtEnd = -1;
+    bool exactLength = false;
     int channels = 0;
     int sampleRate = 0;
     std::int64_t frames = 0;
