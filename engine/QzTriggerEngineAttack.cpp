@@ -94,7 +94,7 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
                                    ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
                                                              b % QzHistoryRows::cBands)
                                    : 0;
-        const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
+        const bool midiOn = applied(par_MIDIXState + b) != 0.0f;
         const bool hit = midiOn && r == 1;
         std::uint32_t lead = 0;
         if (hit)
@@ -112,8 +112,8 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
         }
         if (hit)
         {
-            const auto note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
-            const auto channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            const auto note = static_cast<std::uint8_t>(applied(par_DrumXMIDINoteNumber + b));
+            const auto channel = static_cast<std::uint8_t>(applied(par_DrumXMIDIChannel + b));
             const auto velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge, lead));
             if (noteDelay.holdOn(b, onDue, note, channel, velocity))
             {
@@ -170,8 +170,8 @@ void QzTriggerEngine::updateAttackSettings()
 {
     const float fs = getSampleRate();
     // The two settings are in milliseconds; less than a sample is off.
-    attackWindow = windowSamplesFor(applied[par_AttackWindow], fs);
-    velocityFromAttack = windowSamplesFor(applied[par_VelocityAttackTime], fs) > 0;
+    attackWindow = windowSamplesFor(applied(par_AttackWindow), fs);
+    velocityFromAttack = windowSamplesFor(applied(par_VelocityAttackTime), fs) > 0;
     if (fs > 0.0f)
     {
         attackFinder.sampleRate = fs;
@@ -182,6 +182,6 @@ void QzTriggerEngine::updateAttackSettings()
     sectionWarmUp = fs > 0.0f ? scanLengthFor(cSectionWarmUpSeconds, fs) : 0;
     transientRise.sampleRate = attackFinder.sampleRate;
     transientRise.updateCoefficients();
-    attackPeak.lengthSeconds = applied[par_VelocityAttackTime] * 0.001f;
+    attackPeak.lengthSeconds = applied(par_VelocityAttackTime) * 0.001f;
     attackPeak.updateCoefficients();
 }

@@ -357,6 +357,8 @@ TEST_P(QzInterruptedRun, LeavesNoTemporaryFileAndThePreviousOutputs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(temporaries, 3);
+    // Never kill(-1): a failed fork signals no one.
+    ASSERT_GT(child.getPid(), 0);
     ASSERT_EQ(kill(child.getPid(), signal), 0);
     const QzChildResult result = child.wait();
     close(pipeEnds[1]);

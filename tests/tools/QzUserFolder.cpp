@@ -47,6 +47,15 @@ QzChild::QzChild(const std::string& folder, const std::string& program,
     _exit(127);
 }
 
+QzChild::~QzChild()
+{
+    if (pid > 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 QzChildResult QzChild::wait()
 {
     QzChildResult result;

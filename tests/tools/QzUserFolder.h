@@ -20,12 +20,17 @@ struct QzChildResult
 };
 
 // A tool run in folder; input (when not -1) is its standard input, else
-// /dev/null. Started by the constructor, waited for by wait.
+// /dev/null. Started by the constructor, waited for by wait; getPid is 0 or
+// less when it could not be started.
 class QzChild
 {
 public:
     QzChild(const std::string& folder, const std::string& program,
             const std::vector<std::string>& args, int input = -1);
+    // A child not waited for (a test that stopped early) is ended.
+    ~QzChild();
+    QzChild(const QzChild&) = delete;
+    QzChild& operator=(const QzChild&) = delete;
     pid_t getPid() const { return pid; }
     QzChildResult wait();
 

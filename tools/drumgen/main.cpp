@@ -77,7 +77,8 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
                     });
     table.addOption("--kit", "K",
                     "a song on synthesised kit K, 0 to 1000000 (0 sounds\n"
-                    "like the demo, every other number is a kit of its own)",
+                    "like the demo, every other number is a kit of its\n"
+                    "own)",
                     [&parsed](const Values& values, std::string& error)
                     {
                         parsed.songMode = true;
