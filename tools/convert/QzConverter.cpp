@@ -3,8 +3,8 @@
 
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
+#include "QzConversionSummary.h"
 #include "QzConverterSettings.h"
-#include "QzCountText.h"
 #include "QzInputFeed.h"
 #include "QzLaneMerge.h"
 #include "QzLevelCalibration.h"
@@ -39,7 +39,6 @@
 namespace
 {
 
-constexpr int cMidiNotes = 128;
 constexpr float cDefaultSampleRate = 44100.0f;
 // Bands that pay for an instance of their own when converting in parallel.
 constexpr int cBandsPerLane = 8;
@@ -136,7 +135,8 @@ public:
         QzOutputFile::commitAll(
             {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput});
         if (!options.input.empty() && track == nullptr)
-            printSummary();
+            qzPrintConversionSummary(options, noteStream, audioSeconds, elapsedSeconds, tempoText(),
+                                     out, err);
     }
 
 private:
@@ -643,8 +643,7 @@ private:
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
     }
 
-    // A batch's count of the frames converted, up to those of the input so
-    // far.
+    // Adds the input frames converted since the last count to the batch's.
     void countFrames(std::int64_t inputFrames)
     {
         if (framesCounted != nullptr)
@@ -725,38 +724,6 @@ private:
         track->bands = readSendingBands(host, settings);
     }
 
-    void printSummary()
-    {
-        long total = 0;
-        std::string perNote;
-        for (int n = 0; n < cMidiNotes; ++n)
-            if (noteStream.notesOf(n) > 0)
-            {
-                total += noteStream.notesOf(n);
-                perNote += (perNote.empty() ? "" : ", ") + std::string("note ") +
-                           std::to_string(n) + ": " + std::to_string(noteStream.notesOf(n));
-            }
-        const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
-        // An output written to standard output (-o /dev/stdout) keeps it to
-        // itself: the summary goes to standard error then.
-        std::FILE* summary = out;
-        struct stat outStatus;
-        if (fstat(fileno(out), &outStatus) == 0)
-            for (const std::string* path :
-                 {&options.output, &options.csvPath, &options.audioOutPath})
-            {
-                struct stat status;
-                if (!path->empty() && stat(path->c_str(), &status) == 0 &&
-                    status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
-                    summary = err;
-            }
-        std::fprintf(summary, "%s: %s in %.3f s of audio (%s) -> %s%s, %.0fx real time\n",
-                     baseName(options.input).c_str(), qzCountText(total, "note").c_str(),
-                     audioSeconds, perNote.empty() ? "no notes" : perNote.c_str(),
-                     options.output.c_str(), tempoText().c_str(), speed);
-        std::fflush(summary);
-    }
-
     // What --tempo auto found, for the summary.
     std::string tempoText() const
     {
@@ -779,10 +746,9 @@ private:
     // Whether the notes are moved onto their attacks here: asked for, and
     // the plug-in does not send them there itself.
     bool searchAttacks = false;
-    QzTrackConversion* track; // a session's track: its events are kept there
-    // A batch's count of the input frames converted, and this file's share.
-    std::atomic<std::int64_t>* framesCounted;
-    std::int64_t countedFrames = 0;
+    QzTrackConversion* track;                 // a session's track: its events are kept there
+    std::atomic<std::int64_t>* framesCounted; // a batch's frames converted
+    std::int64_t countedFrames = 0;           // this file's share of them
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.
