@@ -62,7 +62,7 @@ std::string joined(const std::vector<std::string>& args)
 
 // --set changes the program that would run without it: the shipped bank's
 // program 0, or the one --program chooses; --no-bank starts from the
-// plug-in's defaults. The settings report names the program.
+// plug-in's defaults. The settings report (--verbose) names the program.
 TEST(QzConvertReport, SetChangesTheProgramThatWouldOtherwiseRun)
 {
     QzTempDir dir;
@@ -96,7 +96,10 @@ TEST(QzConvertReport, SetChangesTheProgramThatWouldOtherwiseRun)
     };
     for (const Case& c : cases)
     {
-        const QzRunResult run = convertDemo(dir, c.args);
+        // The settings report is --verbose's.
+        std::vector<std::string> args = c.args;
+        args.push_back("--verbose");
+        const QzRunResult run = convertDemo(dir, args);
         ASSERT_EQ(run.exitCode, 0) << joined(c.args) << run.err;
         EXPECT_EQ(notesOf(run), c.notes) << joined(c.args);
         EXPECT_NE(run.err.find(c.report), std::string::npos) << joined(c.args) << run.err;

@@ -73,6 +73,9 @@ struct QzConvertOptions
     // extension, a CSV as .mid) instead of refusing them.
     bool force = false;
     bool quiet = false;
+    // The settings report and the level calibration's line on err; without
+    // it a conversion prints its summary line and its warnings only.
+    bool verbose = false;
     bool help = false;
     bool version = false;
 };

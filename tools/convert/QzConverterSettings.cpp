@@ -35,8 +35,8 @@ std::string baseName(const std::string& path)
 
 void QzConverterSettings::apply()
 {
-    // The report is written once everything is applied: a setting that
-    // cannot be used fails with its one line alone.
+    // The report (with --verbose) is written once everything is applied: a
+    // setting that cannot be used fails with its one line alone.
     report.clear();
     if (options.defaultBank)
         loadDefaultBank();
@@ -46,11 +46,11 @@ void QzConverterSettings::apply()
         report += options.defaultBank ? "loaded the shipped drum bank " + options.bankPath +
                                             " (--no-bank for the plug-in's own defaults)\n"
                                       : "loaded bank " + options.bankPath + "\n";
-    if (!options.bankPath.empty())
+    if (!options.bankPath.empty() && !options.quiet)
     {
         const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
         if (!note.empty())
-            report += qzPrintable(note) + "\n";
+            std::fprintf(err, "%s\n", qzPrintable(note).c_str());
     }
     if (!options.programByName.empty())
         host.setProgram(findProgram(options.programByName));
@@ -70,7 +70,7 @@ void QzConverterSettings::apply()
         applySetting(setting);
     if (!options.programName.empty())
         host.setProgramName(options.programName);
-    if (!options.quiet)
+    if (options.verbose && !options.quiet)
         std::fputs(report.c_str(), err);
 }
 

@@ -3,6 +3,7 @@
 // preset to write.
 #pragma once
 
+#include "QzLevelCalibration.h"
 #include "QzToolLocations.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ struct QzFitOptions
     // Every recording heard at the reference level, as the converter has
     // the fitted program hear it (--no-level: at its own level).
     bool levelCalibration = true;
+    // How the level is measured: the windows, or the loudest hits for stems.
+    QzLevelMeasure levelMeasure = QzLevelMeasure::Windows;
     bool align = false; // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
     // The programs to start from: the shipped drum bank unless --bank names
