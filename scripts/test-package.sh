@@ -64,6 +64,8 @@ for library in libsndfile1 libstdc++6 libc6; do
 done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files"
 expected_files=(./usr/bin/qztympora-convert ./usr/bin/qztympora-fit ./usr/lib/vst/QzTympora.so
+    ./usr/lib/lv2/qztympora.lv2/manifest.ttl ./usr/lib/lv2/qztympora.lv2/presets.ttl
+    ./usr/lib/lv2/qztympora.lv2/qztympora.so ./usr/lib/lv2/qztympora.lv2/qztympora.ttl
     ./usr/share/doc/qztympora/LICENSE ./usr/share/doc/qztympora/README.md
     ./usr/share/doc/qztympora/copyright ./usr/share/doc/qztympora/changelog.Debian.gz
     ./usr/share/man/man1/qztympora-convert.1.gz ./usr/share/man/man1/qztympora-fit.1.gz)
@@ -115,6 +117,15 @@ begin "unpack it into a throw-away root"
 root=$work/root
 dpkg -x "$deb" "$root"
 plugin=$root/usr/lib/vst/QzTympora.so
+
+begin "lv2info shows the packaged LV2 plug-in without error or warning"
+scripts/install-packages.sh --no-recommends lilv-utils
+# Only the package's LV2 folder: other bundles on the machine may warn.
+LV2_PATH=$root/usr/lib/lv2 lv2info urn:qztympora:lv2:qztympora >"$work/lv2info.out" 2>"$work/lv2info.err" ||
+    fail "lv2info failed: $(cat "$work/lv2info.err")"
+[ ! -s "$work/lv2info.err" ] || fail "lv2info warns: $(cat "$work/lv2info.err")"
+grep -q '^	Name: *QzTympora$' "$work/lv2info.out" || fail "lv2info does not name the plug-in"
+echo "  $(grep -c '^	Port ' "$work/lv2info.out") ports"
 
 begin "the packaged converter, with no options, gives the drum bank's notes"
 recording=$build/demo/drums.wav
