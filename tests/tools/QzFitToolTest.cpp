@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace
@@ -65,12 +66,16 @@ std::vector<double> tableRow(const std::string& out, int note, const std::string
 std::string knownNotes(const QzTempDir& dir)
 {
     const std::string bank = dir.file("known.fxb");
-    const QzRunResult made =
-        runProgram(cConvert, {"--quiet", "--set", "Filter1Type=Low pass", "--set",
-                              "Filter1Cutoff=90Hz", "--set", "EnvFollower1Attack=1ms", "--set",
-                              "EnvFollower1Release=25ms", "--set", "Trigger1Threshold=-20dB",
-                              "--set", "Trigger1Hysteresis=9dB", "--set", "Drum1MIDINoteNumber=#36",
-                              "--set", "Drum1UseMIDIVelocity=On", "--save-bank", bank});
+    const QzRunResult made = runProgram(cConvert, {"--quiet",     "--no-bank",
+                                                   "--set",       "Filter1Type=Low pass",
+                                                   "--set",       "Filter1Cutoff=90Hz",
+                                                   "--set",       "EnvFollower1Attack=1ms",
+                                                   "--set",       "EnvFollower1Release=25ms",
+                                                   "--set",       "Trigger1Threshold=-20dB",
+                                                   "--set",       "Trigger1Hysteresis=9dB",
+                                                   "--set",       "Drum1MIDINoteNumber=#36",
+                                                   "--set",       "Drum1UseMIDIVelocity=On",
+                                                   "--save-bank", bank});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     const std::string csv = dir.file("known.csv");
     const QzRunResult run = runProgram(
@@ -171,6 +176,45 @@ TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
     const std::string text = readText(second + ".offsets");
     EXPECT_NE(text.find(programZero), std::string::npos) << text;
     EXPECT_NE(text.find("program 1\nlevel -6.0dB\n42 "), std::string::npos) << text;
+
+    // Fitted with its level on the loudest hits, program 1 is the same, and
+    // says at which level the loudest hits of the recording were heard; the
+    // others stay as they were.
+    const std::string third = dir.file("third.fxb");
+    const QzRunResult onHits =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--bank", fitted,
+                               "--program", "1", "--level-on", "hits", "--save-bank", third},
+                              cSmallSearch));
+    ASSERT_EQ(onHits.exitCode, 0) << onHits.err;
+    EXPECT_EQ(readBytes(third), readBytes(second));
+    const std::string hitsText = readText(third + ".offsets");
+    EXPECT_NE(hitsText.find(programZero), std::string::npos) << hitsText;
+    std::smatch level;
+    ASSERT_TRUE(std::regex_search(hitsText, level,
+                                  std::regex("program 1\nlevel ([-+][0-9]+\\.[0-9])dB hits\n42 ")))
+        << hitsText;
+    // The demo's windows, at -5.1 dB, are brought to -6 dB; its loudest hits
+    // stand a few dB above them.
+    const double db = std::stod(level[1].str());
+    EXPECT_GT(db, -6.0) << hitsText;
+    EXPECT_LT(db, 0.0) << hitsText;
+
+    // Judged with --evaluate, the program hears the recording at that level
+    // of its loudest hits, as the converter does: the same table as the fit.
+    const QzRunResult judged = runProgram(
+        cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", third, "--program", "1", "-q"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    EXPECT_EQ(tableRow(judged.out, 42, "fit"), tableRow(onHits.out, 42, "fit")) << judged.out;
+    // Its loudest hits said to be heard 24 dB lower, the recording is turned
+    // down so far that the hi-hat's hits are lost.
+    const std::string quieter = dir.file("quieter.fxb");
+    writeBytes(quieter, readBytes(third));
+    std::ofstream(quieter + ".offsets") << "program 1\nlevel " << db - 24.0 << "dB hits\n";
+    const QzRunResult turnedDown = runProgram(
+        cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", quieter, "--program", "1", "-q"});
+    ASSERT_EQ(turnedDown.exitCode, 0) << turnedDown.err;
+    EXPECT_LT(tableRow(turnedDown.out, 42, "fit")[4], 0.5 * tableRow(onHits.out, 42, "fit")[4])
+        << turnedDown.out;
 }
 
 TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
@@ -189,15 +233,15 @@ TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
         }
     truth.close();
     const std::string one = dir.file("one.fxb");
-    const QzRunResult single = runProgram(
-        cFit,
-        with({cRecording, dir.file("both.csv"), "--note", "36", "--save-bank", one}, cSmallSearch));
+    const QzRunResult single = runProgram(cFit, with({cRecording, dir.file("both.csv"), "--note",
+                                                      "36", "--no-bank", "--save-bank", one},
+                                                     cSmallSearch));
     ASSERT_EQ(single.exitCode, 0) << single.err;
     EXPECT_LT(tableRow(single.out, 36, "fit")[4], 0.9) << single.out;
 
     const std::string two = dir.file("two.fxb");
     const QzRunResult fit = runProgram(cFit, with({cRecording, dir.file("both.csv"), "--note", "36",
-                                                   "--note", "36", "--save-bank", two},
+                                                   "--note", "36", "--no-bank", "--save-bank", two},
                                                   cSmallSearch));
     ASSERT_EQ(fit.exitCode, 0) << fit.err;
     EXPECT_EQ(tableRow(fit.out, 36, "fit")[4], 1.0) << fit.out;
@@ -374,7 +418,9 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, "--note", "36", "--save-bank", out}, 2, "has no ground truth"},
         {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
         {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
-        {{cRecording, cGroundTruth, "--evaluate", "--align"}, 2, "--align uses the note offsets"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align", "--no-bank"},
+         2,
+         "--align uses the note offsets"},
         {{cRecording, cGroundTruth, "--note", "36", "--bank", dir.file("bad.fxb"), "--save-bank",
           out},
          1,
@@ -407,6 +453,9 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
          1,
          "cannot read bank"},
         {{dir.file("none.wav"), cGroundTruth, "--note", "36", "--save-bank", out}, 1, "none.wav"},
+        {{cRecording, cGroundTruth, "--note", "36", "--level-on", "peaks", "--save-bank", out},
+         2,
+         "--level-on needs 'windows' or 'hits', got 'peaks'"},
     };
     for (const auto& c : cases)
     {

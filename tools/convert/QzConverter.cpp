@@ -3,6 +3,7 @@
 
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
+#include "QzConversionSummary.h"
 #include "QzConverterSettings.h"
 #include "QzInputFeed.h"
 #include "QzLaneMerge.h"
@@ -17,6 +18,7 @@
 #include "QzProgressBar.h"
 #include "QzRunFiles.h"
 #include "QzSettingsFile.h"
+#include "QzSilentBands.h"
 #include "QzToolError.h"
 #include "QzWorkerGroup.h"
 
@@ -37,7 +39,6 @@
 namespace
 {
 
-constexpr int cMidiNotes = 128;
 constexpr float cDefaultSampleRate = 44100.0f;
 // Bands that pay for an instance of their own when converting in parallel.
 constexpr int cBandsPerLane = 8;
@@ -72,8 +73,10 @@ class QzConverter
 {
 public:
     QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
-                QzTrackConversion* track = nullptr)
-        : options(options), out(out), err(err), shifts(options.shifts), track(track)
+                QzTrackConversion* track = nullptr,
+                std::atomic<std::int64_t>* framesCounted = nullptr)
+        : options(options), out(out), err(err), shifts(options.shifts), track(track),
+          framesCounted(framesCounted)
     {
     }
 
@@ -113,6 +116,8 @@ public:
             host.setSampleRate(sampleRate);
             settings.warnLoweredCutoffs(sampleRate);
         }
+        if (options.listPrograms)
+            settings.listPrograms(out);
         if (options.listParameters)
             settings.listParameters(out);
         if (!options.saveBankPath.empty())
@@ -121,13 +126,17 @@ public:
             savePreset();
         if (!options.input.empty())
             convert(reader, sampleRate);
+        if (silentBands)
+            silentBands->report([this](int note) { return noteStream.notesOf(note); }, reader,
+                                inputGain, options.pluginPath, err);
         extraHosts.clear();
         host.unload();
 
         QzOutputFile::commitAll(
             {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput});
         if (!options.input.empty() && track == nullptr)
-            printSummary();
+            qzPrintConversionSummary(options, noteStream, audioSeconds, elapsedSeconds, tempoText(),
+                                     out, err);
     }
 
 private:
@@ -157,10 +166,17 @@ private:
                          path.c_str(), program);
     }
 
-    // The level the current program was fitted at, from beside the bank;
-    // a program without one is taken to be fitted at the reference level.
-    // NaN: fitted on recordings at their own levels.
-    double fittingLevelDb()
+    // The level the current program was fitted at, from beside the bank,
+    // and how it is measured; a program without one is taken to be fitted
+    // at the reference level on the windows. NaN: fitted on recordings at
+    // their own levels.
+    struct QzFittingLevel
+    {
+        double db;
+        QzLevelMeasure measure;
+    };
+
+    QzFittingLevel fittingLevel()
     {
         const std::string path =
             options.bankPath.empty() ? std::string() : noteOffsetsPathOf(options.bankPath);
@@ -170,18 +186,22 @@ private:
         const bool present = !path.empty() && stat(path.c_str(), &status) == 0;
         if (present && !readNoteOffsets(path, calibration, error))
             throw QzToolError(error + " (--no-level converts without it)");
-        const auto level = calibration.levelsDb.find(host.getProgram());
+        const int program = host.getProgram();
+        const auto level = calibration.levelsDb.find(program);
         if (level != calibration.levelsDb.end())
-            return level->second;
-        if (!options.quiet)
+            return {level->second, calibration.measureOf(program)};
+        if (reporting())
             std::fprintf(err,
                          "level: %s for program %d: assuming it was fitted at the "
                          "reference level %.1f dB\n",
                          path.empty() ? "no bank gives the fitting level"
                                       : (path + " gives no fitting level").c_str(),
-                         host.getProgram(), QzLevelCalibration::cReferenceLevelDb);
-        return QzLevelCalibration::cReferenceLevelDb;
+                         program, QzLevelCalibration::cReferenceLevelDb);
+        return {QzLevelCalibration::cReferenceLevelDb, QzLevelMeasure::Windows};
     }
+
+    // The settings report and the level's line: only when asked for.
+    bool reporting() const { return options.verbose && !options.quiet; }
 
     // The first pass: the recording's level, and the gain that brings it to
     // the level the program was fitted at.
@@ -189,14 +209,14 @@ private:
     {
         if (!options.levelCalibration)
         {
-            if (!options.quiet)
+            if (reporting())
                 std::fprintf(err, "level: the recording as it is (--no-level)\n");
             return;
         }
-        const double fitted = fittingLevelDb();
-        if (std::isnan(fitted))
+        const QzFittingLevel fitted = fittingLevel();
+        if (std::isnan(fitted.db))
         {
-            if (!options.quiet)
+            if (reporting())
                 std::fprintf(err,
                              "level: the recording as it is: program %d was fitted on "
                              "recordings at their own levels\n",
@@ -234,7 +254,7 @@ private:
         }
         if (!reader.rewind(error))
             throw QzToolError("'" + options.input + "': " + error + " (--no-level reads it once)");
-        if (!meter.heardSound())
+        if (!meter.heardSound(fitted.measure))
         {
             if (!options.quiet)
                 std::fprintf(err, nonFinite == 0 ? "level: the recording is silent: fed as it is\n"
@@ -245,14 +265,16 @@ private:
                                         "are NaN or infinite: fed as it is, those as silence\n");
             return;
         }
-        levelGainDb = meter.gainDbFor(fitted);
+        levelGainDb = meter.gainDbFor(fitted.db, fitted.measure);
         inputGain = qzGainFactor(levelGainDb);
-        if (!options.quiet)
+        if (reporting())
             std::fprintf(err,
-                         "level: the recording's hits at %.1f dB, %s %.1f dB to the %.1f dB "
+                         "level: the recording's %s at %.1f dB, %s %.1f dB to the %.1f dB "
                          "program %d was fitted at%s (--no-level to feed it as it is)\n",
-                         meter.getLevelDb(), levelGainDb >= 0.0 ? "raised by" : "lowered by",
-                         std::fabs(levelGainDb), fitted, host.getProgram(),
+                         fitted.measure == QzLevelMeasure::Hits ? "loudest hits" : "hits",
+                         meter.getLevelDb(fitted.measure),
+                         levelGainDb >= 0.0 ? "raised by" : "lowered by", std::fabs(levelGainDb),
+                         fitted.db, host.getProgram(),
                          std::fabs(levelGainDb) >= QzLevelCalibration::cMaxGainDb
                              ? ", as far as the gain goes"
                              : "");
@@ -400,6 +422,8 @@ private:
         searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
         if (searchAttacks)
             attackBands = qzNoteBands(host, sampleRate);
+        if (!options.quiet)
+            silentBands = std::make_unique<QzSilentBands>(host, settings, sampleRate);
         planLanes(sampleRate);
         const std::int64_t inputFrames = runInstances(reader, sampleRate, outputs);
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
@@ -509,9 +533,11 @@ private:
                 writeAudio(outputs, buffers, first, wanted);
                 audioWritten += std::max<std::int64_t>(wanted, 0);
             }
+            countFrames(inputBefore);
             showProgress(progress, inputBefore, reader.getFrames(), sampleRate, false);
         }
         collectLastEvents(buffers, sampleRate, feed.getInputFrames(), outputs);
+        countFrames(feed.getInputFrames());
         showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
         reportNonFinite(feed, reader.getChannels());
         if (!options.quiet && !reader.shortEndWarning().empty())
@@ -620,10 +646,22 @@ private:
         if (track != nullptr)
             keepTrackEvents(inputFrames);
         else
+        {
+            if (options.tempoAuto)
+                findTempo(*outputs.midi, sampleRate);
             noteStream.write(*outputs.midi, outputs.csvStream, sampleRate);
+        }
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
+    }
+
+    // Adds the input frames converted since the last count to the batch's.
+    void countFrames(std::int64_t inputFrames)
+    {
+        if (framesCounted != nullptr)
+            *framesCounted += inputFrames - countedFrames;
+        countedFrames = inputFrames;
     }
 
     void showProgress(QzProgressBar& progress, std::int64_t frames, std::int64_t totalFrames,
@@ -673,6 +711,15 @@ private:
             throw QzToolError("'" + options.audioOutPath + "': " + error);
     }
 
+    // --tempo auto: the tempo of the notes, written before them.
+    void findTempo(QzMidiFileWriter& midi, float sampleRate)
+    {
+        tempo = QzTempoEstimator::estimate(noteStream.noteOns(sampleRate));
+        if (tempo.found &&
+            !midi.setTempo(static_cast<std::uint32_t>(std::lround(60.0e6 / tempo.bpm))))
+            throw QzToolError("cannot write '" + options.output + "'");
+    }
+
     // A session's track: its events in time order, its program and the
     // filters of the bands that send its notes.
     void keepTrackEvents(std::int64_t inputFrames)
@@ -690,51 +737,31 @@ private:
         track->bands = readSendingBands(host, settings);
     }
 
-    void printSummary()
+    // What --tempo auto found, for the summary.
+    std::string tempoText() const
     {
-        long total = 0;
-        std::string perNote;
-        for (int n = 0; n < cMidiNotes; ++n)
-            if (noteStream.notesOf(n) > 0)
-            {
-                total += noteStream.notesOf(n);
-                perNote += (perNote.empty() ? "" : ", ") + std::string("note ") +
-                           std::to_string(n) + ": " + std::to_string(noteStream.notesOf(n));
-            }
-        const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
-        // An output written to standard output (-o /dev/stdout) keeps it to
-        // itself: the summary goes to standard error then.
-        std::FILE* summary = out;
-        struct stat outStatus;
-        if (fstat(fileno(out), &outStatus) == 0)
-            for (const std::string* path :
-                 {&options.output, &options.csvPath, &options.audioOutPath})
-            {
-                struct stat status;
-                if (!path->empty() && stat(path->c_str(), &status) == 0 &&
-                    status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
-                    summary = err;
-            }
-        std::fprintf(summary, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
-                     baseName(options.input).c_str(), total, audioSeconds,
-                     perNote.empty() ? "no notes" : perNote.c_str(), options.output.c_str(), speed);
-        std::fflush(summary);
+        return options.tempoAuto ? QzTempoEstimator::summaryText(tempo, options.tempoBpm) : "";
     }
 
     const QzConvertOptions& options;
     std::FILE* out;
     std::FILE* err;
+    QzTempoEstimator::Estimate tempo;
     std::map<int, double> shifts; // --shift's, then --align's for other notes
     // The level calibration's gain, applied to every input sample.
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
     std::unique_ptr<QzOnsetRefiner> refiner;
+    // Tells why bands that send notes gave none (not with --quiet).
+    std::unique_ptr<QzSilentBands> silentBands;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
     // Whether the notes are moved onto their attacks here: asked for, and
     // the plug-in does not send them there itself.
     bool searchAttacks = false;
-    QzTrackConversion* track; // a session's track: its events are kept there
+    QzTrackConversion* track;                 // a session's track: its events are kept there
+    std::atomic<std::int64_t>* framesCounted; // a batch's frames converted
+    std::int64_t countedFrames = 0;           // this file's share of them
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.
@@ -775,4 +802,11 @@ void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
 {
     return qzRunTool("qztympora-convert", err, [&] { QzConverter(options, out, err).run(); });
+}
+
+int runConverterCounting(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
+                         std::atomic<std::int64_t>& frames)
+{
+    return qzRunTool("qztympora-convert", err,
+                     [&] { QzConverter(options, out, err, nullptr, &frames).run(); });
 }

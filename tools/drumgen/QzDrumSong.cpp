@@ -296,12 +296,36 @@ QzDrumKit QzDrumKit::make(int number)
     return kit;
 }
 
+void QzDrumSong::keepOneHitPer(QzMicrophone microphone, int bars)
+{
+    const double period = bars * 4.0 * 60.0 / tempoBpm * cFs;
+    const double leadIn = cLeadInSeconds * cFs;
+    long lastPeriod = -1;
+    std::vector<QzSongHit> kept;
+    for (const QzSongHit& hit : hits)
+    {
+        if (microphoneOf(hit.voice) == microphone)
+        {
+            const long at = static_cast<long>(std::floor((hit.sample - leadIn) / period));
+            if (at == lastPeriod)
+                continue;
+            lastPeriod = at;
+        }
+        kept.push_back(hit);
+    }
+    hits = kept;
+}
+
+double QzDrumSong::getFirstDownbeatSeconds() const
+{
+    return cLeadInSeconds;
+}
+
 // Kick, snare and hi-hat grooves with three-tom fills and a crash on every
 // section's downbeat.
-void QzDrumSong::playGroove(QzRandom& r, int bars, double beat)
+void QzDrumSong::playGroove(QzRandom& r, QzHitList& list, int bars, double beat)
 {
     const double bar = 4.0 * beat;
-    QzHitList list(r, hits, cLeadInSeconds, cTimingJitterSeconds);
     auto add = [&list](QzVoice voice, double offsetSeconds, double velocity)
     { list.add(voice, offsetSeconds, velocity); };
 
@@ -392,19 +416,22 @@ void QzDrumSong::playGroove(QzRandom& r, int bars, double beat)
     }
 }
 
-QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds, QzSongStyle style)
+QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
+                       const QzSongTiming& timing, QzSongStyle style)
     : kitNumber(kitNumber), seed(seed), kit(QzDrumKit::make(kitNumber))
 {
     QzRandom r(seed);
     tempoBpm = std::floor(r.uniform(80.0, 160.0));
+    if (timing.tempoBpm > 0.0)
+        tempoBpm = timing.tempoBpm;
     const double beat = 60.0 / tempoBpm;
     const double bar = 4.0 * beat;
     const int bars = std::max(1, static_cast<int>((seconds - cLeadInSeconds - cTailSeconds) / bar));
-    QzHitList list(r, hits, cLeadInSeconds, cTimingJitterSeconds);
+    QzHitList list(r, hits, cLeadInSeconds, cTimingJitterSeconds, beat, timing.swing);
     if (style == QzSongStyle::WholeKit)
         QzKitGroove::play(r, list, bars, beat);
     else
-        playGroove(r, bars, beat);
+        playGroove(r, list, bars, beat);
     // The last bar's crash on the final downbeat.
     list.add(QzVoice::Crash, bars * bar, r.uniform(95.0, 125.0));
     list.add(QzVoice::Kick, bars * bar, r.uniform(105.0, 125.0));

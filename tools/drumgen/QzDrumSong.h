@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QzHitList;
 class QzRandom;
 
 enum class QzVoice
@@ -97,16 +98,29 @@ struct QzDrumKit
     static QzDrumKit make(int number);
 };
 
+// The time of a song: its tempo, drawn from the seed unless given, and its
+// swing, the share of a beat by which every offbeat eighth comes late (and
+// the sixteenths around it with it): 0 is straight, 1/6 puts the offbeat on
+// the third triplet.
+struct QzSongTiming
+{
+    double tempoBpm = 0.0; // 0: drawn from the seed, 80 to 159 BPM
+    double swing = 0.0;
+};
+
 class QzDrumSong
 {
 public:
     static constexpr int cSampleRate = 44100;
 
     QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
+               const QzSongTiming& timing = QzSongTiming(),
                QzSongStyle style = QzSongStyle::Groove);
 
     const QzDrumKit& getKit() const { return kit; }
     double getTempoBpm() const { return tempoBpm; }
+    // Where the first bar begins.
+    double getFirstDownbeatSeconds() const;
     // In time order.
     const std::vector<QzSongHit>& getHits() const { return hits; }
     std::int64_t getLengthFrames() const { return lengthFrames; }
@@ -120,6 +134,11 @@ public:
     // The close microphone's own drum and the bleed of all others.
     std::vector<float> renderStem(const Groups& groups, QzMicrophone microphone) const;
 
+    // Has the drums of one microphone play sparsely: of their hits only the
+    // first of every `bars` bars stays (the other drums play on), as a
+    // tom, a crash or a kick in half time leaves its stem mostly bleed.
+    void keepOneHitPer(QzMicrophone microphone, int bars);
+
     static QzMicrophone microphoneOf(QzVoice voice);
     // General MIDI drum notes: 36, 38, 42, 46, 50, 47, 43, 49; the whole
     // kit's 44, 51, 53, 48, 45, 41.
@@ -132,7 +151,7 @@ public:
     static const char* nameOf(QzMicrophone microphone);
 
 private:
-    void playGroove(QzRandom& r, int bars, double beat);
+    void playGroove(QzRandom& r, QzHitList& list, int bars, double beat);
 
     int kitNumber;
     std::uint64_t seed;

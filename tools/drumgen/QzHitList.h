@@ -14,9 +14,12 @@
 class QzHitList
 {
 public:
+    // swing: the share of a beat by which every offbeat eighth comes late
+    // (0: straight), the sixteenths around it moving with it.
     QzHitList(QzRandom& random, std::vector<QzSongHit>& hits, double leadInSeconds,
-              double jitterSeconds)
-        : random(random), hits(hits), leadInSeconds(leadInSeconds), jitterSeconds(jitterSeconds)
+              double jitterSeconds, double beatSeconds, double swing)
+        : random(random), hits(hits), leadInSeconds(leadInSeconds), jitterSeconds(jitterSeconds),
+          beatSeconds(beatSeconds), swing(swing)
     {
     }
 
@@ -33,8 +36,24 @@ public:
     }
 
 private:
+    // Swing stretches the first half of every beat and shrinks the second.
+    double swung(double offsetSeconds) const
+    {
+        if (swing == 0.0)
+            return offsetSeconds;
+        const double offbeat = 0.5 + swing;
+        const double beats = offsetSeconds / beatSeconds;
+        const double whole = std::floor(beats);
+        const double part = beats - whole;
+        const double moved =
+            part < 0.5 ? part * offbeat / 0.5 : offbeat + (part - 0.5) * (1.0 - offbeat) / 0.5;
+        return (whole + moved) * beatSeconds;
+    }
+
     QzRandom& random;
     std::vector<QzSongHit>& hits;
     double leadInSeconds;
     double jitterSeconds;
+    double beatSeconds;
+    double swing;
 };
