@@ -27,7 +27,7 @@ public:
     void add(QzVoice voice, double offsetSeconds, double velocity)
     {
         const double t =
-            leadInSeconds + offsetSeconds + random.uniform(-jitterSeconds, jitterSeconds);
+            leadInSeconds + swung(offsetSeconds) + random.uniform(-jitterSeconds, jitterSeconds);
         const std::int64_t sample =
             static_cast<std::int64_t>(std::floor(std::max(0.0, t) * QzDrumSong::cSampleRate + 0.5));
         const double played = velocity + random.uniform(-6.0, 6.0);
