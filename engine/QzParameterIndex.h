@@ -1,5 +1,6 @@
 // Numbering of the parameters: 19 per-band kinds, each a group of 24
-// consecutive indices (kind * 24 + band - 1), then the 5 globals.
+// consecutive indices (kind * 24 + band - 1), then the 5 globals, then the
+// band kinds appended later, again a group of 24 each.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,21 @@ enum QzParameterIndex : std::int32_t
     par_AudioOutputMode,
     par_MIDIOutputGainFactor,
     par_VelocityScanTime,
-    par_NumOfParams
+    // The detector extensions, each off at its default.
+    par_RetriggerXDecay,
+    par_RetriggerXDrop = par_RetriggerXDecay + cNumOfBands,
+    par_RearmXRise = par_RetriggerXDrop + cNumOfBands,
+    par_RearmXTime = par_RearmXRise + cNumOfBands,
+    par_CrosstalkXGroup = par_RearmXTime + cNumOfBands,
+    par_CrosstalkXRatio = par_CrosstalkXGroup + cNumOfBands,
+    par_CrosstalkXWindow = par_CrosstalkXRatio + cNumOfBands,
+    par_NumOfParams = par_CrosstalkXWindow + cNumOfBands
 };
 
-static_assert(par_AudioInputGain == 456 && par_NumOfParams == 461, "parameter numbering");
+// The first index after the globals and the band kinds from there on.
+constexpr int cFirstAppendedIndex = par_RetriggerXDecay;
+constexpr int cNumOfAppendedBandKinds = (par_NumOfParams - cFirstAppendedIndex) / cNumOfBands;
+
+static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460 &&
+                  par_RetriggerXDecay == 461,
+              "parameter numbering");

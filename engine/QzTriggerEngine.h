@@ -24,8 +24,10 @@
 #pragma once
 
 #include "QzBandBank.h"
+#include "QzBandTrigger.h"
 #include "QzBiquad.h"
 #include "QzCompander.h"
+#include "QzCrosstalkCancel.h"
 #include "QzEnvelopeFollower.h"
 #include "QzHistoryRows.h"
 #include "QzNoteEvent.h"
@@ -222,6 +224,17 @@ private:
     void applyPending(std::int32_t index, bool always = false);
     void applyBandValue(int kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
+    // The detector extensions of a band: retrigger cancel, re-arm on an
+    // attack (both in its QzBandTrigger) and crosstalk cancel.
+    void applyExtensionValue(std::int32_t index, float real);
+    void updateCrosstalk(int b);
+    // Runs the band's extended trigger in place of the kernel's detector
+    // results while one of its extensions is on.
+    void updateExtendedTrigger(int b);
+    void setExtensionsSampleRate(int b, float fs);
+    // Whether band b's hit, due now (`newestAge` writes before the newest
+    // history entry), is crosstalk of another band of its group.
+    bool isCrosstalk(int b, std::uint32_t newestAge) const;
     void resetNonFiniteBands();
     void updateMixEntry(int b);
     // The section settings of band b for the given parameter values.
@@ -289,6 +302,12 @@ private:
     std::uint8_t noteHolders[cNumOfMidiChannels][cNumOfMidiNotes] = {};
     std::uint32_t scanLength = 0;
     QzCompander companders[cNumOfBands];
+    // The detector extensions. Bit b of extendedBands: band b's detector
+    // results come from bandTriggers[b] (which then keeps its running state)
+    // instead of the kernels' plain detector.
+    QzBandTrigger bandTriggers[cNumOfBands];
+    std::uint32_t extendedBands = 0;
+    QzCrosstalkCancel crosstalk;
 
     // Display readers holding histories, and histories replaced while one
     // did: freed at the next sample-rate change without readers, or with the
@@ -441,10 +460,12 @@ void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t co
 template <typename Change> void QzTriggerEngine::changeDetector(int b, Change change)
 {
     QzOnsetDetector d = detectors[b];
-    d.countdown = bank.getCountdown(b);
-    d.armed = bank.isArmed(b);
+    const bool extended = (extendedBands >> b & 1) != 0;
+    d.countdown = extended ? bandTriggers[b].countdown : bank.getCountdown(b);
+    d.armed = extended ? bandTriggers[b].armed : bank.isArmed(b);
     change(d);
     detectors[b] = d;
+    bandTriggers[b].setDetectorState(d.countdown, d.armed);
     bank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
 }

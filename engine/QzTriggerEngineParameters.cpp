@@ -4,6 +4,7 @@
 #include "QzTriggerEngine.h"
 
 #include "QzDecibels.h"
+#include "QzSampleCount.h"
 
 #include <cmath>
 #include <cstddef>
@@ -53,7 +54,19 @@ const BandKind cBandKinds[cNumOfBandParams] = {
     {"Band%iState", "", 0.0f, 1.0f, 0.0f, 1.0f, integer},
 };
 
-const QzParameter cGlobals[par_NumOfParams - par_AudioInputGain] = {
+// Appended after the globals; each extension is off at its default (a decay
+// rate of 0, a rise of 0 dB, group 0).
+const BandKind cAppendedBandKinds[cNumOfAppendedBandKinds] = {
+    {"Retrigger%iDecay", "dB/s", 0.0f, 1000.0f, 0.0f, 0.0f, lin},
+    {"Retrigger%iDrop", "dB", 0.0f, 48.0f, 12.0f, 12.0f, lin},
+    {"Rearm%iRise", "dB", 0.0f, 24.0f, 0.0f, 0.0f, lin},
+    {"Rearm%iTime", "s", 0.001f, 0.1f, 0.01f, 0.01f, log},
+    {"Crosstalk%iGroup", "", 0.0f, 8.0f, 0.0f, 0.0f, integer},
+    {"Crosstalk%iRatio", "dB", -24.0f, 48.0f, 12.0f, 12.0f, lin},
+    {"Crosstalk%iWindow", "s", 0.001f, 0.1f, 0.01f, 0.01f, log},
+};
+
+const QzParameter cGlobals[cFirstAppendedIndex - par_AudioInputGain] = {
     {-24.0f, 12.0f, 0.0f, "AudioInputGain", "dB", lin},
     {-24.0f, 12.0f, 0.0f, "AudioOutputGain", "dB", lin},
     {0.0f, 2.0f, 2.0f, "AudioOutputMode", "", integer},
@@ -79,8 +92,19 @@ void QzTriggerEngine::buildParameterTable()
                 QzParameter(k.minimum, k.maximum, defaultValue, name, k.unit, k.mapping);
         }
     }
-    for (int i = par_AudioInputGain; i < par_NumOfParams; ++i)
+    for (int i = par_AudioInputGain; i < cFirstAppendedIndex; ++i)
         parameters[i] = cGlobals[i - par_AudioInputGain];
+    for (int kind = 0; kind < cNumOfAppendedBandKinds; ++kind)
+    {
+        const BandKind& k = cAppendedBandKinds[kind];
+        for (int band = 1; band <= cNumOfBands; ++band)
+        {
+            char name[QzParameter::cNameSize];
+            std::snprintf(name, sizeof(name), k.namePattern, band);
+            parameters[cFirstAppendedIndex + kind * cNumOfBands + band - 1] =
+                QzParameter(k.minimum, k.maximum, k.defaultValue, name, k.unit, k.mapping);
+        }
+    }
     for (int i = 0; i < par_NumOfParams; ++i)
     {
         values[i].store(parameters[i].defaultValue, std::memory_order_relaxed);
@@ -100,6 +124,75 @@ void QzTriggerEngine::loadBandCoefficients(int b)
                                  followers[b].releaseCoefficient);
     bank.setDetectorLevels(b, detectors[b].triggerLevel, detectors[b].rearmLevel,
                            detectors[b].minimumSamples);
+    bandTriggers[b].setLevels(detectors[b].triggerLevel, detectors[b].rearmLevel,
+                              detectors[b].minimumSamples);
+}
+
+void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
+{
+    const int b = (index - cFirstAppendedIndex) % cNumOfBands;
+    const std::int32_t first = index - b;
+    QzBandTrigger& t = bandTriggers[b];
+    switch (first)
+    {
+    case par_RetriggerXDecay:
+        t.retrigger.decayDecibelsPerSecond = real;
+        t.retrigger.updateCoefficients();
+        break;
+    case par_RetriggerXDrop:
+        t.retrigger.dropDecibels = real;
+        t.retrigger.updateCoefficients();
+        break;
+    case par_RearmXRise:
+        t.attack.riseDecibels = real;
+        t.attack.updateCoefficients();
+        break;
+    case par_RearmXTime:
+        t.attack.riseSeconds = real;
+        t.attack.updateCoefficients();
+        break;
+    default:
+        updateCrosstalk(b);
+        return;
+    }
+    updateExtendedTrigger(b);
+}
+
+void QzTriggerEngine::updateCrosstalk(int b)
+{
+    const double windowSamples =
+        static_cast<double>(applied[par_CrosstalkXWindow + b]) * getSampleRate();
+    crosstalk.setBand(b, static_cast<std::int32_t>(applied[par_CrosstalkXGroup + b]),
+                      applied[par_CrosstalkXRatio + b], qzTruncatedCount(windowSamples));
+}
+
+void QzTriggerEngine::updateExtendedTrigger(int b)
+{
+    const std::uint32_t bit = std::uint32_t(1) << b;
+    const bool wasOn = (extendedBands & bit) != 0;
+    QzBandTrigger& t = bandTriggers[b];
+    if (t.isOn() && !wasOn)
+    {
+        // The extended trigger goes on from the plain detector's state...
+        t.setDetectorState(bank.getCountdown(b), bank.isArmed(b));
+        extendedBands |= bit;
+    }
+    else if (!t.isOn() && wasOn)
+    {
+        // ...and hands its own back.
+        bank.setDetectorState(b, t.countdown, t.armed);
+        extendedBands &= ~bit;
+    }
+}
+
+void QzTriggerEngine::setExtensionsSampleRate(int b, float fs)
+{
+    QzBandTrigger& t = bandTriggers[b];
+    t.retrigger.sampleRate = fs;
+    t.retrigger.updateCoefficients();
+    t.attack.sampleRate = fs;
+    t.attack.updateCoefficients();
+    updateCrosstalk(b);
 }
 
 void QzTriggerEngine::setParameter(std::int32_t index, float normalised,

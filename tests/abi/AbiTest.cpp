@@ -113,7 +113,8 @@ TEST_F(LoadedPlugin, AnswersItsIdentityThroughTheDispatcher)
     EXPECT_EQ(e->magic, vstFourCC('V', 's', 't', 'P'));
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    EXPECT_EQ(e->numParams, 461);
+    // The 461 original parameters and seven band kinds appended after them.
+    EXPECT_EQ(e->numParams, 461 + 7 * 24);
     EXPECT_EQ(e->numPrograms, 16);
     EXPECT_EQ(e->uniqueID, vstFourCC('Q', 'Z', 'Y', 'M'));
     EXPECT_NE(e->flags & effFlagsCanReplacing, 0);

@@ -98,7 +98,7 @@ T.check (Session:save_state ("", false, false, false, false, false) == 0, "Ardou
 qz, vst = nil, nil
 T.close_session ()
 local saved, program = T.session_chunk (T.read_file (T.session_file ()))
-T.check (#saved == 48488, "Ardour saved a chunk of %d bytes, expected a bank of 48488", #saved)
+T.check (#saved == 65960, "Ardour saved a chunk of %d bytes, expected a bank of 65960", #saved)
 T.check (program == 0, "Ardour saved current program %d, expected 0", program)
 T.check (T.chunk_program_name (saved, 0) == renamed, "the saved chunk names program 0 '%s', expected '%s'",
 	T.chunk_program_name (saved, 0), renamed)

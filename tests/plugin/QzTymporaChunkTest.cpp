@@ -14,6 +14,19 @@
 namespace
 {
 
+// A bank: the header, the ID table, 16 programs of a name and the values,
+// and an assignment record per parameter; a preset: the header, the ID
+// table, one program.
+constexpr std::size_t cBankChunkSize = QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
+                                       16 * (QzSettingsChunk::cProgramNameFieldSize +
+                                             4 * par_NumOfParams) +
+                                       QzSettingsChunk::cAssignmentRecordSize * par_NumOfParams;
+constexpr std::size_t cPresetChunkSize = QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
+                                         QzSettingsChunk::cProgramNameFieldSize +
+                                         4 * par_NumOfParams;
+static_assert(par_NumOfParams != 461 || (cBankChunkSize == 48488 && cPresetChunkSize == 3752),
+              "the sizes of the original layout");
+
 std::vector<unsigned char> chunkOf(QzTympora& plugin, bool isPreset)
 {
     void* data = nullptr;
@@ -37,7 +50,7 @@ TEST(PluginChunk, BankRoundTripRestoresProgramsNamesAndAssignments)
     source.getSettings()->assign(par_TriggerXThreshold, QzSettingsChunk::cEventTypeController, 0, 7,
                                  0, 0, 0, 0, 0.0f, 0.0f);
     const std::vector<unsigned char> bank = chunkOf(source, false);
-    EXPECT_EQ(bank.size(), 48488u);
+    EXPECT_EQ(bank.size(), cBankChunkSize);
     EXPECT_EQ(source.getProgram(), 7);
 
     QzTympora target(&FakeHost::callback);
@@ -63,7 +76,7 @@ TEST(PluginChunk, RefusesAForeignOrTruncatedChunkAndKeepsEverything)
     QzTympora plugin(&FakeHost::callback);
     plugin.setParameter(par_DrumXMIDINoteNumber, 40.0f / 127.0f);
     std::vector<unsigned char> preset = chunkOf(plugin, true);
-    EXPECT_EQ(preset.size(), 3752u);
+    EXPECT_EQ(preset.size(), cPresetChunkSize);
     const std::vector<unsigned char> before = chunkOf(plugin, false);
 
     std::vector<unsigned char> foreign = preset;
@@ -200,7 +213,7 @@ TEST(PluginChunk, BankSaveReadsTheProgramStoreAndWritesWhatSelectingWrote)
     const int ioChangedBySave = host.ioChangedCalls - ioChanged;
     const std::vector<unsigned char> expected = programRecordsBySelecting(selected);
     const std::size_t programArea = 32 + 4 * par_NumOfParams;
-    ASSERT_EQ(bank.size(), 48488u);
+    ASSERT_EQ(bank.size(), cBankChunkSize);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bank.begin() + programArea));
 
     // Nothing of the running plug-in changed.

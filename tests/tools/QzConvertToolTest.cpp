@@ -684,22 +684,25 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 
     const std::vector<std::uint8_t> bytes = readBytes(bank);
-    ASSERT_EQ(bytes.size(), 160u + 48488u);
+    // The chunk: a header of 32 bytes, an ID table, 16 programs and an
+    // assignment record of 36 bytes per parameter.
+    const std::size_t count = 461 + 7 * 24;
+    ASSERT_EQ(bytes.size(), 160u + 32u + 4 * count + 16 * (32 + 4 * count) + 36 * count);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FBCh");
     EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "QZYM");
     EXPECT_EQ(bytes[31], 3) << "program 3 was current";
     // The chunk after the 160-byte bank header: its ID table, then program
-    // records of a 32-byte name and 461 values; program 3 carries the name.
-    const std::size_t record = 32 + 4 * 461;
-    const std::size_t nameAt = 160 + 32 + 4 * 461 + 3 * record;
+    // records of a 32-byte name and the values; program 3 carries the name.
+    const std::size_t record = 32 + 4 * count;
+    const std::size_t nameAt = 160 + 32 + 4 * count + 3 * record;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt)), "Mine");
     // Program 2 is the plug-in's own: the shipped bank's program 1.
     const std::vector<std::uint8_t> shipped = readBytes(cDrumBank);
     ASSERT_EQ(shipped.size(), bytes.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt - record)),
               std::string(reinterpret_cast<const char*>(shipped.data() + nameAt - 2 * record)));
-    EXPECT_EQ(readBytes(preset).size(), 60u + 3752u);
+    EXPECT_EQ(readBytes(preset).size(), 60u + 32u + 4 * count + 32 + 4 * count);
 
     struct Expectation
     {
