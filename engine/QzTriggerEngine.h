@@ -158,10 +158,13 @@ public:
     // computes its coefficients; its running state and response grid stay.
     // readDetector sets the detector's settings (rate, threshold,
     // hysteresis, minimum time and the levels). Bands outside 0..23 give an
-    // idle section and detector. The histories are read through
+    // idle section, detector and level. The histories are read through
     // QzHistoryView.
     void readFilter(int b, QzBiquad& section) const;
     void readDetector(int b, QzOnsetDetector& detector) const;
+    // The settings of the band's retrigger cancel (rate, drop, sample rate),
+    // idle, so that a display can retrace the level over the histories.
+    void readDecayingLevel(int b, QzDecayingLevel& level) const;
 
     // The audio side of band b (0..23) as it stands, settings and running
     // state: for tests and tools, never concurrently with processing.

@@ -40,6 +40,22 @@ void QzTriggerEngine::readDetector(int b, QzOnsetDetector& detector) const
     detector.setMinimumTime(values[par_TriggerXMinimumIOT + b].load(std::memory_order_relaxed));
 }
 
+void QzTriggerEngine::readDecayingLevel(int b, QzDecayingLevel& level) const
+{
+    if (!isValidBand(b))
+    {
+        level = QzDecayingLevel();
+        return;
+    }
+    const float fs = getSampleRate();
+    if (fs > 0.0f)
+        level.sampleRate = fs;
+    level.decayDecibelsPerSecond = values[par_RetriggerXDecay + b].load(std::memory_order_relaxed);
+    level.dropDecibels = values[par_RetriggerXDrop + b].load(std::memory_order_relaxed);
+    level.updateCoefficients();
+    level.reset();
+}
+
 QzBiquad QzTriggerEngine::getBandFilter(int b) const
 {
     if (!isValidBand(b))
