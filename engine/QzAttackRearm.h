@@ -33,6 +33,8 @@ public:
     }
     float getSlowLevel() const { return slow; }
     void reset() { slow = 0.0f; }
+    // The running state, for a bank that computes it elsewhere.
+    void setSlowLevel(float value) { slow = value; }
 
     float sampleRate = 44100.0f;
     float riseDecibels = 0.0f; // 0: off

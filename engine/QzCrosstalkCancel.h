@@ -37,13 +37,32 @@ public:
     // Bit b: band b is in a group.
     std::uint32_t getGroupedBands() const { return grouped; }
 
+    // What one sample's decisions found of the other bands: each band's
+    // earliest hit in a window and its loudness from there on, kept for the
+    // other bands due on the same sample with the same window (a drum hit
+    // that several bands hear is decided once per band, not once per pair).
+    // Empty when made; valid for one newestAge and scanLength.
+    struct Memo
+    {
+        std::uint32_t known = 0; // bit c: the entries of band c hold
+        std::uint32_t window[cNumOfBands];
+        float peak[cNumOfBands]; // negative: no hit in the window
+    };
+
     // Whether band b's hit, `scanLength` writes older than `newestAge` in
     // the histories, is crosstalk of a band of `bandsOn` in its group.
     // History answers envelope(band, age), trigger(band, age) and size(); it
     // is read only at ages newestAge and older, within its size.
     template <typename History>
     bool isCrosstalk(int b, const History& history, std::uint32_t newestAge,
-                     std::uint32_t scanLength, std::uint32_t bandsOn) const;
+                     std::uint32_t scanLength, std::uint32_t bandsOn) const
+    {
+        Memo memo;
+        return isCrosstalk(b, history, newestAge, scanLength, bandsOn, memo);
+    }
+    template <typename History>
+    bool isCrosstalk(int b, const History& history, std::uint32_t newestAge,
+                     std::uint32_t scanLength, std::uint32_t bandsOn, Memo& memo) const;
 
 private:
     template <typename History>
@@ -68,7 +87,8 @@ private:
 
 template <typename History>
 bool QzCrosstalkCancel::isCrosstalk(int b, const History& history, std::uint32_t newestAge,
-                                    std::uint32_t scanLength, std::uint32_t bandsOn) const
+                                    std::uint32_t scanLength, std::uint32_t bandsOn,
+                                    Memo& memo) const
 {
     const std::int32_t group = groups[b];
     const std::uint32_t size = history.size();
@@ -86,17 +106,26 @@ bool QzCrosstalkCancel::isCrosstalk(int b, const History& history, std::uint32_t
         const int c = __builtin_ctz(rest);
         if (groups[c] != group)
             continue;
-        // The other band's earliest hit in the window, and its loudness from
-        // there on.
-        for (std::uint32_t age = oldest + 1; age-- > youngest;)
+        const std::uint32_t bit = std::uint32_t(1) << c;
+        if ((memo.known & bit) == 0 || memo.window[c] != window)
         {
-            if (history.trigger(c, age) == 1)
+            // The other band's earliest hit in the window, and its loudness
+            // from there on.
+            float peak = -1.0f;
+            for (std::uint32_t age = oldest + 1; age-- > youngest;)
             {
-                if (peakOf(history, c, newestAge, age) >= needed)
-                    return true;
-                break;
+                if (history.trigger(c, age) == 1)
+                {
+                    peak = peakOf(history, c, newestAge, age);
+                    break;
+                }
             }
+            memo.known |= bit;
+            memo.window[c] = window;
+            memo.peak[c] = peak;
         }
+        if (memo.peak[c] >= 0.0f && memo.peak[c] >= needed)
+            return true;
     }
     return false;
 }

@@ -46,6 +46,8 @@ public:
             level = decayed >= floorLevel ? decayed : 0.0f;
     }
     void reset() { level = 0.0f; }
+    // The running state, for a bank that computes it elsewhere.
+    void setLevel(float value) { level = value; }
 
     float sampleRate = 44100.0f;
     float dropDecibels = 12.0f;          // below the hit's peak, 0 or more

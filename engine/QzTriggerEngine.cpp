@@ -183,12 +183,8 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
     QzBandBank::Outputs* const outputs = bank.outputs;
     // Bands with a detector extension on take their results from it.
-    for (std::uint32_t rest = extendedBands & on; rest != 0; rest &= rest - 1)
-    {
-        const int b = lowestBand(rest);
-        bandTriggers[b].processRun(&outputs[0].envelope[b], &outputs[0].detection[b], cStride,
-                                   count);
-    }
+    if ((extendedBands & on) != 0)
+        triggerBank.process(outputs, count, extendedBands & on);
 
     // Row by row over the block into the histories. The notes follow each
     // band's detector results of a scan length earlier, read right after
@@ -308,6 +304,7 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
                                      std::uint32_t newestAge)
 {
     eventCount = 0;
+    QzCrosstalkCancel::Memo crosstalkMemo;
     for (int b = 0; b < cNumOfBands; ++b)
     {
         std::int32_t r = (withResult >> b & 1) != 0
@@ -315,7 +312,8 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
                                                        b % QzHistoryRows::cBands)
                              : 0;
         // A hit that another band of its group explains sends nothing.
-        if (r == 1 && (crosstalk.getGroupedBands() >> b & 1) != 0 && isCrosstalk(b, newestAge))
+        if (r == 1 && (crosstalk.getGroupedBands() >> b & 1) != 0 &&
+            isCrosstalk(b, newestAge, crosstalkMemo))
             r = 0;
         const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
@@ -395,7 +393,8 @@ void QzTriggerEngine::releaseNote(std::uint8_t note, std::uint8_t channel)
     off.channel = channel;
 }
 
-bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge) const
+bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge,
+                                  QzCrosstalkCancel::Memo& memo) const
 {
     const Histories* const h = histories.load(std::memory_order_relaxed);
     if (h == nullptr)
@@ -418,7 +417,7 @@ bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge) const
                                          rows.slotOf(age, rows.getPosition()));
         }
     };
-    return crosstalk.isCrosstalk(b, Reader{*h}, newestAge, scanLength, blockBandsOn);
+    return crosstalk.isCrosstalk(b, Reader{*h}, newestAge, scanLength, blockBandsOn, memo);
 }
 
 std::int32_t QzTriggerEngine::computeVelocity(int b)
@@ -567,7 +566,7 @@ void QzTriggerEngine::resetBandState(int b)
     secondSections[b].clearState();
     followers[b].envelope = 0.0f;
     detectors[b].reset();
-    bandTriggers[b].reset();
+    triggerBank.clearBand(b);
     bank.clearBand(b);
 }
 

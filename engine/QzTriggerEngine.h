@@ -25,6 +25,7 @@
 
 #include "QzBandBank.h"
 #include "QzBandTrigger.h"
+#include "QzBandTriggerBank.h"
 #include "QzBiquad.h"
 #include "QzCompander.h"
 #include "QzCrosstalkCancel.h"
@@ -237,7 +238,7 @@ private:
     void setExtensionsSampleRate(int b, float fs);
     // Whether band b's hit, due now (`newestAge` writes before the newest
     // history entry), is crosstalk of another band of its group.
-    bool isCrosstalk(int b, std::uint32_t newestAge) const;
+    bool isCrosstalk(int b, std::uint32_t newestAge, QzCrosstalkCancel::Memo& memo) const;
     void resetNonFiniteBands();
     void updateMixEntry(int b);
     // The section settings of band b for the given parameter values.
@@ -305,10 +306,12 @@ private:
     std::uint8_t noteHolders[cNumOfMidiChannels][cNumOfMidiNotes] = {};
     std::uint32_t scanLength = 0;
     QzCompander companders[cNumOfBands];
-    // The detector extensions. Bit b of extendedBands: band b's detector
-    // results come from bandTriggers[b] (which then keeps its running state)
-    // instead of the kernels' plain detector.
+    // The detector extensions: their settings and coefficients per band, and
+    // the bank that runs them. Bit b of extendedBands: band b's detector
+    // results come from the trigger bank (which then keeps its running
+    // state) instead of the kernels' plain detector.
     QzBandTrigger bandTriggers[cNumOfBands];
+    QzBandTriggerBank triggerBank;
     std::uint32_t extendedBands = 0;
     QzCrosstalkCancel crosstalk;
 
@@ -464,11 +467,11 @@ template <typename Change> void QzTriggerEngine::changeDetector(int b, Change ch
 {
     QzOnsetDetector d = detectors[b];
     const bool extended = (extendedBands >> b & 1) != 0;
-    d.countdown = extended ? bandTriggers[b].countdown : bank.getCountdown(b);
-    d.armed = extended ? bandTriggers[b].armed : bank.isArmed(b);
+    d.countdown = extended ? triggerBank.getCountdown(b) : bank.getCountdown(b);
+    d.armed = extended ? triggerBank.isArmed(b) : bank.isArmed(b);
     change(d);
     detectors[b] = d;
-    bandTriggers[b].setDetectorState(d.countdown, d.armed);
+    triggerBank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
 }

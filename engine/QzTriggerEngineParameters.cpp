@@ -126,6 +126,7 @@ void QzTriggerEngine::loadBandCoefficients(int b)
                            detectors[b].minimumSamples);
     bandTriggers[b].setLevels(detectors[b].triggerLevel, detectors[b].rearmLevel,
                               detectors[b].minimumSamples);
+    triggerBank.setBand(b, bandTriggers[b]);
 }
 
 void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
@@ -155,6 +156,7 @@ void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
         updateCrosstalk(b);
         return;
     }
+    triggerBank.setBand(b, t);
     updateExtendedTrigger(b);
 }
 
@@ -173,14 +175,16 @@ void QzTriggerEngine::updateExtendedTrigger(int b)
     QzBandTrigger& t = bandTriggers[b];
     if (t.isOn() && !wasOn)
     {
-        // The extended trigger goes on from the plain detector's state...
-        t.setDetectorState(bank.getCountdown(b), bank.isArmed(b));
+        // The extended trigger goes on idle from the plain detector's
+        // state...
+        triggerBank.clearBand(b);
+        triggerBank.setDetectorState(b, bank.getCountdown(b), bank.isArmed(b));
         extendedBands |= bit;
     }
     else if (!t.isOn() && wasOn)
     {
         // ...and hands its own back.
-        bank.setDetectorState(b, t.countdown, t.armed);
+        bank.setDetectorState(b, triggerBank.getCountdown(b), triggerBank.isArmed(b));
         extendedBands &= ~bit;
     }
 }
@@ -192,6 +196,7 @@ void QzTriggerEngine::setExtensionsSampleRate(int b, float fs)
     t.retrigger.updateCoefficients();
     t.attack.sampleRate = fs;
     t.attack.updateCoefficients();
+    triggerBank.setBand(b, t);
     updateCrosstalk(b);
 }
 
