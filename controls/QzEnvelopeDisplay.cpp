@@ -58,12 +58,11 @@ QzEnvelopeDisplay::QzEnvelopeDisplay(const CRect& size, CControlListener* listen
                                      float axisDbMin, float axisDbMax,
                                      const QzTriggerEngine* engine, int band, CBitmap* background,
                                      CBitmap* onsetMark, CBitmap* releaseMark)
-    : QzMultiControl(size, listener, cNumOfEnvelopeEntries, nullptr, background),
-      curveColour(curveColour), markerColour(markerColour), plotArea(plotArea),
-      lineWidth(lineWidth), iotMin(iotMin), iotMax(iotMax), thresholdMin(thresholdMin),
-      thresholdMax(thresholdMax), hysteresisMax(hysteresisMax), axisTimeMin(axisTimeMin),
-      axisTimeMax(axisTimeMax), axisDbMin(axisDbMin), axisDbMax(axisDbMax), engine(engine),
-      band(band), onsetMark(onsetMark), releaseMark(releaseMark)
+    : QzBandDisplay(size, listener, cNumOfEnvelopeEntries, cNumOfEnvelopeEntries, curveColour,
+                    markerColour, plotArea, lineWidth, axisDbMin, axisDbMax, background),
+      iotMin(iotMin), iotMax(iotMax), thresholdMin(thresholdMin), thresholdMax(thresholdMax),
+      hysteresisMax(hysteresisMax), axisTimeMin(axisTimeMin), axisTimeMax(axisTimeMax),
+      engine(engine), band(band), onsetMark(onsetMark), releaseMark(releaseMark)
 {
     setTagAt(cEnvelopeEntryThreshold, thresholdTag);
     setTagAt(cEnvelopeEntryHysteresis, hysteresisTag);
@@ -129,18 +128,6 @@ void QzEnvelopeDisplay::readDetector()
         decayingLevel = boundDecayingLevel != nullptr ? *boundDecayingLevel : QzDecayingLevel();
         decayingLevel.reset();
     }
-}
-
-CRect QzEnvelopeDisplay::getPlotRect() const
-{
-    return CRect(size.left + plotArea.left, size.top + plotArea.top, size.left + plotArea.right,
-                 size.top + plotArea.bottom);
-}
-
-double QzEnvelopeDisplay::levelToY(double db) const
-{
-    const CRect p = getPlotRect();
-    return p.bottom + (db - axisDbMin) / (axisDbMax - axisDbMin) * (p.top - p.bottom);
 }
 
 double QzEnvelopeDisplay::ageToX(double seconds) const
@@ -320,13 +307,7 @@ void QzEnvelopeDisplay::draw(CDrawContext* context)
             offscreen->fillRect(size);
         }
     }
-    if (pBackground != nullptr)
-    {
-        if (getTransparency())
-            pBackground->drawTransparent(offscreen, size, CPoint(0, 0));
-        else
-            pBackground->draw(offscreen, size, CPoint(0, 0));
-    }
+    drawBackground(offscreen);
 
     readDetector();
     if (engine != nullptr)
@@ -338,71 +319,44 @@ void QzEnvelopeDisplay::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void QzEnvelopeDisplay::mouse(CDrawContext* context, CPoint& where)
+void QzEnvelopeDisplay::trackMouse(long buttons, const CPoint& where)
 {
-    if (!getMouseEnabled())
-        return;
-    long buttons = context->getMouseButtons();
-    if (!(buttons & (kLButton | kRButton)))
-        return;
     const CRect p = getPlotRect();
-    if (where.x < p.left || where.x > p.right || where.y < p.top || where.y > p.bottom)
-        return;
-
-    if (buttons & kControl)
+    if (buttons & kLButton)
     {
-        for (int32_t i = 0; i < cNumOfEnvelopeEntries; ++i)
-            setValueAt(i, getDefaultValueAt(i));
-        if (isDirty() && listener != nullptr)
-            listener->valueChanged(context, this);
-        return;
-    }
-
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cNumOfEnvelopeEntries, true);
-    const double ya = levelToY(thresholdMin), yb = levelToY(thresholdMax);
-    while (buttons & (kLButton | kRButton))
-    {
-        if (buttons & kLButton)
+        if (!(buttons & (kShift | kAlt)))
         {
-            if (!(buttons & (kShift | kAlt)))
+            const double ya = levelToY(thresholdMin), yb = levelToY(thresholdMax);
+            setValueAt(cEnvelopeEntryThreshold, static_cast<float>((where.y - ya) / (yb - ya)));
+            bounceValueAt(cEnvelopeEntryThreshold);
+        }
+        else if (buttons & kShift)
+        {
+            // The hysteresis hangs below the threshold as the engine has it
+            // now.
+            readDetector();
+            const CCoord u = qzTruncatePixel(levelToY(detector.threshold), p.bottom);
+            const CCoord v = qzTruncatePixel(
+                levelToY(static_cast<double>(detector.threshold) - hysteresisMax), p.bottom);
+            if (v != u)
             {
-                setValueAt(cEnvelopeEntryThreshold, static_cast<float>((where.y - ya) / (yb - ya)));
-                bounceValueAt(cEnvelopeEntryThreshold);
-            }
-            else if (buttons & kShift)
-            {
-                // The hysteresis hangs below the threshold as the engine has
-                // it now.
-                readDetector();
-                const CCoord u = qzTruncatePixel(levelToY(detector.threshold), p.bottom);
-                const CCoord v = qzTruncatePixel(
-                    levelToY(static_cast<double>(detector.threshold) - hysteresisMax), p.bottom);
-                if (v != u)
-                {
-                    setValueAt(cEnvelopeEntryHysteresis,
-                               static_cast<float>(static_cast<double>(where.y - u) / (v - u)));
-                    bounceValueAt(cEnvelopeEntryHysteresis);
-                }
+                setValueAt(cEnvelopeEntryHysteresis,
+                           static_cast<float>(static_cast<double>(where.y - u) / (v - u)));
+                bounceValueAt(cEnvelopeEntryHysteresis);
             }
         }
-        else
-        {
-            double t = axisTimeMin + static_cast<double>(where.x - p.right) / (p.left - p.right) *
-                                         (axisTimeMax - axisTimeMin);
-            if (t < iotMin)
-                t = iotMin;
-            else if (!(t < iotMax))
-                t = iotMax;
-            setValueAt(cEnvelopeEntryMinimumIot,
-                       static_cast<float>(std::log(t / iotMin) /
-                                          std::log(static_cast<double>(iotMax) / iotMin)));
-            bounceValueAt(cEnvelopeEntryMinimumIot);
-        }
-        if (isDirty() && listener != nullptr)
-            listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-        buttons = context->getMouseButtons();
     }
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cNumOfEnvelopeEntries, false);
+    else
+    {
+        double t = axisTimeMin + static_cast<double>(where.x - p.right) / (p.left - p.right) *
+                                     (axisTimeMax - axisTimeMin);
+        if (t < iotMin)
+            t = iotMin;
+        else if (!(t < iotMax))
+            t = iotMax;
+        setValueAt(cEnvelopeEntryMinimumIot,
+                   static_cast<float>(std::log(t / iotMin) /
+                                      std::log(static_cast<double>(iotMax) / iotMin)));
+        bounceValueAt(cEnvelopeEntryMinimumIot);
+    }
 }

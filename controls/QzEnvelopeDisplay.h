@@ -28,20 +28,18 @@
 // meanwhile.
 #pragma once
 
+#include "QzBandDisplay.h"
 #include "QzDecayingLevel.h"
-#include "QzDisplaySupport.h"
-#include "QzMultiControl.h"
 #include "QzOnsetDetector.h"
 #include "QzRingBuffer.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class COffscreenContext;
 class QzTriggerEngine;
 
-class QzEnvelopeDisplay : public QzMultiControl
+class QzEnvelopeDisplay : public QzBandDisplay
 {
 public:
     // plotArea is relative to size's top-left corner; times in seconds
@@ -69,24 +67,14 @@ public:
     // them no decaying level is drawn.
     void setDecayingLevel(const QzDecayingLevel* level);
 
-    // The edit gestures name parameterOfTag(tag); without a translation
-    // they name the tag itself, as the stock controls do.
-    void setParameterOfTag(QzParameterOfTag translation)
-    {
-        parameterOfTag = std::move(translation);
-    }
-
     // Recomputes secondsPerSample and the x position of every history entry
     // from the bound band's sample rate and history size. After binding,
     // after a change of the sample rate, never while drawing.
     void updateLayout();
 
     void draw(CDrawContext* context) override;
-    void mouse(CDrawContext* context, CPoint& where) override;
 
-    // The plot in frame coordinates (L, T, R, B) and the mappings onto it.
-    CRect getPlotRect() const;
-    double levelToY(double db) const;
+    // The time axis on the plot.
     double ageToX(double seconds) const;
     // The y pixel of an envelope value: the bottom edge for 0 (and for
     // values without a level: negative or not a number).
@@ -108,6 +96,9 @@ public:
     const std::vector<uint32_t>& getAttackTriggers() const { return attackTriggers; }
 
 protected:
+    // Left button: threshold (neither Shift nor Alt) or hysteresis (Shift);
+    // right button: minimum inter-onset time.
+    void trackMouse(long buttons, const CPoint& where) override;
     void readDetector();
     // The drawing steps after the background, on any history reader with
     // getSize, getEnvelope(age) and forEachTrigger(count, visit).
@@ -116,15 +107,10 @@ protected:
     // decayingLevels, and its dashed curve.
     template <typename Histories> void drawDecayingLevel(const Histories& histories, uint32_t n);
 
-    CColor curveColour;
-    CColor markerColour;
-    CRect plotArea;
-    uint16_t lineWidth;
     float iotMin, iotMax;
     float thresholdMin, thresholdMax;
     float hysteresisMax;
     float axisTimeMin, axisTimeMax;
-    float axisDbMin, axisDbMax;
     // The detector's settings as last read from the binding.
     QzOnsetDetector detector;
     const QzTriggerEngine* engine = nullptr;
@@ -145,5 +131,4 @@ protected:
     float secondsPerSample = 0.0f;
     int32_t onsetMarkWidth = 0, onsetMarkHalf = 0;
     int32_t releaseMarkWidth = 0, releaseMarkHalf = 0;
-    QzParameterOfTag parameterOfTag;
 };

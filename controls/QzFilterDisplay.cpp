@@ -15,12 +15,12 @@ QzFilterDisplay::QzFilterDisplay(const CRect& size, CControlListener* listener, 
                                  float axisDbMax, bool logFrequencyAxis,
                                  const QzTriggerEngine* engine, int band, uint32_t numStages,
                                  CBitmap* background)
-    : QzMultiControl(size, listener, cNumOfFilterEntries, nullptr, background),
-      curveColour(curveColour), markerColour(markerColour), plotArea(plotArea),
-      lineWidth(lineWidth), cutoffMin(cutoffMin), cutoffMax(cutoffMax), gainMin(gainMin),
-      gainMax(gainMax), axisFreqMin(axisFreqMin), axisFreqMax(axisFreqMax), axisDbMin(axisDbMin),
-      axisDbMax(axisDbMax), logFrequencyAxis(logFrequencyAxis), engine(engine), band(band),
-      numStages(numStages)
+    // The mouse edits cutoff, gain and Q; the type is only reset.
+    : QzBandDisplay(size, listener, cNumOfFilterEntries, cFilterEntryQ + 1, curveColour,
+                    markerColour, plotArea, lineWidth, axisDbMin, axisDbMax, background),
+      cutoffMin(cutoffMin), cutoffMax(cutoffMax), gainMin(gainMin), gainMax(gainMax),
+      axisFreqMin(axisFreqMin), axisFreqMax(axisFreqMax), logFrequencyAxis(logFrequencyAxis),
+      engine(engine), band(band), numStages(numStages)
 {
     setTagAt(cFilterEntryCutoff, cutoffTag);
     setTagAt(cFilterEntryGain, gainTag);
@@ -66,12 +66,6 @@ void QzFilterDisplay::readSection()
     }
 }
 
-CRect QzFilterDisplay::getPlotRect() const
-{
-    return CRect(size.left + plotArea.left, size.top + plotArea.top, size.left + plotArea.right,
-                 size.top + plotArea.bottom);
-}
-
 double QzFilterDisplay::frequencyToX(double hz) const
 {
     const CRect p = getPlotRect();
@@ -79,12 +73,6 @@ double QzFilterDisplay::frequencyToX(double hz) const
                                             std::log(static_cast<double>(axisFreqMax) / axisFreqMin)
                                       : (hz - axisFreqMin) / (axisFreqMax - axisFreqMin);
     return p.left + r * (p.right - p.left);
-}
-
-double QzFilterDisplay::levelToY(double db) const
-{
-    const CRect p = getPlotRect();
-    return p.bottom + (db - axisDbMin) / (axisDbMax - axisDbMin) * (p.top - p.bottom);
 }
 
 void QzFilterDisplay::updateLayout()
@@ -104,13 +92,7 @@ void QzFilterDisplay::updateLayout()
 void QzFilterDisplay::draw(CDrawContext* context)
 {
     COffscreenContext* offscreen = qzMakeDisplayOffscreen(context, getFrame());
-    if (pBackground != nullptr)
-    {
-        if (getTransparency())
-            pBackground->drawTransparent(offscreen, size, CPoint(0, 0));
-        else
-            pBackground->draw(offscreen, size, CPoint(0, 0));
-    }
+    drawBackground(offscreen);
 
     readSection();
     const CRect p = getPlotRect();
@@ -162,56 +144,28 @@ void QzFilterDisplay::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void QzFilterDisplay::mouse(CDrawContext* context, CPoint& where)
+void QzFilterDisplay::trackMouse(long buttons, const CPoint& where)
 {
-    if (!getMouseEnabled())
-        return;
-    long buttons = context->getMouseButtons();
-    if (!(buttons & (kLButton | kRButton)))
-        return;
-    const CRect p = getPlotRect();
-    if (where.x < p.left || where.x > p.right || where.y < p.top || where.y > p.bottom)
-        return;
-
-    if (buttons & kControl)
+    if (buttons & kLButton)
     {
-        for (int32_t i = 0; i < cNumOfFilterEntries; ++i)
-            setValueAt(i, getDefaultValueAt(i));
-        if (isDirty() && listener != nullptr)
-            listener->valueChanged(context, this);
-        return;
+        if (!(buttons & kShift))
+        {
+            const double xa = frequencyToX(cutoffMin), xb = frequencyToX(cutoffMax);
+            setValueAt(cFilterEntryCutoff, static_cast<float>((where.x - xa) / (xb - xa)));
+            bounceValueAt(cFilterEntryCutoff);
+        }
+        if (!(buttons & kAlt))
+        {
+            const double ya = levelToY(gainMin), yb = levelToY(gainMax);
+            setValueAt(cFilterEntryGain, static_cast<float>((where.y - ya) / (yb - ya)));
+            bounceValueAt(cFilterEntryGain);
+        }
     }
-
-    // The gestures cover the entries the mouse edits: cutoff, gain and Q.
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cFilterEntryQ + 1, true);
-    const double xa = frequencyToX(cutoffMin), xb = frequencyToX(cutoffMax);
-    const double ya = levelToY(gainMin), yb = levelToY(gainMax);
-    while (buttons & (kLButton | kRButton))
+    else
     {
-        if (buttons & kLButton)
-        {
-            if (!(buttons & kShift))
-            {
-                setValueAt(cFilterEntryCutoff, static_cast<float>((where.x - xa) / (xb - xa)));
-                bounceValueAt(cFilterEntryCutoff);
-            }
-            if (!(buttons & kAlt))
-            {
-                setValueAt(cFilterEntryGain, static_cast<float>((where.y - ya) / (yb - ya)));
-                bounceValueAt(cFilterEntryGain);
-            }
-        }
-        else
-        {
-            setValueAt(cFilterEntryQ, static_cast<float>(static_cast<double>(where.y - p.bottom) /
-                                                         (p.top - p.bottom)));
-            bounceValueAt(cFilterEntryQ);
-        }
-        if (isDirty() && listener != nullptr)
-            listener->valueChanged(context, this);
-        context->getMouseLocation(where);
-        doIdleStuff();
-        buttons = context->getMouseButtons();
+        const CRect p = getPlotRect();
+        setValueAt(cFilterEntryQ, static_cast<float>(static_cast<double>(where.y - p.bottom) /
+                                                     (p.top - p.bottom)));
+        bounceValueAt(cFilterEntryQ);
     }
-    qzAnnounceEdits(getFrame(), parameterOfTag, tags, cFilterEntryQ + 1, false);
 }

@@ -16,17 +16,15 @@
 // be processing and changing parameters meanwhile.
 #pragma once
 
+#include "QzBandDisplay.h"
 #include "QzBiquad.h"
-#include "QzDisplaySupport.h"
-#include "QzMultiControl.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class QzTriggerEngine;
 
-class QzFilterDisplay : public QzMultiControl
+class QzFilterDisplay : public QzBandDisplay
 {
 public:
     // plotArea is relative to size's top-left corner; frequencies in Hz,
@@ -47,25 +45,15 @@ public:
     // coefficients are read at every draw); call updateLayout next.
     void setFilter(const QzBiquad* section);
 
-    // The edit gestures name parameterOfTag(tag); without a translation
-    // they name the tag itself, as the stock controls do.
-    void setParameterOfTag(QzParameterOfTag translation)
-    {
-        parameterOfTag = std::move(translation);
-    }
-
     // Rebuilds the frequency grid and the points' x positions for the bound
     // section's current sample rate. After binding, after a change of the
     // sample rate, never while drawing.
     void updateLayout();
 
     void draw(CDrawContext* context) override;
-    void mouse(CDrawContext* context, CPoint& where) override;
 
-    // The plot in frame coordinates (L, T, R, B) and the mappings onto it.
-    CRect getPlotRect() const;
+    // The frequency axis on the plot.
     double frequencyToX(double hz) const;
-    double levelToY(double db) const;
 
     // The layout and the last drawing's values, for tests.
     uint32_t getNumPoints() const { return numPoints; }
@@ -76,17 +64,15 @@ public:
     const QzBiquad& getSection() const { return filter; }
 
 protected:
+    // Left button: cutoff (unless Shift) and gain (unless Alt); right
+    // button: Q.
+    void trackMouse(long buttons, const CPoint& where) override;
     // Reads the bound section's settings and coefficients into `filter`.
     void readSection();
 
-    CColor curveColour;
-    CColor markerColour;
-    CRect plotArea;
-    uint16_t lineWidth;
     float cutoffMin, cutoffMax;
     float gainMin, gainMax;
     float axisFreqMin, axisFreqMax;
-    float axisDbMin, axisDbMax;
     bool logFrequencyAxis;
     // The section drawn: read from the binding at every draw; its grid
     // follows the layout.
@@ -99,5 +85,4 @@ protected:
     const float* frequencies = nullptr;
     std::vector<int32_t> xPositions;
     uint32_t numPoints = 0;
-    QzParameterOfTag parameterOfTag;
 };

@@ -40,31 +40,23 @@ public:
     void setTag(long tag) override;
     void bounceValue() override;
 
-    virtual void setValueByTag(int32_t tag, float value);
-    virtual void setValueAt(int32_t index, float value);
-    virtual float getFirstValue() const;
-    virtual float getValueByTag(int32_t tag) const;
-    virtual float getValueAt(int32_t index) const;
-    virtual void setMinByTag(int32_t tag, float value);
-    virtual void setMinAt(int32_t index, float value);
-    virtual float getFirstMin() const;
-    virtual float getMinByTag(int32_t tag) const;
-    virtual float getMinAt(int32_t index) const;
-    virtual void setMaxByTag(int32_t tag, float value);
-    virtual void setMaxAt(int32_t index, float value);
-    virtual float getFirstMax() const;
-    virtual float getMaxByTag(int32_t tag) const;
-    virtual float getMaxAt(int32_t index) const;
-    virtual void setOldValueByTag(int32_t tag, float value);
-    virtual void setOldValueAt(int32_t index, float value);
-    virtual float getFirstOldValue() const;
-    virtual float getOldValueByTag(int32_t tag) const;
-    virtual float getOldValueAt(int32_t index) const;
-    virtual void setDefaultValueByTag(int32_t tag, float value);
-    virtual void setDefaultValueAt(int32_t index, float value);
-    virtual float getFirstDefaultValue() const;
-    virtual float getDefaultValueByTag(int32_t tag) const;
-    virtual float getDefaultValueAt(int32_t index) const;
+    // The five operations on one array of entries, for Name: set<Name>ByTag,
+    // set<Name>At, getFirst<Name>, get<Name>ByTag and get<Name>At.
+    // clang-format off
+#define QZ_MULTI_CONTROL_ENTRIES(Name, entries)                                                    \
+    virtual void set##Name##ByTag(int32_t tag, float value) { entries[indexOfTag(tag)] = value; }  \
+    virtual void set##Name##At(int32_t index, float value) { entries[index] = value; }             \
+    virtual float getFirst##Name() const { return entries[0]; }                                    \
+    virtual float get##Name##ByTag(int32_t tag) const { return entries[indexOfTag(tag)]; }         \
+    virtual float get##Name##At(int32_t index) const { return entries[index]; }
+    // clang-format on
+    QZ_MULTI_CONTROL_ENTRIES(Value, values)
+    QZ_MULTI_CONTROL_ENTRIES(Min, minValues)
+    QZ_MULTI_CONTROL_ENTRIES(Max, maxValues)
+    QZ_MULTI_CONTROL_ENTRIES(OldValue, oldValues)
+    QZ_MULTI_CONTROL_ENTRIES(DefaultValue, defaultValues)
+#undef QZ_MULTI_CONTROL_ENTRIES
+
     // Changes the entry's tag only, never the control's own tag.
     virtual void setTagByTag(int32_t oldTag, int32_t newTag);
     // Index 0 changes the control's own tag too.

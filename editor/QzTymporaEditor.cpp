@@ -5,18 +5,15 @@
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
 #include "CTextEdit.h"
+#include "QzEnvelopeDisplay.h"
+#include "QzFilterDisplay.h"
 #include "QzFont.h"
 #include "QzHeadlessWindow.h"
+#include "QzHelpPage.h"
 #include "QzHotSpot.h"
 #include "QzPage.h"
 #include "QzTextLink.h"
-#include "QzTympora.h"
-#include "QzVersion.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 // The author's addresses are build settings; without them the help page
@@ -31,34 +28,21 @@
 namespace
 {
 
-// Height of the title bar along the bottom of the background; the help page's
-// return spot leaves out the strip of this height at the top.
+// Height of the title bar along the bottom of the background.
 constexpr CCoord cTitleBarHeight = 36;
-constexpr CCoord cHelpTopStrip = 35;
 // Gaps of the column layout: margins left and right, between columns.
 constexpr CCoord cColumnMargin = 8;
 constexpr CCoord cColumnGap = 10;
 constexpr CCoord cFilterStripTop = 5;
 // Space between the strips, and between the trigger strip and the grid.
 constexpr CCoord cStripGap = 4;
-// The value display of a cell: its right end flush with the slider's, and as
-// wide as the parameter's widest value text and the text inset on both
-// sides, so that the label has all the room left of it. The channel cell's
-// keeps the standard width.
-constexpr CCoord cValueDisplayWidth = 45;
-constexpr CCoord cValueTextInset = 1;
-// Probes of the normalised range for the widest value text.
-constexpr int cValueTextProbes = 1000;
-constexpr float cSliderZoomFactor = 10.0f;
-constexpr int cNumOfGlobalCells = 5;
-const std::int32_t cGlobalCells[cNumOfGlobalCells] = {par_AudioInputGain, par_AudioOutputGain,
-                                                      par_VelocityScanTime, par_AudioOutputMode,
-                                                      par_MIDIOutputGainFactor};
-// Display tag groups in tag order, with the parameter kind each shows.
-constexpr int cNumOfDisplayGroups = 7;
-const std::int32_t cDisplayGroupKinds[cNumOfDisplayGroups] = {
-    par_FilterXType,       par_FilterXCutoff,      par_FilterXQ,          par_FilterXGain,
-    par_TriggerXThreshold, par_TriggerXHysteresis, par_TriggerXMinimumIOT};
+
+static_assert(QzTymporaEditor::tag_FilterType == QzBandStrip::tagOf(0, 0) &&
+                  QzTymporaEditor::tag_TriggerMinimumIOT ==
+                      QzBandStrip::tagOf(QzBandStrip::cNumOfEntries - 1, 0) &&
+                  QzTymporaEditor::tag_FirstShownChannel ==
+                      QzBandStrip::tagOf(QzBandStrip::cNumOfEntries, 0),
+              "the display tags are the strips' tag groups");
 
 void loadBitmap(CBitmap*& bitmap, long id)
 {
@@ -75,31 +59,20 @@ void releaseBitmap(CBitmap*& bitmap)
 
 } // namespace
 
-CCoord QzTymporaEditor::bitmapWidthOf(const CBitmap* bitmap)
-{
-    return bitmap != nullptr ? static_cast<CCoord>(bitmap->getWidth()) : 0;
-}
-
 CCoord QzTymporaEditor::bitmapHeightOf(const CBitmap* bitmap)
 {
     return bitmap != nullptr ? static_cast<CCoord>(bitmap->getHeight()) : 0;
 }
 
-QzTymporaEditor::QzTymporaEditor(QzTympora* plugin)
-    : AEffGUIEditor(plugin), plugin(plugin),
-      channelParameter(0.0f, static_cast<float>(cNumOfChannelSteps), 0.0f, "First shown channel",
-                       "", QzParameter::cMappingInteger),
-      webAddress(QZ_WEB_ADDRESS), emailAddress(QZ_EMAIL_ADDRESS)
+QzTymporaEditor::QzTymporaEditor(QzEditedPlugin* plugin)
+    : AEffGUIEditor(plugin->getHostEffect()), plugin(plugin), grid(plugin),
+      valueField(plugin, this), webAddress(QZ_WEB_ADDRESS), emailAddress(QZ_EMAIL_ADDRESS)
 {
     background = new CBitmap(cBitmapBackground);
     rect.top = 0;
     rect.left = 0;
     rect.bottom = static_cast<VstInt16>(background->getHeight());
     rect.right = static_cast<VstInt16>(background->getWidth());
-    for (CellTextBinding& binding : cellTextBindings)
-        binding.plugin = plugin;
-    for (auto& entry : gridMap)
-        entry.store(0);
     for (auto& entry : displayTagMap)
         entry.store(-1);
     firstShownChannel.store(1);
@@ -113,7 +86,7 @@ QzTymporaEditor::~QzTymporaEditor()
     releaseBitmap(background);
 }
 
-QzEditorLink* qzCreateTymporaEditor(QzTympora* plugin)
+QzEditorLink* qzCreateTymporaEditor(QzEditedPlugin* plugin)
 {
     try
     {
@@ -123,16 +96,6 @@ QzEditorLink* qzCreateTymporaEditor(QzTympora* plugin)
     {
         return nullptr;
     }
-}
-
-std::int32_t QzTymporaEditor::kindOfRow(int row)
-{
-    // The audio output gain comes before the audio state, as on the help page.
-    if (row == 16)
-        return par_AudioXOutputGain / cNumOfBands;
-    if (row == 17)
-        return par_AudioXState / cNumOfBands;
-    return row;
 }
 
 CCoord QzTymporaEditor::columnLeft(int column) const
@@ -155,20 +118,12 @@ void QzTymporaEditor::computeBindings()
 {
     const std::int32_t c = firstShownChannel.load();
     for (int i = 0; i < cNumOfShownChannels; ++i)
-        for (int g = 0; g < cNumOfDisplayGroups; ++g)
-            displayTagMap[g * cNumOfShownChannels + i].store(cDisplayGroupKinds[g] + c + i);
+        for (int g = 0; g < QzBandStrip::cNumOfEntries; ++g)
+            displayTagMap[QzBandStrip::tagOf(g, i)].store(QzBandStrip::cEntries[g].firstIndex + c +
+                                                          i);
     for (int t = tag_FirstShownChannel; t < cNumOfDisplayTags; ++t)
         displayTagMap[t].store(-1);
-    const int perBandCells = cNumOfBandParams * cNumOfShownChannels;
-    for (int j = 0; j < cNumOfGridCells; ++j)
-    {
-        const std::int32_t index =
-            j < perBandCells
-                ? kindOfRow(j / cNumOfShownChannels) * cNumOfBands + c + j % cNumOfShownChannels
-                : cGlobalCells[j - perBandCells];
-        gridMap[j].store(index);
-        cellTextBindings[j].index.store(index);
-    }
+    grid.bind(c);
 }
 
 bool QzTymporaEditor::setFirstShownChannel(std::int32_t channel)
@@ -184,57 +139,28 @@ bool QzTymporaEditor::setFirstShownChannel(std::int32_t channel)
     return true;
 }
 
-std::int32_t QzTymporaEditor::findShownParameter(std::int32_t index) const
-{
-    for (int j = 0; j < cNumOfGridCells; ++j)
-        if (gridMap[j].load(std::memory_order_relaxed) == index)
-            return j;
-    return cNumOfGridCells;
-}
-
 std::int32_t QzTymporaEditor::parameterOfTag(std::int32_t tag) const
 {
     if (tag >= 0 && tag < cNumOfDisplayTags)
         return displayTagMap[tag].load();
     if (tag >= tag_FirstGridCell && tag < tag_FirstGridCell + cNumOfGridCells)
-        return gridMap[tag - tag_FirstGridCell].load();
+        return grid.getIndexOfCell(tag - tag_FirstGridCell);
     return -1;
 }
 
-float QzTymporaEditor::normalisedDefault(std::int32_t index) const
+QzPage* QzTymporaEditor::getHelpPage() const
 {
-    const QzParameter& info = plugin->getEngine().getParameterInfo(index);
-    return info.normalize(info.defaultValue);
+    return helpPage;
 }
 
-void QzTymporaEditor::cellLabelText(std::int32_t index, char* text, bool withSpaces) const
+QzHotSpot* QzTymporaEditor::getHideHelpSpot() const
 {
-    const QzParameter& info = plugin->getEngine().getParameterInfo(index);
-    if (info.unit[0] != 0)
-        std::snprintf(text, 64, "%s (%s)%s", info.name, info.unit, withSpaces ? "  " : "");
-    else
-        std::snprintf(text, 64, "%s%s", info.name, withSpaces ? "  " : "");
+    return helpPage != nullptr ? helpPage->getHideSpot() : nullptr;
 }
 
-void QzTymporaEditor::paramStringConvert(float /*value*/, char* text, void* binding)
+QzTextLink* QzTymporaEditor::getHelpText(int i) const
 {
-    const auto* cell = static_cast<const CellTextBinding*>(binding);
-    cell->plugin->getParameterDisplay(cell->index.load(), text);
-}
-
-std::int32_t QzTymporaEditor::channelOfValue(float value) const
-{
-    if (!(value > 0.0f))
-        value = 0.0f;
-    else if (value >= 1.0f)
-        value = 1.0f;
-    return static_cast<std::int32_t>(channelParameter.denormalize(value));
-}
-
-void QzTymporaEditor::channelStringConvert(float value, char* text, void* editor)
-{
-    std::snprintf(text, 256, "%i",
-                  static_cast<const QzTymporaEditor*>(editor)->channelOfValue(value) + 1);
+    return helpPage != nullptr ? helpPage->getText(i) : nullptr;
 }
 
 bool QzTymporaEditor::open(void* parentWindow)
@@ -273,26 +199,26 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
 
     layoutStale.store(false);
     mainPage = new QzPage(size, frame, background, this);
-    const CCoord trigger = bitmapHeightOf(filterAxesBitmap) + cFilterStripTop + cStripGap;
+    const QzBandStrip::Artwork stripArtwork{filterAxesBitmap, envelopeAxesBitmap, largeMarkerBitmap,
+                                            smallMarkerBitmap};
+    const CCoord columnWidth = columnLeft(1) - columnLeft(0) - cColumnGap;
+    const CCoord triggerTop = bitmapHeightOf(filterAxesBitmap) + cFilterStripTop + cStripGap;
     for (int i = 0; i < cNumOfShownChannels; ++i)
-    {
-        addFilterStrip(i, CPoint(columnLeft(i), cFilterStripTop));
-        addTriggerStrip(i, CPoint(columnLeft(i), trigger));
-    }
+        strips[i].create(mainPage, stripArtwork, plugin, i, firstShownChannel.load() + i,
+                         columnLeft(i), cFilterStripTop, triggerTop, columnWidth);
+    const QzParameterCell::Artwork cellArtwork{background, sliderHandleBitmap, sliderTrackBitmap};
     for (int j = 0; j < cNumOfGridCells; ++j)
-        addParameterCell(j, gridMap[j].load(), cellOrigin(j));
-    addChannelCell(cellOrigin(cNumOfGridCells));
+        grid.createCell(j, mainPage, cellArtwork, tag_FirstGridCell, cellOrigin(j));
+    grid.getChannelCell().create(mainPage, cellArtwork, tag_FirstShownChannel,
+                                 cellOrigin(cNumOfGridCells), firstShownChannel.load());
     showHelpSpot = new QzHotSpot(CRect(0, size.bottom - cTitleBarHeight, size.right, size.bottom),
                                  this, tag_ShowHelp);
     mainPage->addView(showHelpSpot);
-    addValueEntry();
+    valueField.create(mainPage, this);
     mainPage->show();
 
-    helpPage = new QzPage(size, frame, helpBitmap, this);
-    addHelpTexts();
-    hideHelpSpot =
-        new QzHotSpot(CRect(0, cHelpTopStrip, size.right, size.bottom), this, tag_HideHelp);
-    helpPage->addView(hideHelpSpot);
+    helpPage = new QzHelpPage(size, frame, helpBitmap, this, *plugin, webAddress, emailAddress,
+                              tag_HideHelp);
 
     if (!frame->isOpen())
     {
@@ -302,185 +228,46 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     // Every value as it is now, also those changed while the editor was
     // closed or while it was being built.
     for (std::int32_t index = 0; index < par_NumOfParams; ++index)
-        setParameter(index, plugin->getParameter(index));
+        setParameter(index, plugin->getParameterValue(index));
     showChangedParameters();
     return true;
-}
-
-CCoord QzTymporaEditor::valueDisplayWidth(std::int32_t index) const
-{
-    const QzFont font(qzStandardFontSize(kNormalFontVerySmall), kNormalFace);
-    int widest = 0;
-    for (int k = 0; k <= cValueTextProbes; ++k)
-    {
-        char text[64] = {};
-        plugin->getParameterDisplayAt(index, static_cast<float>(k) / cValueTextProbes, text);
-        widest = std::max(widest, font.getStringWidth(text));
-    }
-    // One pixel more for a glyph reaching past its advance.
-    return widest + 1 + 2 * cValueTextInset;
-}
-
-void QzTymporaEditor::addParameterCell(int cell, std::int32_t index, const CPoint& origin)
-{
-    const CCoord x = origin.x, y = origin.y;
-    const CCoord trackWidth = bitmapWidthOf(sliderTrackBitmap);
-    const CCoord sliderTop = y + qzStandardFontSize(kNormalFont);
-    const float defaultValue = normalisedDefault(index);
-    const float value = plugin->getParameter(index);
-
-    const CRect displayRect(x + trackWidth - valueDisplayWidth(index), y + 1, x + trackWidth,
-                            y + qzStandardFontSize(kNormalFontSmaller) + 2);
-    auto* display = new CParamDisplay(displayRect, background, 0);
-    display->setFont(kNormalFontVerySmall);
-    display->setFontColor(kBlackCColor);
-    display->setBackColor(kWhiteCColor);
-    display->setHoriAlign(kRightText);
-    display->setTextInset(cValueTextInset);
-    display->setBackOffset(CPoint(displayRect.left, displayRect.top));
-    display->setDefaultValue(defaultValue);
-    display->setValue(value);
-    display->setStringConvert(paramStringConvert, &cellTextBindings[cell]);
-    // The value display takes the wheel and double clicks for the cell.
-    display->setListener(mainPage);
-    display->setTag(tag_FirstGridCell + cell);
-    mainPage->addView(display);
-
-    char text[64];
-    cellLabelText(index, text, true);
-    auto* label = new QzTextLink(CRect(x - 1, y, x, sliderTop), text, kNormalFontSmaller,
-                                 kBlackCColor, kBoldFace, kLeftText, true);
-    mainPage->addView(label);
-
-    auto* slider = new CHorizontalSlider(
-        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)),
-        mainPage, tag_FirstGridCell + cell, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
-        sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
-    slider->setTransparency(true);
-    slider->setDrawTransparentHandle(true);
-    slider->setDefaultValue(defaultValue);
-    slider->setValue(value);
-    slider->setZoomFactor(cSliderZoomFactor);
-    mainPage->addView(slider);
-
-    cellDisplays[cell] = display;
-    cellLabels[cell] = label;
-    cellSliders[cell] = slider;
-    setWheelSteps(cell, index);
-}
-
-void QzTymporaEditor::addChannelCell(const CPoint& origin)
-{
-    const CCoord x = origin.x, y = origin.y;
-    const CCoord trackWidth = bitmapWidthOf(sliderTrackBitmap);
-    const CCoord sliderTop = y + qzStandardFontSize(kNormalFont);
-    const float defaultValue = channelParameter.normalize(channelParameter.defaultValue);
-    const float value = channelParameter.normalize(static_cast<float>(firstShownChannel.load()));
-
-    channelLabel = new QzTextLink(CRect(x - 1, y, x, sliderTop), channelParameter.name,
-                                  kNormalFontSmaller, kBlackCColor, kBoldFace, kLeftText, true);
-    mainPage->addView(channelLabel);
-
-    const CRect displayRect(x + trackWidth - cValueDisplayWidth, y + 1, x + trackWidth,
-                            y + qzStandardFontSize(kNormalFontSmaller) + 2);
-    channelDisplay = new CParamDisplay(displayRect, background, 0);
-    channelDisplay->setFont(kNormalFontVerySmall);
-    channelDisplay->setFontColor(kBlackCColor);
-    channelDisplay->setBackColor(kWhiteCColor);
-    channelDisplay->setHoriAlign(kRightText);
-    channelDisplay->setBackOffset(CPoint(displayRect.left, displayRect.top));
-    channelDisplay->setDefaultValue(defaultValue);
-    channelDisplay->setValue(value);
-    channelDisplay->setStringConvert(channelStringConvert, this);
-    mainPage->addView(channelDisplay);
-
-    channelSlider = new CHorizontalSlider(
-        CRect(x, sliderTop, x + trackWidth, sliderTop + bitmapHeightOf(sliderTrackBitmap)),
-        mainPage, tag_FirstShownChannel, x, x + trackWidth - bitmapWidthOf(sliderHandleBitmap),
-        sliderHandleBitmap, sliderTrackBitmap, CPoint(0, 0), kLeft);
-    channelSlider->setTransparency(true);
-    channelSlider->setDrawTransparentHandle(true);
-    channelSlider->setDefaultValue(defaultValue);
-    channelSlider->setValue(value);
-    channelSlider->setZoomFactor(cSliderZoomFactor);
-    const float channelStep = 1.0f / static_cast<float>(cNumOfChannelSteps);
-    channelSlider->setWheelInc(channelStep, channelStep);
-    mainPage->addView(channelSlider);
-}
-
-void QzTymporaEditor::addHelpTexts()
-{
-    char name[64] = {};
-    plugin->getEffectName(name);
-    char version[48] = {};
-    gVersion.format(version);
-    if (isDebugBuild())
-        std::strcat(version, " (debug)");
-    char mail[512] = {};
-    if (!emailAddress.empty())
-        std::snprintf(mail, sizeof(mail), "mailto:%s?subject=%s%%20%s", emailAddress.c_str(), name,
-                      version);
-
-    struct HelpText
-    {
-        CCoord left, top;
-        const char* text;
-        const char* link;
-    };
-    const HelpText texts[4] = {{66, 2, name, nullptr},
-                               {66, 17, version, nullptr},
-                               {217, 2, webAddress.c_str(), webAddress.c_str()},
-                               {217, 17, emailAddress.c_str(), mail}};
-    for (int i = 0; i < 4; ++i)
-    {
-        helpTexts[i] = new QzTextLink(CRect(texts[i].left, texts[i].top, 0, -2), texts[i].text,
-                                      kNormalFont, kBlackCColor, kNormalFace, kLeftText, true);
-        if (texts[i].link != nullptr && texts[i].link[0] != 0)
-            helpTexts[i]->setLink(texts[i].link);
-        helpPage->addView(helpTexts[i]);
-    }
 }
 
 void QzTymporaEditor::close()
 {
     // Closing the window drops an open value field unapplied.
-    valueEntryCell = -1;
-    for (QzPage** page : {&mainPage, &helpPage})
-        if (*page != nullptr && !(*page)->isShown())
+    valueField.forget();
+    // The hidden page's controls are not in the frame: they go with the
+    // page. The frame destroys those of the shown page, which then lets
+    // them go without releasing them again.
+    const auto releaseHidden = [](auto*& page)
+    {
+        if (page != nullptr && !page->isShown())
         {
-            (*page)->removeAll(true);
-            (*page)->forget();
-            *page = nullptr;
+            page->removeAll(true);
+            page->forget();
+            page = nullptr;
         }
+    };
+    releaseHidden(mainPage);
+    releaseHidden(helpPage);
     delete frame;
     frame = nullptr;
-    for (QzPage** page : {&mainPage, &helpPage})
-        if (*page != nullptr)
+    const auto releaseShown = [](auto*& page)
+    {
+        if (page != nullptr)
         {
-            (*page)->removeAll(false);
-            (*page)->forget();
-            *page = nullptr;
+            page->removeAll(false);
+            page->forget();
+            page = nullptr;
         }
-    showHelpSpot = hideHelpSpot = nullptr;
-    for (int i = 0; i < cNumOfShownChannels; ++i)
-    {
-        filterDisplays[i] = nullptr;
-        envelopeDisplays[i] = nullptr;
-        filterTitles[i] = nullptr;
-        triggerTitles[i] = nullptr;
-    }
-    for (int j = 0; j < cNumOfGridCells; ++j)
-    {
-        cellSliders[j] = nullptr;
-        cellDisplays[j] = nullptr;
-        cellLabels[j] = nullptr;
-    }
-    for (QzTextLink*& text : helpTexts)
-        text = nullptr;
-    channelSlider = nullptr;
-    channelDisplay = nullptr;
-    channelLabel = nullptr;
-    valueEntry = nullptr;
+    };
+    releaseShown(mainPage);
+    releaseShown(helpPage);
+    showHelpSpot = nullptr;
+    for (QzBandStrip& strip : strips)
+        strip.forget();
+    grid.forget();
     releaseBitmaps();
     AEffGUIEditor::close();
 }
@@ -498,27 +285,9 @@ void QzTymporaEditor::releaseBitmaps()
 
 void QzTymporaEditor::rebindControls()
 {
-    char text[64];
-    for (int j = 0; j < cNumOfGridCells; ++j)
-    {
-        const std::int32_t index = gridMap[j].load();
-        const float defaultValue = normalisedDefault(index);
-        const float value = plugin->getParameter(index);
-        cellLabelText(index, text, false);
-        cellLabels[j]->setText(text);
-        // setText leaves the label clean; values that happen to be equal
-        // would not redraw it otherwise.
-        cellLabels[j]->setDirty(true);
-        cellSliders[j]->setDefaultValue(defaultValue);
-        cellDisplays[j]->setDefaultValue(defaultValue);
-        cellSliders[j]->setValue(value);
-        cellDisplays[j]->setValue(value);
-        setWheelSteps(j, index);
-        // The text comes from the new parameter even when the value is equal.
-        cellDisplays[j]->setDirty(true);
-    }
+    grid.rebind();
     for (int i = 0; i < cNumOfShownChannels; ++i)
-        rebindStrip(i);
+        strips[i].rebind(firstShownChannel.load() + i);
 }
 
 void QzTymporaEditor::setParameter(VstInt32 index, float /*value*/)
@@ -559,38 +328,23 @@ void QzTymporaEditor::showChangedParameters()
 
 bool QzTymporaEditor::showParameter(std::int32_t index)
 {
-    const std::int32_t j = findShownParameter(index);
+    const std::int32_t j = grid.findCell(index);
     if (j == cNumOfGridCells)
         return false;
-    const float v = plugin->getParameter(index);
-    cellSliders[j]->setValue(v);
-    cellDisplays[j]->setValue(v);
+    const float v = plugin->getParameterValue(index);
+    grid.getCell(j).showValue(v);
     const int strip = index % cNumOfBands - firstShownChannel.load();
     if (index < par_AudioInputGain && strip >= 0 && strip < cNumOfShownChannels)
-    {
-        if (index >= par_FilterXType && index < par_FilterXCutoff)
-            setFilterDisplayEntry(strip, cFilterEntryType, v);
-        else if (index >= par_FilterXCutoff && index < par_FilterXQ)
-            setFilterDisplayEntry(strip, cFilterEntryCutoff, v);
-        else if (index >= par_FilterXQ && index < par_FilterXGain)
-            setFilterDisplayEntry(strip, cFilterEntryQ, v);
-        else if (index >= par_FilterXGain && index < par_EnvFollowerXAttack)
-            setFilterDisplayEntry(strip, cFilterEntryGain, v);
-        else if (index >= par_TriggerXThreshold && index < par_TriggerXHysteresis)
-            setEnvelopeDisplayEntry(strip, cEnvelopeEntryThreshold, v);
-        else if (index >= par_TriggerXHysteresis && index < par_TriggerXMinimumIOT)
-            setEnvelopeDisplayEntry(strip, cEnvelopeEntryHysteresis, v);
-        else if (index >= par_TriggerXMinimumIOT && index < par_DrumXMIDINoteNumber)
-            setEnvelopeDisplayEntry(strip, cEnvelopeEntryMinimumIot, v);
-    }
+        strips[strip].showValue(index, v);
     return true;
 }
 
 void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
 {
-    if (control == valueEntry && valueEntry != nullptr)
+    if (control != nullptr && control == valueField.getEntry())
     {
-        finishValueEntry();
+        if (valueField.finish(frame) == QzValueField::cApplied)
+            showChangedParameters();
         return;
     }
     const long t = control->getTag();
@@ -598,7 +352,7 @@ void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
         return;
     if (t >= tag_FirstGridCell && t < tag_FirstGridCell + cNumOfGridCells)
     {
-        plugin->setParameterAutomated(gridMap[t - tag_FirstGridCell].load(), control->getValue());
+        plugin->editParameter(grid.getIndexOfCell(t - tag_FirstGridCell), control->getValue());
         // The control takes the value as the plug-in stored it (snapped to
         // its step) at once, not only at the next idle.
         showChangedParameters();
@@ -606,13 +360,13 @@ void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
     }
     if (t >= tag_FilterCutoff && t < tag_FilterCutoff + cNumOfShownChannels)
     {
-        sendFilterDisplay(static_cast<int>(t - tag_FilterCutoff));
+        strips[t - tag_FilterCutoff].sendValues(QzBandStrip::cFilterDisplay);
         showChangedParameters();
         return;
     }
     if (t >= tag_TriggerThreshold && t < tag_TriggerThreshold + cNumOfShownChannels)
     {
-        sendEnvelopeDisplay(static_cast<int>(t - tag_TriggerThreshold));
+        strips[t - tag_TriggerThreshold].sendValues(QzBandStrip::cEnvelopeDisplay);
         showChangedParameters();
         return;
     }
@@ -620,18 +374,16 @@ void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
     {
     case tag_FirstShownChannel:
     {
-        const std::int32_t n = channelOfValue(control->getValue());
-        const float m = channelParameter.normalize(static_cast<float>(n));
-        channelDisplay->setValue(m);
-        channelSlider->setValue(m);
+        QzChannelCell& cell = grid.getChannelCell();
+        const std::int32_t n = cell.channelOfValue(control->getValue());
+        cell.showChannel(n);
         if (setFirstShownChannel(n))
             mainPage->update(context);
         break;
     }
     case tag_ShowHelp:
         showHelpPage();
-        if (isDebugBuild())
-            plugin->dumpPrograms();
+        plugin->dumpProgramsInDebugBuild();
         break;
     case tag_HideHelp:
         showMainPage();
@@ -639,6 +391,33 @@ void QzTymporaEditor::valueChanged(CDrawContext* context, CControl* control)
     default:
         break;
     }
+}
+
+bool QzTymporaEditor::controlDoubleClicked(CDrawContext* /*context*/, CControl* control)
+{
+    const int cell = grid.cellOfValueDisplay(control);
+    if (cell < 0)
+        return false;
+    openValueEntry(cell);
+    return true;
+}
+
+void QzTymporaEditor::openValueEntry(int cell)
+{
+    if (valueField.getEntry() == nullptr || frame == nullptr || cell < 0 ||
+        cell >= cNumOfGridCells || mainPage == nullptr || !mainPage->isShown())
+        return;
+    valueField.open(frame, cell, grid.getIndexOfCell(cell),
+                    grid.getCell(cell).getDisplay()->getViewSize());
+}
+
+bool QzTymporaEditor::applyTypedValue(std::int32_t index, const std::string& text)
+{
+    const QzValueField::Outcome outcome = valueField.apply(index, text);
+    // The cell shows the value at once, not only at the next idle.
+    if (outcome == QzValueField::cApplied)
+        showChangedParameters();
+    return outcome != QzValueField::cRefused;
 }
 
 void QzTymporaEditor::showHelpPage()
@@ -670,6 +449,28 @@ void QzTymporaEditor::doIdleStuff()
     if (!inIdleStuff)
         showChangedParameters();
     AEffGUIEditor::doIdleStuff();
+}
+
+void QzTymporaEditor::markEnvelopeDisplaysDirty()
+{
+    for (QzBandStrip& strip : strips)
+        strip.markEnvelopeDirty();
+}
+
+void QzTymporaEditor::refreshDisplays()
+{
+    // The host may change the rate on a thread other than the one drawing,
+    // and a display must not recompute its layout while it draws: the next
+    // idle does it, before it draws.
+    layoutStale.store(true);
+}
+
+void QzTymporaEditor::updateDisplayLayouts()
+{
+    if (!layoutStale.exchange(false) || mainPage == nullptr)
+        return;
+    for (QzBandStrip& strip : strips)
+        strip.updateLayouts();
 }
 
 bool QzTymporaEditor::beginEdit(VstInt32 tag)

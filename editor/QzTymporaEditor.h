@@ -1,16 +1,20 @@
 // The plug-in's editor: a 580 x 720 window with two pages. The main page
-// shows three of the 24 bands side by side (a filter display and an envelope
-// display each, with their titles), a grid of 62 parameter cells (the 19
-// per-band parameters of the three bands shown and the 5 globals), the
-// "First shown channel" cell choosing the bands, and a hot spot over the
-// title bar that opens the help page. The help page documents every
-// parameter and carries the name, version, web and e-mail texts.
+// shows three of the 24 bands side by side (QzBandStrip: a filter display
+// and an envelope display each, with their titles), the parameter grid
+// (QzParameterGrid: 62 cells for the 19 per-band parameters of the three
+// bands shown and the 5 globals, and the "First shown channel" cell
+// choosing the bands), the value field for typed values (QzValueField) and
+// a hot spot over the title bar that opens the help page (QzHelpPage),
+// which documents every parameter and carries the name, version, web and
+// e-mail texts. The editor holds the panels, the tag plan and the
+// bindings, and passes values between the controls and the plug-in.
 //
-// The plug-in owns every parameter value; the editor keeps none except the
-// first shown channel. Changes reach the editor through setParameter, which
-// only marks the parameter changed; idle reads the marked values from the
-// plug-in and shows them. User edits leave it through setParameterAutomated
-// and the edit gestures.
+// The editor knows the plug-in only through QzEditedPlugin. The plug-in
+// owns every parameter value; the editor keeps none except the first shown
+// channel. Changes reach the editor through setParameter, which only marks
+// the parameter changed; idle reads the marked values from the plug-in and
+// shows them. User edits leave it through the plug-in's editParameter and
+// the edit gestures.
 //
 // Threads: open, close, idle, valueChanged, drawing and everything that
 // touches a control run on the host's user-interface thread. setParameter
@@ -20,11 +24,13 @@
 
 #include "AEffGUIEditor.h"
 #include "CControlListener.h"
-#include "QzDisplayEntries.h"
+#include "QzBandStrip.h"
+#include "QzEditedPlugin.h"
 #include "QzEditorLink.h"
 #include "QzNativeWindow.h"
-#include "QzParameter.h"
+#include "QzParameterGrid.h"
 #include "QzParameterIndex.h"
+#include "QzValueField.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,18 +44,18 @@ class CTextEdit;
 class QzEnvelopeDisplay;
 class QzFilterDisplay;
 class QzHeadlessWindow;
+class QzHelpPage;
 class QzHotSpot;
 class QzPage;
 class QzTextLink;
-class QzTympora;
 
 class QzTymporaEditor : public AEffGUIEditor, public CControlListener, public QzEditorLink
 {
 public:
-    static constexpr int cNumOfShownChannels = 3;
-    static constexpr int cNumOfGridCells = 62;
+    static constexpr int cNumOfShownChannels = QzBandStrip::cNumOfStrips;
+    static constexpr int cNumOfGridCells = QzParameterGrid::cNumOfCells;
     static constexpr int cNumOfDisplayTags = 24;
-    static constexpr int cNumOfChannelSteps = 21;
+    static constexpr int cNumOfChannelSteps = QzChannelCell::cNumOfChannelSteps;
 
     // Resource numbers of the artwork.
     enum
@@ -64,7 +70,7 @@ public:
         cBitmapSmallMarker = 109
     };
 
-    // The tag plan: display tags are group + strip.
+    // The tag plan: display tags are group + strip (QzBandStrip::tagOf).
     enum
     {
         tag_FilterType = 0,
@@ -80,15 +86,10 @@ public:
         tag_FirstGridCell = 24
     };
 
-    // The texts of a cell: the plug-in and the parameter shown. The index is
-    // rewritten on the user-interface thread and read by the value display.
-    struct CellTextBinding
-    {
-        QzTympora* plugin = nullptr;
-        std::atomic<std::int32_t> index{0};
-    };
+    // The texts of a cell: the plug-in and the parameter shown.
+    using CellTextBinding = QzParameterCell::TextBinding;
 
-    explicit QzTymporaEditor(QzTympora* plugin);
+    explicit QzTymporaEditor(QzEditedPlugin* plugin);
     ~QzTymporaEditor() override;
 
     // Builds the window in the host's parent window; false when this machine
@@ -119,19 +120,16 @@ public:
     // A double click on a cell's value display opens the value field there.
     bool controlDoubleClicked(CDrawContext* context, CControl* control) override;
 
-    // The value field: a text field over cell j's value display, holding
+    // The value field (QzValueField) over cell j's value display, holding
     // the value text, that takes the keys (from the host or the window).
-    // Return or Enter applies what was typed as one edit gesture, Escape or
-    // a click elsewhere closes it without a change. User-interface thread.
+    // User-interface thread.
     void openValueEntry(int cell);
-    CTextEdit* getValueEntry() const { return valueEntry; }
+    CTextEdit* getValueEntry() const { return valueField.getEntry(); }
     // The cell the open value field belongs to, or -1.
-    int getValueEntryCell() const { return valueEntryCell; }
-    // Reads text as a value of the parameter, as the converter's --set reads
-    // it except that a plain number is in the parameter's unit ("120Hz",
-    // "120", "-18dB", "5ms", "High pass"), clamped into the range; true when
-    // it could be read, with one edit gesture for the new value unless the
-    // parameter has it already; false and no change otherwise.
+    int getValueEntryCell() const { return valueField.getCell(); }
+    // Reads text as a value of the parameter (QzValueField::apply); true
+    // when it could be read, with one edit gesture for the new value unless
+    // the parameter has it already; false and no change otherwise.
     bool applyTypedValue(std::int32_t index, const std::string& text);
 
     // Edit gestures arrive with control tags and reach the host for the
@@ -153,29 +151,32 @@ public:
     bool setFirstShownChannel(std::int32_t channel);
     std::int32_t getFirstShownChannel() const { return firstShownChannel.load(); }
     // The first grid cell showing the index, or 62.
-    std::int32_t findShownParameter(std::int32_t index) const;
+    std::int32_t findShownParameter(std::int32_t index) const { return grid.findCell(index); }
     // The parameter behind a tag, or -1.
     std::int32_t parameterOfTag(std::int32_t tag) const;
-    std::int32_t getGridMapEntry(int cell) const { return gridMap[cell].load(); }
+    std::int32_t getGridMapEntry(int cell) const { return grid.getIndexOfCell(cell); }
     std::int32_t getDisplayTagMapEntry(int tag) const { return displayTagMap[tag].load(); }
-    const CellTextBinding& getCellTextBinding(int cell) const { return cellTextBindings[cell]; }
+    const CellTextBinding& getCellTextBinding(int cell) const { return grid.getTextBinding(cell); }
 
     // The controls, for tests and tools; null while the editor is closed.
     QzPage* getMainPage() const { return mainPage; }
-    QzPage* getHelpPage() const { return helpPage; }
+    QzPage* getHelpPage() const;
     QzHotSpot* getShowHelpSpot() const { return showHelpSpot; }
-    QzHotSpot* getHideHelpSpot() const { return hideHelpSpot; }
-    CHorizontalSlider* getCellSlider(int cell) const { return cellSliders[cell]; }
-    CParamDisplay* getCellDisplay(int cell) const { return cellDisplays[cell]; }
-    QzTextLink* getCellLabel(int cell) const { return cellLabels[cell]; }
-    CHorizontalSlider* getChannelSlider() const { return channelSlider; }
-    CParamDisplay* getChannelDisplay() const { return channelDisplay; }
-    QzTextLink* getChannelLabel() const { return channelLabel; }
-    QzFilterDisplay* getFilterDisplay(int strip) const { return filterDisplays[strip]; }
-    QzEnvelopeDisplay* getEnvelopeDisplay(int strip) const { return envelopeDisplays[strip]; }
-    QzTextLink* getFilterTitle(int strip) const { return filterTitles[strip]; }
-    QzTextLink* getTriggerTitle(int strip) const { return triggerTitles[strip]; }
-    QzTextLink* getHelpText(int i) const { return helpTexts[i]; }
+    QzHotSpot* getHideHelpSpot() const;
+    CHorizontalSlider* getCellSlider(int cell) const { return grid.getCell(cell).getSlider(); }
+    CParamDisplay* getCellDisplay(int cell) const { return grid.getCell(cell).getDisplay(); }
+    QzTextLink* getCellLabel(int cell) const { return grid.getCell(cell).getLabel(); }
+    CHorizontalSlider* getChannelSlider() const { return grid.getChannelCell().getSlider(); }
+    CParamDisplay* getChannelDisplay() const { return grid.getChannelCell().getDisplay(); }
+    QzTextLink* getChannelLabel() const { return grid.getChannelCell().getLabel(); }
+    QzFilterDisplay* getFilterDisplay(int strip) const { return strips[strip].getFilterDisplay(); }
+    QzEnvelopeDisplay* getEnvelopeDisplay(int strip) const
+    {
+        return strips[strip].getEnvelopeDisplay();
+    }
+    QzTextLink* getFilterTitle(int strip) const { return strips[strip].getFilterTitle(); }
+    QzTextLink* getTriggerTitle(int strip) const { return strips[strip].getTriggerTitle(); }
+    QzTextLink* getHelpText(int i) const;
     CBitmap* getBackgroundBitmap() const { return background; }
     bool isUpdatePending() const { return updateFlag.load(); }
     // Any thread. Whether setParameter marked the index and no idle took it.
@@ -187,24 +188,16 @@ public:
     // The left edge of column c.
     CCoord columnLeft(int column) const;
 
-    static void paramStringConvert(float value, char* text, void* binding);
-    static void channelStringConvert(float value, char* text, void* editor);
+    static void paramStringConvert(float value, char* text, void* binding)
+    {
+        QzParameterCell::paramStringConvert(value, text, binding);
+    }
 
     // The parameter kind shown by grid row r (0..18).
-    static std::int32_t kindOfRow(int row);
+    static std::int32_t kindOfRow(int row) { return QzParameterGrid::kindOfRow(row); }
 
 private:
     void computeBindings();
-    void addParameterCell(int cell, std::int32_t index, const CPoint& origin);
-    void addChannelCell(const CPoint& origin);
-    void addHelpTexts();
-    void addValueEntry();
-    void finishValueEntry();
-    void closeValueEntry();
-    // The wheel steps of a cell's slider and value display for parameter p:
-    // one step of a whole-number parameter, else a hundredth of the range
-    // (a thousandth with Shift).
-    void setWheelSteps(int cell, std::int32_t index);
     void rebindControls();
     // User-interface thread: the marked parameters to the controls.
     void showChangedParameters();
@@ -214,27 +207,12 @@ private:
     void releaseBitmaps();
     void showMainPage();
     void showHelpPage();
-    std::int32_t channelOfValue(float value) const;
-    float normalisedDefault(std::int32_t index) const;
-    // The width of a cell's value display for parameter index.
-    CCoord valueDisplayWidth(std::int32_t index) const;
-    void cellLabelText(std::int32_t index, char* text, bool withSpaces) const;
-
-    // The strips: the two displays of each column and their titles.
-    void addFilterStrip(int strip, const CPoint& origin);
-    void addTriggerStrip(int strip, const CPoint& origin);
-    void rebindStrip(int strip);
-    void setFilterDisplayEntry(int strip, QzFilterDisplayEntry entry, float value);
-    void setEnvelopeDisplayEntry(int strip, QzEnvelopeDisplayEntry entry, float value);
     void markEnvelopeDisplaysDirty();
     // Recomputes the displays' layouts when the sample rate changed.
     void updateDisplayLayouts();
-    static CCoord bitmapWidthOf(const CBitmap* bitmap);
     static CCoord bitmapHeightOf(const CBitmap* bitmap);
-    void sendFilterDisplay(int strip);
-    void sendEnvelopeDisplay(int strip);
 
-    QzTympora* plugin;
+    QzEditedPlugin* plugin;
 
     CBitmap* background = nullptr;
     CBitmap* helpBitmap = nullptr;
@@ -245,30 +223,15 @@ private:
     CBitmap* sliderHandleBitmap = nullptr;
     CBitmap* sliderTrackBitmap = nullptr;
     QzHotSpot* showHelpSpot = nullptr;
-    QzHotSpot* hideHelpSpot = nullptr;
-    QzFilterDisplay* filterDisplays[cNumOfShownChannels] = {};
-    QzEnvelopeDisplay* envelopeDisplays[cNumOfShownChannels] = {};
-    QzTextLink* filterTitles[cNumOfShownChannels] = {};
-    QzTextLink* triggerTitles[cNumOfShownChannels] = {};
-    CHorizontalSlider* cellSliders[cNumOfGridCells] = {};
-    CParamDisplay* cellDisplays[cNumOfGridCells] = {};
-    QzTextLink* cellLabels[cNumOfGridCells] = {};
-    CellTextBinding cellTextBindings[cNumOfGridCells];
-    CHorizontalSlider* channelSlider = nullptr;
-    CParamDisplay* channelDisplay = nullptr;
-    QzTextLink* channelLabel = nullptr;
-    QzParameter channelParameter;
-    QzPage* helpPage = nullptr;
+    // The panels of the main page.
+    QzBandStrip strips[cNumOfShownChannels];
+    QzParameterGrid grid;
+    QzValueField valueField;
+    QzHelpPage* helpPage = nullptr;
     QzPage* mainPage = nullptr;
     // The bindings, of the user-interface thread.
     std::atomic<std::int32_t> firstShownChannel{0};
-    std::atomic<std::int32_t> gridMap[cNumOfGridCells];
     std::atomic<std::int32_t> displayTagMap[cNumOfDisplayTags];
-    // The four texts at the top of the help page.
-    QzTextLink* helpTexts[4] = {};
-    CTextEdit* valueEntry = nullptr;
-    int valueEntryCell = -1;
-    std::int32_t valueEntryIndex = -1;
     // Bit i % 32 of word i / 32: parameter i changed since an idle showed
     // it. Set by setParameter from any thread, taken on the user-interface
     // thread.
@@ -282,4 +245,4 @@ private:
 
 // The editor factory the plug-in's entry point hands the plug-in; null when
 // the editor cannot be made.
-QzEditorLink* qzCreateTymporaEditor(QzTympora* plugin);
+QzEditorLink* qzCreateTymporaEditor(QzEditedPlugin* plugin);

@@ -610,12 +610,11 @@ void QzTriggerEngine::applyPending(std::int32_t index, bool always)
     if (value == oldValue && !cutoff && !always)
         return;
     applied[index] = value;
-    if (index >= cFirstAppendedIndex)
-        applyExtensionValue(index, value);
-    else if (index >= par_AudioInputGain)
+    const int band = cParameterTable.bandOf(index);
+    if (band < 0)
         applyGlobalValue(index, value);
     else
-        applyBandValue(index / cNumOfBands, index % cNumOfBands, oldValue, value);
+        applyBandValue(index - band, band, oldValue, value);
 }
 
 void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)

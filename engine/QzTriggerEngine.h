@@ -226,7 +226,8 @@ private:
     float conformValue(std::int32_t index, float real) const;
     // Audio side: applies the stored value of one parameter.
     void applyPending(std::int32_t index, bool always = false);
-    void applyBandValue(int kind, int b, float oldValue, float real);
+    // kind: the first index of the band kind (its par_ enumerator).
+    void applyBandValue(std::int32_t kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
     // The detector extensions of a band: retrigger cancel, re-arm on an
     // attack (both in its QzBandTrigger) and crosstalk cancel.

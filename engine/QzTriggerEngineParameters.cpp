@@ -8,71 +8,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 
 namespace
 {
-
-struct BandKind
-{
-    const char* namePattern;
-    const char* unit;
-    float minimum;
-    float maximum;
-    float defaultValue;
-    float firstBandDefault; // band 1 differs for the three state kinds
-    std::int32_t mapping;
-};
-
-constexpr std::int32_t lin = QzParameter::cMappingLinear;
-constexpr std::int32_t log = QzParameter::cMappingLogarithmic;
-constexpr std::int32_t integer = QzParameter::cMappingInteger;
-
-// The compander ratio's range is symmetric around 1 on the logarithmic scale.
-const float cMaximumCompanderRatio = 8.0f;
-const float cMinimumCompanderRatio = 1.0f / cMaximumCompanderRatio;
-
-const BandKind cBandKinds[cNumOfBandParams] = {
-    {"Filter%iType", "", 0.0f, 3.0f, 0.0f, 0.0f, integer},
-    {"Filter%iCutoff", "Hz", 40.0f, 20000.0f, 2000.0f, 2000.0f, log},
-    {"Filter%iQ", "", 0.05f, 20.0f, 1.0f, 1.0f, log},
-    {"Filter%iGain", "dB", -24.0f, 12.0f, 0.0f, 0.0f, lin},
-    {"EnvFollower%iAttack", "s", 0.0005f, 0.1f, 0.005f, 0.005f, log},
-    {"EnvFollower%iRelease", "s", 0.0005f, 0.1f, 0.005f, 0.005f, log},
-    {"Trigger%iThreshold", "dB", -48.0f, 0.0f, -6.0f, -6.0f, lin},
-    {"Trigger%iHysteresis", "dB", 0.0f, 24.0f, 6.0f, 6.0f, lin},
-    {"Trigger%iMinimumIOT", "s", 0.005f, 1.0f, 0.1f, 0.1f, log},
-    {"Drum%iMIDINoteNumber", "", 0.0f, 127.0f, 35.0f, 35.0f, integer},
-    {"Drum%iMIDIChannel", "", 1.0f, 16.0f, 10.0f, 10.0f, integer},
-    {"Drum%iUseMIDIVelocity", "", 0.0f, 1.0f, 0.0f, 0.0f, integer},
-    {"MIDI%iCompanderRatio", "", cMinimumCompanderRatio, cMaximumCompanderRatio, 1.0f, 1.0f, log},
-    {"MIDI%iCompanderThreshold", "", 0.0f, 127.0f, 0.0f, 0.0f, integer},
-    {"MIDI%iCompanderGain", "", -400.0f, 400.0f, 0.0f, 0.0f, integer},
-    {"MIDI%iState", "", 0.0f, 1.0f, 0.0f, 1.0f, integer},
-    {"Audio%iState", "", 0.0f, 1.0f, 0.0f, 1.0f, integer},
-    {"Audio%iOutputGain", "dB", -24.0f, 12.0f, 0.0f, 0.0f, lin},
-    {"Band%iState", "", 0.0f, 1.0f, 0.0f, 1.0f, integer},
-};
-
-// Appended after the globals; each extension is off at its default (a decay
-// rate of 0, a rise of 0 dB, group 0).
-const BandKind cAppendedBandKinds[cNumOfAppendedBandKinds] = {
-    {"Retrigger%iDecay", "dB/s", 0.0f, 1000.0f, 0.0f, 0.0f, lin},
-    {"Retrigger%iDrop", "dB", 0.0f, 48.0f, 12.0f, 12.0f, lin},
-    {"Rearm%iRise", "dB", 0.0f, 24.0f, 0.0f, 0.0f, lin},
-    {"Rearm%iTime", "s", 0.001f, 0.1f, 0.01f, 0.01f, log},
-    {"Crosstalk%iGroup", "", 0.0f, 8.0f, 0.0f, 0.0f, integer},
-    {"Crosstalk%iRatio", "dB", -24.0f, 48.0f, 12.0f, 12.0f, lin},
-    {"Crosstalk%iWindow", "s", 0.001f, 0.1f, 0.01f, 0.01f, log},
-};
-
-const QzParameter cGlobals[cFirstAppendedIndex - par_AudioInputGain] = {
-    {-24.0f, 12.0f, 0.0f, "AudioInputGain", "dB", lin},
-    {-24.0f, 12.0f, 0.0f, "AudioOutputGain", "dB", lin},
-    {0.0f, 2.0f, 2.0f, "AudioOutputMode", "", integer},
-    {0.0f, 2.0f, 1.0f, "MIDIOutputGainFactor", "", lin},
-    {0.001f, 0.08f, 0.02f, "VelocityScanTime", "s", lin},
-};
 
 const QzParameter cNoParameter;
 
@@ -80,33 +18,9 @@ const QzParameter cNoParameter;
 
 void QzTriggerEngine::buildParameterTable()
 {
-    for (int band = 1; band <= cNumOfBands; ++band)
-    {
-        for (int kind = 0; kind < cNumOfBandParams; ++kind)
-        {
-            const BandKind& k = cBandKinds[kind];
-            char name[QzParameter::cNameSize];
-            std::snprintf(name, sizeof(name), k.namePattern, band);
-            const float defaultValue = band == 1 ? k.firstBandDefault : k.defaultValue;
-            parameters[kind * cNumOfBands + band - 1] =
-                QzParameter(k.minimum, k.maximum, defaultValue, name, k.unit, k.mapping);
-        }
-    }
-    for (int i = par_AudioInputGain; i < cFirstAppendedIndex; ++i)
-        parameters[i] = cGlobals[i - par_AudioInputGain];
-    for (int kind = 0; kind < cNumOfAppendedBandKinds; ++kind)
-    {
-        const BandKind& k = cAppendedBandKinds[kind];
-        for (int band = 1; band <= cNumOfBands; ++band)
-        {
-            char name[QzParameter::cNameSize];
-            std::snprintf(name, sizeof(name), k.namePattern, band);
-            parameters[cFirstAppendedIndex + kind * cNumOfBands + band - 1] =
-                QzParameter(k.minimum, k.maximum, k.defaultValue, name, k.unit, k.mapping);
-        }
-    }
     for (int i = 0; i < par_NumOfParams; ++i)
     {
+        parameters[i] = cParameterTable.descriptor(i);
         values[i].store(parameters[i].defaultValue, std::memory_order_relaxed);
         applied[i] = parameters[i].defaultValue;
     }
@@ -159,7 +73,6 @@ void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
     triggerBank.setBand(b, t);
     updateExtendedTrigger(b);
 }
-
 void QzTriggerEngine::updateCrosstalk(int b)
 {
     const double windowSamples =
@@ -167,7 +80,6 @@ void QzTriggerEngine::updateCrosstalk(int b)
     crosstalk.setBand(b, static_cast<std::int32_t>(applied[par_CrosstalkXGroup + b]),
                       applied[par_CrosstalkXRatio + b], qzTruncatedCount(windowSamples));
 }
-
 void QzTriggerEngine::updateExtendedTrigger(int b)
 {
     const std::uint32_t bit = std::uint32_t(1) << b;
@@ -188,7 +100,6 @@ void QzTriggerEngine::updateExtendedTrigger(int b)
         extendedBands &= ~bit;
     }
 }
-
 void QzTriggerEngine::setExtensionsSampleRate(int b, float fs)
 {
     QzBandTrigger& t = bandTriggers[b];
@@ -290,10 +201,10 @@ void QzTriggerEngine::updateSections(int b)
     }
 }
 
-void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real)
+void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, float real)
 {
     QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
-    switch (kind * cNumOfBands)
+    switch (kind)
     {
     case par_FilterXType:
     {
@@ -362,6 +273,15 @@ void QzTriggerEngine::applyBandValue(int kind, int b, float oldValue, float real
             resetBand(b);
         }
         updateMixEntry(b);
+        break;
+    case par_RetriggerXDecay:
+    case par_RetriggerXDrop:
+    case par_RearmXRise:
+    case par_RearmXTime:
+    case par_CrosstalkXGroup:
+    case par_CrosstalkXRatio:
+    case par_CrosstalkXWindow:
+        applyExtensionValue(kind + b, real);
         break;
     default:
         // Note number, channel and use-velocity are read at the next note-on.

@@ -184,47 +184,8 @@ void QzTympora::getParameterDisplayAt(VstInt32 index, float normalised, char* te
 
 void QzTympora::formatParameterValue(VstInt32 index, float v, char* text) const
 {
-
-    static const char* const filterTypeNames[] = {"Low pass", "High pass", "Band pass", "Notch"};
-    static const char* const outputModeNames[] = {"Mute", "Through", "Filtered"};
-
-    const int r = static_cast<int>(std::floor(v + 0.5));
-    const int kind = index < par_AudioInputGain ? index / cNumOfBands : -1;
-    const int group = kind >= 0 ? kind * cNumOfBands : index;
-    char buffer[32];
-
-    switch (group)
-    {
-    case par_FilterXType:
-        std::snprintf(buffer, sizeof(buffer), "%s", r >= 0 && r <= 3 ? filterTypeNames[r] : "");
-        break;
-    case par_DrumXMIDINoteNumber:
-    case par_DrumXMIDIChannel:
-    case par_MIDIXCompanderThreshold:
-    case par_MIDIXCompanderGain:
-        std::snprintf(buffer, sizeof(buffer), "%d", r);
-        break;
-    case par_DrumXUseMIDIVelocity:
-    case par_MIDIXState:
-    case par_AudioXState:
-    case par_BandXState:
-        std::snprintf(buffer, sizeof(buffer), "%s", r != 0 ? "On" : "Off");
-        break;
-    case par_AudioXOutputGain:
-    case par_AudioInputGain:
-    case par_AudioOutputGain:
-        if (v == engine.getParameterInfo(index).minimum)
-            std::snprintf(buffer, sizeof(buffer), "-oo");
-        else
-            std::snprintf(buffer, sizeof(buffer), "%+.2f", v);
-        break;
-    case par_AudioOutputMode:
-        std::snprintf(buffer, sizeof(buffer), "%s", r >= 0 && r <= 2 ? outputModeNames[r] : "");
-        break;
-    default:
-        std::snprintf(buffer, sizeof(buffer), "%.3f", v);
-        break;
-    }
+    char buffer[QzParameterTable::cValueTextSize];
+    cParameterTable.formatValue(index, v, buffer);
     copyShortText(text, buffer);
 }
 
@@ -338,6 +299,13 @@ bool QzTympora::getProductString(char* text)
     return true;
 }
 
+void QzTympora::getVersionText(char* text) const
+{
+    gVersion.format(text);
+    if (isDebugBuild())
+        std::strcat(text, " (debug)");
+}
+
 VstInt32 QzTympora::getVendorVersion()
 {
     return gVersion.toNumber();
@@ -388,4 +356,10 @@ void QzTympora::dumpPrograms()
         return;
     ProgramDump(*this).write(file);
     std::fclose(file);
+}
+
+void QzTympora::dumpProgramsInDebugBuild()
+{
+    if (isDebugBuild())
+        dumpPrograms();
 }

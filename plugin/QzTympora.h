@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioEffectX.h"
+#include "QzEditedPlugin.h"
 #include "QzEditorLink.h"
 #include "QzParameterIndex.h"
 #include "QzTriggerEngine.h"
@@ -15,7 +16,7 @@
 class QzSettingsChunk;
 struct QzNoteEvent;
 
-class QzTympora : public AudioEffectX
+class QzTympora : public AudioEffectX, public QzEditedPlugin
 {
 public:
     static constexpr int cNumOfPrograms = 16;
@@ -97,6 +98,32 @@ public:
 
     // Writes all programs as a source header into the current directory.
     void dumpPrograms();
+
+    // What the editor uses of the plug-in.
+    AudioEffect* getHostEffect() override { return this; }
+    float getParameterValue(std::int32_t index) override { return getParameter(index); }
+    void editParameter(std::int32_t index, float normalised) override
+    {
+        setParameterAutomated(index, normalised);
+    }
+    const QzParameter& getParameterFacts(std::int32_t index) const override
+    {
+        return engine.getParameterInfo(index);
+    }
+    float renormalizeParameter(std::int32_t index, float normalised) const override
+    {
+        return engine.renormalize(index, normalised);
+    }
+    void getValueText(std::int32_t index, char* text) override { getParameterDisplay(index, text); }
+    void getValueTextAt(std::int32_t index, float normalised, char* text) const override
+    {
+        getParameterDisplayAt(index, normalised, text);
+    }
+    void getNameText(char* text) override { getEffectName(text); }
+    void getVersionText(char* text) const override;
+    const QzTriggerEngine& getDisplayView() const override { return engine; }
+    float getDisplaySampleRate() const override { return getSampleRate(); }
+    void dumpProgramsInDebugBuild() override;
 
     const QzTriggerEngine& getEngine() const { return engine; }
     QzSettingsChunk* getSettings() { return settings.get(); }

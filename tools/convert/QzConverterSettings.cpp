@@ -1,5 +1,6 @@
 #include "QzConverterSettings.h"
 
+#include "QzParameterRows.h"
 #include "QzParameterValue.h"
 #include "QzSettingsFile.h"
 #include "QzToolError.h"
@@ -188,6 +189,14 @@ VstInt32 QzConverterSettings::findParameter(const std::string& name)
     return found;
 }
 
+bool QzConverterSettings::tableKnows(VstInt32 index)
+{
+    // The host shows a name cut as the plug-in's getParameterName cuts it.
+    return cParameterTable.isValidIndex(index) &&
+           parameterNames()[index] ==
+               std::string(cParameterTable.descriptor(index).name).substr(0, cCutNameLength);
+}
+
 void QzConverterSettings::applySetting(const std::string& setting)
 {
     const std::string::size_type at = setting.find('=');
@@ -197,23 +206,18 @@ void QzConverterSettings::applySetting(const std::string& setting)
     if (index < 0)
         throw QzToolError("--set " + setting + ": the plug-in has no parameter named '" + name +
                           "' (see --list-parameters)");
-    const std::string label = host.getParameterLabel(index);
-    const QzTextAtValue textAt = [this, index](float n)
-    {
-        host.setParameter(index, n);
-        return host.getParameterDisplay(index);
-    };
-    const float before = host.getParameter(index);
+    if (!tableKnows(index))
+        throw QzToolError("--set " + setting + ": the plug-in's parameter " +
+                          std::to_string(index) + " is not '" +
+                          cParameterTable.descriptor(index).name +
+                          "' as in this converter's parameter table (a plug-in of another "
+                          "version?)");
     float normalised = 0.0f;
     std::string error;
-    const bool found =
-        findNormalisedForWritten(written, label, textAt, QzValueReading(), normalised, error);
-    if (!found)
-    {
-        host.setParameter(index, before);
+    if (!cParameterTable.readValue(index, written, QzValueReading(), normalised, error))
         throw QzToolError("--set " + setting + ": " + error);
-    }
     host.setParameter(index, normalised);
+    const std::string label = host.getParameterLabel(index);
     if (!options.quiet)
         std::fprintf(err, "set %s to %s%s%s\n", parameterNames()[index].c_str(),
                      host.getParameterDisplay(index).c_str(), label.empty() ? "" : " ",
@@ -250,7 +254,16 @@ void QzConverterSettings::listParameters(std::FILE* out)
 {
     std::fprintf(out, "%5s  %-24s %-5s %s\n", "index", "name", "unit", "value");
     for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+    {
+        // The unit from the table where the plug-in's parameter is the
+        // table's. The value text is the plug-in's: its real value crosses
+        // the interface only as that text (the normalised value converted
+        // back can differ from it in the last digit).
+        const std::string unit = tableKnows(i)
+                                     ? cParameterTable.getRow(cParameterTable.rowOf(i)).unit
+                                     : host.getParameterLabel(i);
         std::fprintf(out, "%5d  %-24s %-5s %s\n", static_cast<int>(i), parameterNames()[i].c_str(),
-                     host.getParameterLabel(i).c_str(), host.getParameterDisplay(i).c_str());
+                     unit.c_str(), host.getParameterDisplay(i).c_str());
+    }
     std::fflush(out);
 }

@@ -42,6 +42,9 @@ private:
     void loadDefaultBank();
     void loadPreset();
     const std::vector<std::string>& parameterNames();
+    // Whether the hosted plug-in's parameter is the one the parameter table
+    // has at that index (by the name the host shows).
+    bool tableKnows(VstInt32 index);
     void applySetting(const std::string& setting);
 
     const QzConvertOptions& options;

@@ -1,11 +1,15 @@
-// Numbering of the parameters: 19 per-band kinds, each a group of 24
-// consecutive indices (kind * 24 + band - 1), then the 5 globals, then the
-// band kinds appended later, again a group of 24 each.
+// Numbering of the parameters, as the rows of QzParameterRows.h give it: the
+// 19 specified band kinds, each a group of 24 consecutive indices (kind * 24 +
+// band - 1), then the 5 globals; parameters appended later follow them, a
+// band kind again as a group of 24. Each enumerator names the first index of
+// its row (band 1 of a band kind).
 #pragma once
+
+#include "QzParameterRows.h"
 
 #include <cstdint>
 
-constexpr int cNumOfBands = 24;
+// The band kinds before the globals; appended kinds are not counted here.
 constexpr int cNumOfBandParams = 19;
 
 enum QzParameterIndex : std::int32_t
@@ -34,6 +38,8 @@ enum QzParameterIndex : std::int32_t
     par_AudioOutputMode,
     par_MIDIOutputGainFactor,
     par_VelocityScanTime,
+    // Appended parameters: the first index of each new row, in the rows'
+    // order (a band kind's next row starts cNumOfBands further on).
     // The detector extensions, each off at its default.
     par_RetriggerXDecay,
     par_RetriggerXDrop = par_RetriggerXDecay + cNumOfBands,
@@ -42,13 +48,21 @@ enum QzParameterIndex : std::int32_t
     par_CrosstalkXGroup = par_RearmXTime + cNumOfBands,
     par_CrosstalkXRatio = par_CrosstalkXGroup + cNumOfBands,
     par_CrosstalkXWindow = par_CrosstalkXRatio + cNumOfBands,
-    par_NumOfParams = par_CrosstalkXWindow + cNumOfBands
+
+    // The parameter count follows the rows.
+    par_NumOfParams = cParameterTable.getParameterCount()
 };
 
-// The first index after the globals and the band kinds from there on.
+// The detector extensions' band kinds, the first rows after the globals.
 constexpr int cFirstAppendedIndex = par_RetriggerXDecay;
-constexpr int cNumOfAppendedBandKinds = (par_NumOfParams - cFirstAppendedIndex) / cNumOfBands;
+constexpr int cNumOfAppendedBandKinds = 7;
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_RetriggerXDecay &&
+                  cParameterTable.groupOf(par_CrosstalkXWindow) == par_CrosstalkXWindow &&
+                  cParameterTable.bandOf(par_CrosstalkXWindow + cNumOfBands - 1) == cNumOfBands - 1,
+              "the rows give the detector extensions' numbering");
 
-static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460 &&
-                  par_RetriggerXDecay == 461,
-              "parameter numbering");
+static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
+              "the specified parameters keep their indices");
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams) == par_AudioInputGain &&
+                  cParameterTable.groupOf(par_VelocityScanTime) == par_VelocityScanTime,
+              "the rows give the specified numbering");

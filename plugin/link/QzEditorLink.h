@@ -6,7 +6,7 @@
 #include "VstTypes.h"
 
 class AEffEditor;
-class QzTympora;
+class QzEditedPlugin;
 
 class QzEditorLink
 {
@@ -24,4 +24,4 @@ public:
 };
 
 // Makes the editor of a plug-in, or returns null when there is none.
-typedef QzEditorLink* (*QzEditorFactory)(QzTympora* plugin);
+typedef QzEditorLink* (*QzEditorFactory)(QzEditedPlugin* plugin);

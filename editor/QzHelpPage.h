@@ -1,0 +1,36 @@
+// The editor's help page: the full-window picture that documents every
+// parameter, with four texts at its top (the effect's name, its version,
+// the web address and the e-mail address, both linked) and a hot spot over
+// everything below them that returns to the main page.
+// User-interface thread. The page owns its controls; it lives from the
+// editor's open to its close.
+#pragma once
+
+#include "QzPage.h"
+
+#include <cstdint>
+#include <string>
+
+class QzEditedPlugin;
+class QzHotSpot;
+class QzTextLink;
+
+class QzHelpPage : public QzPage
+{
+public:
+    static constexpr int cNumOfTexts = 4;
+
+    // A hidden page of size with the picture as background; the hot spot
+    // reports to listener with hideTag. An empty address is neither shown
+    // nor linked.
+    QzHelpPage(const CRect& size, CFrame* frame, CBitmap* picture, CControlListener* listener,
+               QzEditedPlugin& plugin, const std::string& webAddress,
+               const std::string& emailAddress, std::int32_t hideTag);
+
+    QzTextLink* getText(int i) const { return texts[i]; }
+    QzHotSpot* getHideSpot() const { return hideSpot; }
+
+private:
+    QzTextLink* texts[cNumOfTexts] = {};
+    QzHotSpot* hideSpot = nullptr;
+};
