@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -99,6 +100,36 @@ TEST_P(SavedState, LoadsAndGivesTheNotesItGaveWhenSaved)
     ASSERT_TRUE(loadSaved(plugin, c));
     const std::vector<std::uint8_t> expected = readSaved(c.notes);
     ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(qzSavedStateNotes(plugin, host), std::string(expected.begin(), expected.end()));
+}
+
+// An earlier build's state turns off what it did not know of: loaded into
+// a plug-in whose programs all have the detector extensions on, it gives the
+// same notes.
+TEST_P(SavedState, LoadedOverTheDetectorExtensionsGivesTheSameNotes)
+{
+    const SavedCase& c = GetParam();
+    FakeHost host;
+    ScopedHost scope(host);
+    QzTympora plugin(&FakeHost::callback);
+    const QzTriggerEngine& engine = plugin.getEngine();
+    for (int p = 0; p < QzTympora::cNumOfPrograms; ++p)
+    {
+        plugin.setProgram(p);
+        for (int b = 0; b < 4; ++b)
+        {
+            const std::pair<std::int32_t, float> on[] = {{par_RetriggerXDecay + b, 20.0f},
+                                                         {par_RearmXRise + b, 1.0f},
+                                                         {par_CrosstalkXGroup + b, 1.0f},
+                                                         {par_CrosstalkXRatio + b, -24.0f}};
+            for (const auto& x : on)
+                plugin.setParameter(x.first, engine.normalize(x.first, x.second));
+        }
+    }
+    plugin.setProgram(c.program >= 0 ? c.program : 0);
+    ASSERT_TRUE(loadSaved(plugin, c));
+    EXPECT_EQ(engine.getValue(par_RetriggerXDecay + 1), 0.0f);
+    const std::vector<std::uint8_t> expected = readSaved(c.notes);
     EXPECT_EQ(qzSavedStateNotes(plugin, host), std::string(expected.begin(), expected.end()));
 }
 
