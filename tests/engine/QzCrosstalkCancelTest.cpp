@@ -49,7 +49,7 @@ FakeHistory makeHistory(int length)
 
 // Band 0 a snare (group 1, 12 dB, 10 samples), band 1 a kick guard, band 2
 // a hi-hat (group 2). The snare hits at sample 100; its note is due a scan
-// length of 20 samples later, the histories' last sample.
+// length of 20 samples later.
 struct CrosstalkCase
 {
     const char* name;
@@ -71,7 +71,9 @@ TEST_P(CrosstalkCancel, DropsAHitThatAnotherBandExplains)
 {
     const CrosstalkCase& c = GetParam();
     const std::uint32_t scanLength = 20;
-    FakeHistory h = makeHistory(121);
+    // Ten samples beyond the one the note is due on, as when a block is
+    // analysed before its notes go out: those are not looked at.
+    FakeHistory h = makeHistory(131);
     h.hit(0, 100, c.snarePeak);
     h.hit(1, 100 + c.kickOffset, c.kickPeak);
     h.hit(2, 60, 1.0f);
@@ -80,7 +82,7 @@ TEST_P(CrosstalkCancel, DropsAHitThatAnotherBandExplains)
     cancel.setBand(1, c.kickGroup, 12.0f, c.windowSamples);
     cancel.setBand(2, 2, 0.0f, 100);
     const std::uint32_t on = c.kickOn ? 0x7 : 0x5;
-    EXPECT_EQ(cancel.isCrosstalk(0, h, 0, scanLength, on), c.cancelled);
+    EXPECT_EQ(cancel.isCrosstalk(0, h, 10, scanLength, on), c.cancelled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
