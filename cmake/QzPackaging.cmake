@@ -4,7 +4,8 @@
 #                                        P/bin/{qztympora-convert,qztympora-fit},
 #                                        P/share/man/man1/{qztympora-convert,qztympora-fit}.1.gz,
 #                                        P/share/qztympora/presets/*.fxb and *.offsets,
-#                                        P/share/doc/qztympora/{README.md,LICENSE}
+#                                        P/share/doc/qztympora/{README.md,LICENSE},
+#                                        P/share/doc/qztympora/docs/ (the manual)
 #                                        (and, for the Debian package, copyright and
 #                                        changelog.Debian.gz there)
 #                                        (Windows: P/32-bit or P/64-bit/QzTympora.dll,
@@ -24,41 +25,33 @@
 install(TARGETS QzTympora LIBRARY DESTINATION ${QZ_INSTALL_VSTDIR} COMPONENT plugin)
 
 # The command-line programs that go to bin, each with its manual page and
-# its one-line description there. A new tool is one more entry here and a
-# cmake/man/TOOL.h2m with the page's further sections.
-set(QZ_INSTALLED_PROGRAMS
-    "qztympora-convert|turn drum recordings into MIDI files with the QzTympora plug-in"
-    "qztympora-fit|fit QzTympora band settings to drum recordings with known hits")
-# The pages are made from the tools' --help at build time.
-find_program(QZ_HELP2MAN help2man)
+# its one-line description there (in the tool's option table). A new tool
+# is one more entry here, its page in tools/manpage/ and a
+# cmake/man/TOOL.sections with the page's further sections.
+set(QZ_INSTALLED_PROGRAMS qztympora-convert qztympora-fit)
+# The pages are written from the tools' option tables at build time.
 find_program(QZ_GZIP gzip)
 set(QZ_MAN_DIR ${CMAKE_BINARY_DIR}/man)
-foreach(entry IN LISTS QZ_INSTALLED_PROGRAMS)
-    string(FIND "${entry}" "|" bar)
-    string(SUBSTRING "${entry}" 0 ${bar} program)
-    math(EXPR bar "${bar} + 1")
-    string(SUBSTRING "${entry}" ${bar} -1 description)
+foreach(program IN LISTS QZ_INSTALLED_PROGRAMS)
     # Tools are not built for Windows, nor with QZ_BUILD_TOOLS=OFF.
     if(NOT TARGET ${program})
         continue()
     endif()
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-    if(NOT QZ_HELP2MAN OR NOT QZ_GZIP)
-        message(WARNING "help2man or gzip not found: no manual page for ${program} "
-                        "(scripts/install-build-deps.sh installs them)")
+    if(NOT QZ_GZIP)
+        message(WARNING "gzip not found: no manual page for ${program}")
         continue()
     endif()
     set(page ${QZ_MAN_DIR}/${program}.1.gz)
     add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${QZ_MAN_DIR}
-        COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${QZ_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}>
-                "-DNAME=${description}" -DVERSION=${QZ_VERSION_TEXT}
-                -DINCLUDE=${PROJECT_SOURCE_DIR}/cmake/man/${program}.h2m
-                -DBUILD_DIR=${CMAKE_BINARY_DIR} -DVSTDIR=${QZ_INSTALL_VSTDIR}
-                -DPRESETDIR=${QZ_INSTALL_PRESETDIR} -DOUTPUT=${page}
-                -P ${PROJECT_SOURCE_DIR}/cmake/QzManPage.cmake
-        DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/QzManPage.cmake
-                ${PROJECT_SOURCE_DIR}/cmake/man/${program}.h2m
+        COMMAND ${CMAKE_COMMAND} -DWRITER=$<TARGET_FILE:qz_manpage> -DPROGRAM=${program}
+                -DVERSION=${QZ_VERSION_TEXT}
+                -DSECTIONS=${PROJECT_SOURCE_DIR}/cmake/man/${program}.sections
+                -DVSTDIR=${QZ_INSTALL_VSTDIR} -DPRESETDIR=${QZ_INSTALL_PRESETDIR}
+                -DOUTPUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/QzManPage.cmake
+        DEPENDS qz_manpage ${PROJECT_SOURCE_DIR}/cmake/QzManPage.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/man/${program}.sections
         COMMENT "Writing the manual page of ${program}"
         VERBATIM)
     add_custom_target(${program}-man ALL DEPENDS ${page})
@@ -77,6 +70,10 @@ if(WIN32)
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
             DESTINATION ${QZ_INSTALL_DOCDIR} COMPONENT doc)
+    # The manual the README links to, beside it as in the source tree.
+    file(GLOB QZ_MANUAL_PAGES ${PROJECT_SOURCE_DIR}/docs/*.md)
+    install(FILES ${QZ_MANUAL_PAGES} ${PROJECT_SOURCE_DIR}/docs/editor-main-page.png
+            DESTINATION ${QZ_INSTALL_DOCDIR}/docs COMPONENT doc)
 endif()
 
 # The Debian package's maintainer, also named in its changelog: the

@@ -59,6 +59,9 @@ expected_files=(./usr/bin/qztympora-convert ./usr/bin/qztympora-fit ./usr/lib/vs
 for bank in presets/*.fxb presets/*.offsets; do
     expected_files+=("./usr/share/qztympora/presets/${bank##*/}")
 done
+for page in docs/*.md docs/editor-main-page.png; do
+    expected_files+=("./usr/share/doc/qztympora/$page")
+done
 printf '%s\n' "${expected_files[@]}" | sort | diff -u - "$work/files" >&2 ||
     fail "the package holds other files than expected"
 echo "  Depends: $depends"

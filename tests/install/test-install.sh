@@ -45,11 +45,17 @@ for file in lib/vst/QzTympora.so bin/qztympora-convert bin/qztympora-fit \
     share/doc/qztympora/README.md share/doc/qztympora/LICENSE; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
+# The README's links to the manual lead to its pages.
+for link in $(grep -o '](docs/[^)]*)' "$source/README.md" | sed 's/^](//; s/)$//'); do
+    cmp -s "$source/$link" "$prefix/share/doc/qztympora/$link" || fail "$link is not installed"
+done
 for tool in qztympora-convert qztympora-fit; do
     page=$(gzip -dc "$prefix/share/man/man1/$tool.1.gz") || fail "the manual page of $tool is no gzip file"
     grep -q '^\.SH NAME' <<<"$page" && grep -qF '\-\-plugin' <<<"$page" ||
         fail "the manual page of $tool is not its --help"
     ! grep -qF "$(sed 's/-/\\-/g' <<<"$build")" <<<"$page" || fail "the manual page of $tool names the build folder"
+    bash "$source/tests/install/check-man-page.sh" "$prefix/bin/$tool" \
+        "$prefix/share/man/man1/$tool.1.gz" || fail "the installed manual page of $tool"
 done
 for bank in "$source"/presets/*.fxb; do
     name=${bank##*/}

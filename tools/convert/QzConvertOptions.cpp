@@ -2,6 +2,8 @@
 
 #include "QzNoteOffsets.h"
 #include "QzNumberText.h"
+#include "QzOptionTable.h"
+#include "QzOptionValue.h"
 
 #include <cerrno>
 #include <cmath>
@@ -63,396 +65,292 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
     return true;
 }
 
-} // namespace
+using Values = std::vector<std::string>;
 
-std::string convertUsage(const QzToolLocations& defaults)
+QzOptionTable::Apply storeText(std::string& target)
+{
+    return [&target](const Values& values, std::string&)
+    {
+        target = values[0];
+        return true;
+    };
+}
+
+bool readProgram(const std::string& text, QzConvertOptions& parsed)
+{
+    // A number selects by number, any other text by name (which the
+    // plug-in's programs tell once it is loaded).
+    long program = 0;
+    parsed.program = -1;
+    parsed.programByName.clear();
+    if (qzParseInteger(text, 0, 1000000, program))
+        parsed.program = static_cast<int>(program);
+    else
+        parsed.programByName = text;
+    return true;
+}
+
+void addInputOptions(QzOptionTable& table, QzConvertOptions& parsed)
+{
+    table.beginGroup("Input and output");
+    table.addOperand("INPUT", "audio file libsndfile reads (WAV, AIFF, FLAC, Ogg);\n"
+                              "mono feeds both plug-in inputs, stereo inputs 1 and 2,\n"
+                              "further channels are ignored");
+    table.addOption("-o, --output", "FILE.mid",
+                    "type-0 MIDI file to write (960 ticks per quarter;\n"
+                    "type 1 with --track)",
+                    storeText(parsed.output));
+    table.addOption("--csv", "FILE.csv",
+                    "also write one line per event: time in seconds,\n"
+                    "sample, on/off, channel, note, velocity",
+                    storeText(parsed.csvPath));
+    table.addOption("--audio-out", "FILE.wav",
+                    "also write the plug-in's audio output (.wav, .aiff,\n"
+                    ".flac, .ogg), compensated like the notes",
+                    storeText(parsed.audioOutPath));
+    table.addOption("--tempo", "BPM", "tempo of the MIDI file (default 120)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        double bpm = 0.0;
+                        if (!qzParseNumber(values[0], bpm) || bpm < cMinTempo || bpm > cMaxTempo)
+                        {
+                            error = "--tempo needs beats per minute from 4 to 1000, got '" +
+                                    values[0] + "'";
+                            return false;
+                        }
+                        parsed.tempoBpm = bpm;
+                        return true;
+                    });
+    table.addSwitch("--no-latency-compensation",
+                    "keep the times the plug-in gave, late by its latency",
+                    [&parsed] { parsed.latencyCompensation = false; });
+    table.addOption("--shift", "NOTE=OFFSET",
+                    "move a note's events by OFFSET (ms or s) after the\n"
+                    "latency compensation, so that notes land on the\n"
+                    "hits: 36=-8ms; qztympora-fit reports the offsets;\n"
+                    "may be repeated, one per note",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        int note = 0;
+                        double seconds = 0.0;
+                        if (!parseNoteShift(values[0], note, seconds, error))
+                            return false;
+                        parsed.shifts[note] = seconds;
+                        return true;
+                    });
+    table.addSwitch("--align",
+                    "shift each note by the offset qztympora-fit stored\n"
+                    "beside the bank (BANK.fxb.offsets) for the current\n"
+                    "program; --shift wins for its own note",
+                    [&parsed] { parsed.align = true; });
+    table.addSwitch("--no-attack",
+                    "leave each note at its band's trigger instead of\n"
+                    "moving it back to the start of its hit's rise\n"
+                    "(within the scan window before it)",
+                    [&parsed] { parsed.attack = false; });
+    table.addSwitch("--no-level",
+                    "feed the recording as it is instead of at the level\n"
+                    "the program was fitted at (measured in a first\n"
+                    "pass; a pipe is held in memory for it)",
+                    [&parsed] { parsed.levelCalibration = false; });
+}
+
+void addSessionOptions(QzOptionTable& table, QzConvertOptions& parsed)
+{
+    table.addOption("--track", "FILE=PROGRAM",
+                    "one microphone of a multitrack session, converted\n"
+                    "with that program of the bank (a number or a\n"
+                    "name); repeat for every microphone, instead of\n"
+                    "INPUT: one type-1 MIDI file with a tempo track and\n"
+                    "a track per file, and --csv gets a track column",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        QzTrackOption track;
+                        if (!readTrackOption(values[0], track, error))
+                            return false;
+                        parsed.tracks.push_back(track);
+                        return true;
+                    });
+    table.addSwitch("--no-bleed-rejection",
+                    "keep every track's notes: by default a note is\n"
+                    "dropped when its level is no more than the other\n"
+                    "microphones' simultaneous hits leak into its band",
+                    [&parsed] { parsed.bleedRejection = false; });
+    table.addOption("--bleed-margin", "DB",
+                    "how far above that leakage a note must stand\n"
+                    "(default 6 dB)",
+                    [&parsed](const Values& values, std::string& error)
+                    { return readBleedMargin(values[0], parsed.bleedMarginDb, error); });
+    table.addOption("--block-size", "N", "frames per processing call, 1 to 65536 (default 512)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        long frames = 0;
+                        if (!QzOptionValue::readWhole("--block-size", values[0], 1, cMaxBlockSize,
+                                                      frames, error))
+                            return false;
+                        parsed.blockSize = static_cast<int>(frames);
+                        return true;
+                    });
+    table.addOption(
+        "--threads", "N",
+        "plug-in instances converting at once, 1 to 64, each\n"
+        "with a share of the bands that send notes (default:\n"
+        "one per 8 such bands, at most one per core); the\n"
+        "notes are the same as with 1; with --audio-out one\n"
+        "instance runs",
+        [&parsed](const Values& values, std::string& error)
+        {
+            long threads = 0;
+            if (!QzOptionValue::readWhole("--threads", values[0], 1, cMaxThreads, threads, error))
+                return false;
+            parsed.threads = static_cast<int>(threads);
+            return true;
+        });
+}
+
+void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
+                        const QzToolLocations& defaults)
 {
     const std::string unknown = "(not found: this program cannot tell its own folder)";
     const std::string plugin = defaults.pluginPath.empty() ? unknown : defaults.pluginPath;
     const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
-    return "Usage: qztympora-convert INPUT -o OUTPUT.mid [options]\n"
-           "       qztympora-convert --track FILE=PROGRAM ... -o OUTPUT.mid [options]\n"
-           "       qztympora-convert [settings options] --save-bank FILE.fxb\n"
-           "\n"
-           "Turns a drum recording into a Standard MIDI File by running it through the\n"
-           "QzTympora VST 2 plug-in, hosted as a DAW hosts it.\n"
-           "\n"
-           "Input and output:\n"
-           "  INPUT                    audio file libsndfile reads (WAV, AIFF, FLAC, Ogg);\n"
-           "                           mono feeds both plug-in inputs, stereo inputs 1 and 2,\n"
-           "                           further channels are ignored\n"
-           "  -o, --output FILE.mid    type-0 MIDI file to write (960 ticks per quarter;\n"
-           "                           type 1 with --track)\n"
-           "  --csv FILE.csv           also write one line per event: time in seconds,\n"
-           "                           sample, on/off, channel, note, velocity\n"
-           "  --audio-out FILE.wav     also write the plug-in's audio output (.wav, .aiff,\n"
-           "                           .flac, .ogg), compensated like the notes\n"
-           "  --tempo BPM              tempo of the MIDI file (default 120)\n"
-           "  --no-latency-compensation\n"
-           "                           keep the times the plug-in gave, late by its latency\n"
-           "  --shift NOTE=OFFSET      move a note's events by OFFSET (ms or s) after the\n"
-           "                           latency compensation, so that notes land on the\n"
-           "                           hits: 36=-8ms; qztympora-fit reports the offsets;\n"
-           "                           may be repeated, one per note\n"
-           "  --align                  shift each note by the offset qztympora-fit stored\n"
-           "                           beside the bank (BANK.fxb.offsets) for the current\n"
-           "                           program; --shift wins for its own note\n"
-           "  --no-attack              leave each note at its band's trigger instead of\n"
-           "                           moving it back to the start of its hit's rise\n"
-           "                           (within the scan window before it)\n"
-           "  --no-level               feed the recording as it is instead of at the level\n"
-           "                           the program was fitted at (measured in a first\n"
-           "                           pass; a pipe is held in memory for it)\n"
-           "  --track FILE=PROGRAM     one microphone of a multitrack session, converted\n"
-           "                           with that program of the bank (a number or a\n"
-           "                           name); repeat for every microphone, instead of\n"
-           "                           INPUT: one type-1 MIDI file with a tempo track and\n"
-           "                           a track per file, and --csv gets a track column\n"
-           "  --no-bleed-rejection     keep every track's notes: by default a note is\n"
-           "                           dropped when its level is no more than the other\n"
-           "                           microphones' simultaneous hits leak into its band\n"
-           "  --bleed-margin DB        how far above that leakage a note must stand\n"
-           "                           (default 6 dB)\n"
-           "  --block-size N           frames per processing call, 1 to 65536 (default 512)\n"
-           "  --threads N              plug-in instances converting at once, 1 to 64, each\n"
-           "                           with a share of the bands that send notes (default:\n"
-           "                           one per 8 such bands, at most one per core); the\n"
-           "                           notes are the same as with 1; with --audio-out one\n"
-           "                           instance runs\n"
-           "\n"
-           "Plug-in and settings (applied in this order):\n"
-           "  --plugin PATH            VST 2 plug-in binary (default:\n"
-           "                           " +
-           plugin +
-           ")\n"
-           "  --bank FILE.fxb          load a VST bank file (all programs)\n"
-           "                           Without --bank (or --no-bank, or --set alone) the\n"
-           "                           shipped drum bank is loaded:\n"
-           "                           " +
-           bank +
-           "\n"
-           "  --no-bank                start from the plug-in's own default settings\n"
-           "                           instead of the shipped drum bank\n"
-           "  --program N|NAME         select the bank's program N (0 = the first) or the\n"
-           "                           one named NAME (\"Full mix\", any case)\n"
-           "  --preset FILE.fxp        load a VST program file into the current program\n"
-           "  --set NAME=VALUE         set a parameter, found by its name (or index), to\n"
-           "                             a normalised value 0..1      Band2State=1\n"
-           "                             a real value in its unit     Filter1Cutoff=120Hz\n"
-           "                               (k and m prefixes work)    Trigger1Threshold=-18dB\n"
-           "                                                          EnvFollower1Attack=2ms\n"
-           "                             a real value after #         Drum1MIDINoteNumber=#36\n"
-           "                             one of its value texts       \"Filter1Type=High pass\"\n"
-           "                           may be repeated; applied in order\n"
-           "  --save-bank FILE.fxb     write the resulting state as a VST bank file\n"
-           "  --name TEXT              name the current program (after the settings)\n"
-           "  --save-preset FILE.fxp   write the current program as a VST program file\n"
-           "  --list-parameters        print index, name, unit and value text of every\n"
-           "                           parameter (after the settings above)\n"
-           "\n"
-           "Other:\n"
-           "  -q, --quiet              no progress bar and no settings report\n"
-           "  -h, --help               show this text\n"
-           "  --version                show the version\n"
-           "\n"
-           "Outputs appear only when everything succeeded. Exit status: 0 success,\n"
-           "1 failure (a one-line reason on standard error), 2 bad command line.\n"
-           "\n"
-           "Examples:\n"
-           "  qztympora-convert drums.wav -o drums.mid\n"
-           "  qztympora-convert drums.wav -o drums.mid --bank my.fxb --program 2\n"
-           "  qztympora-convert drums.flac -o drums.mid --csv drums.csv --tempo 96\n"
-           "  qztympora-convert --track kick.wav=2 --track snare.wav=3 \\\n"
-           "                    --track hihat.wav=\"Hi-hat close mic\" -o drums.mid\n"
-           "  qztympora-convert --set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36 \\\n"
-           "                    --save-bank my.fxb\n"
-           "  qztympora-convert --bank my.fxb --list-parameters\n";
+    table.beginGroup("Plug-in and settings (applied in this order)");
+    table.addOption("--plugin", "PATH", "VST 2 plug-in binary (default:\n" + plugin + ")",
+                    storeText(parsed.pluginPath));
+    table.addOption("--bank", "FILE.fxb",
+                    "load a VST bank file (all programs).\n"
+                    "Without --bank (or --no-bank, or --set alone) the\n"
+                    "shipped drum bank is loaded:\n" +
+                        bank,
+                    storeText(parsed.bankPath));
+    table.addSwitch("--no-bank",
+                    "start from the plug-in's own default settings\n"
+                    "instead of the shipped drum bank",
+                    [&parsed] { parsed.noBank = true; });
+    table.addOption("--program", "N|NAME",
+                    "select the bank's program N (0 = the first) or the\n"
+                    "one named NAME (\"Full mix\", any case)",
+                    [&parsed](const Values& values, std::string&)
+                    { return readProgram(values[0], parsed); });
+    table.addOption("--preset", "FILE.fxp", "load a VST program file into the current program",
+                    storeText(parsed.presetPath));
+    table.addOption("--set", "NAME=VALUE",
+                    "set a parameter, found by its name (or index), to\n"
+                    "  a normalised value 0..1      Band2State=1\n"
+                    "  a real value in its unit     Filter1Cutoff=120Hz\n"
+                    "    (k and m prefixes work)    Trigger1Threshold=-18dB\n"
+                    "                               EnvFollower1Attack=2ms\n"
+                    "  a real value after #         Drum1MIDINoteNumber=#36\n"
+                    "  one of its value texts       \"Filter1Type=High pass\"\n"
+                    "may be repeated; applied in order",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        const std::string& text = values[0];
+                        const std::string::size_type at = text.find('=');
+                        if (at == std::string::npos || at == 0 || at + 1 == text.size())
+                        {
+                            error = "--set needs NAME=VALUE, got '" + text + "'";
+                            return false;
+                        }
+                        parsed.settings.push_back(text);
+                        return true;
+                    });
+    table.addOption("--save-bank", "FILE.fxb", "write the resulting state as a VST bank file",
+                    storeText(parsed.saveBankPath));
+    table.addOption("--name", "TEXT", "name the current program (after the settings)",
+                    storeText(parsed.programName));
+    table.addOption("--save-preset", "FILE.fxp", "write the current program as a VST program file",
+                    storeText(parsed.savePresetPath));
+    table.addSwitch("--list-parameters",
+                    "print index, name, unit and value text of every\n"
+                    "parameter (after the settings above)",
+                    [&parsed] { parsed.listParameters = true; });
 }
 
-bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
-                         QzConvertOptions& options, std::string& error)
+void addOtherOptions(QzOptionTable& table, QzConvertOptions& parsed)
 {
-    QzConvertOptions parsed;
-    parsed.pluginPath = defaults.pluginPath;
-    bool noBank = false;
-    bool onlyInputsFollow = false;
-    for (int i = 1; i < argc; ++i)
+    table.beginGroup("Other");
+    table.addSwitch("-q, --quiet", "no progress bar and no settings report",
+                    [&parsed] { parsed.quiet = true; });
+    table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; });
+    table.addSwitch("--version", "show the version", [&parsed] { parsed.version = true; });
+}
+
+QzOptionTable makeTable(const QzToolLocations& defaults, QzConvertOptions& parsed)
+{
+    QzOptionTable table("qztympora-convert",
+                        "turn drum recordings into MIDI files with the QzTympora plug-in");
+    table.addUsage("INPUT -o OUTPUT.mid [options]");
+    table.addUsage("--track FILE=PROGRAM ... -o OUTPUT.mid [options]");
+    table.addUsage("[settings options] --save-bank FILE.fxb");
+    table.addDescription(
+        "Turns a drum recording into a Standard MIDI File by running it through the\n"
+        "QzTympora VST 2 plug-in, hosted as a DAW hosts it.");
+    addInputOptions(table, parsed);
+    addSessionOptions(table, parsed);
+    addSettingsOptions(table, parsed, defaults);
+    addOtherOptions(table, parsed);
+    table.addNotes("Exit status",
+                   "Outputs appear only when everything succeeded. Exit status: 0 success,\n"
+                   "1 failure (a one-line reason on standard error), 2 bad command line.");
+    table.addExample("drums.wav -o drums.mid");
+    table.addExample("drums.wav -o drums.mid --bank my.fxb --program 2");
+    table.addExample("drums.flac -o drums.mid --csv drums.csv --tempo 96");
+    table.addExample("--track kick.wav=2 --track snare.wav=3\n"
+                     "--track hihat.wav=\"Hi-hat close mic\" -o drums.mid");
+    table.addExample("--set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36\n"
+                     "--save-bank my.fxb");
+    table.addExample("--bank my.fxb --list-parameters");
+    return table;
+}
+
+// The checks of a single recording's command line, or of settings alone.
+bool checkSingle(const QzConvertOptions& parsed, std::string& error)
+{
+    if (!parsed.input.empty() && parsed.output.empty())
     {
-        std::string arg = argv[i] != nullptr ? argv[i] : "";
-        if (onlyInputsFollow || arg.empty() || arg[0] != '-' || arg == "-")
-        {
-            if (!parsed.input.empty())
-            {
-                error = "more than one input file ('" + parsed.input + "' and '" + arg + "')";
-                return false;
-            }
-            parsed.input = arg;
+        error = "no MIDI file to write: give -o OUTPUT.mid";
+        return false;
+    }
+    if (parsed.input.empty() &&
+        (!parsed.output.empty() || !parsed.csvPath.empty() || !parsed.audioOutPath.empty()))
+    {
+        error = "no input audio file to convert";
+        return false;
+    }
+    if (parsed.input.empty() && !parsed.listParameters && parsed.saveBankPath.empty() &&
+        parsed.savePresetPath.empty())
+    {
+        error = "nothing to do: give an input file, --list-parameters or --save-bank "
+                "(see --help)";
+        return false;
+    }
+    const std::string* outputs[] = {&parsed.output, &parsed.csvPath, &parsed.audioOutPath,
+                                    &parsed.saveBankPath, &parsed.savePresetPath};
+    for (std::size_t a = 0; a < 5; ++a)
+    {
+        if (outputs[a]->empty())
             continue;
-        }
-        if (arg == "--")
+        if (*outputs[a] == parsed.input)
         {
-            onlyInputsFollow = true;
-            continue;
-        }
-
-        std::string value;
-        bool hasInlineValue = false;
-        const std::string::size_type equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos)
-        {
-            value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-            hasInlineValue = true;
-        }
-        auto takeValue = [&](std::string& target) -> bool
-        {
-            if (!hasInlineValue)
-            {
-                if (i + 1 >= argc || argv[i + 1] == nullptr)
-                {
-                    error = "option " + arg + " needs a value";
-                    return false;
-                }
-                value = argv[++i];
-            }
-            if (value.empty())
-            {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            target = value;
-            return true;
-        };
-        auto noValue = [&]() -> bool
-        {
-            if (hasInlineValue)
-            {
-                error = "option " + arg + " takes no value";
-                return false;
-            }
-            return true;
-        };
-
-        std::string text;
-        if (arg == "-o" || arg == "--output")
-        {
-            if (!takeValue(parsed.output))
-                return false;
-        }
-        else if (arg == "--plugin")
-        {
-            if (!takeValue(parsed.pluginPath))
-                return false;
-        }
-        else if (arg == "--csv")
-        {
-            if (!takeValue(parsed.csvPath))
-                return false;
-        }
-        else if (arg == "--audio-out")
-        {
-            if (!takeValue(parsed.audioOutPath))
-                return false;
-        }
-        else if (arg == "--bank")
-        {
-            if (!takeValue(parsed.bankPath))
-                return false;
-        }
-        else if (arg == "--no-bank")
-        {
-            if (!noValue())
-                return false;
-            noBank = true;
-        }
-        else if (arg == "--preset")
-        {
-            if (!takeValue(parsed.presetPath))
-                return false;
-        }
-        else if (arg == "--save-bank")
-        {
-            if (!takeValue(parsed.saveBankPath))
-                return false;
-        }
-        else if (arg == "--save-preset")
-        {
-            if (!takeValue(parsed.savePresetPath))
-                return false;
-        }
-        else if (arg == "--set")
-        {
-            if (!takeValue(text))
-                return false;
-            const std::string::size_type at = text.find('=');
-            if (at == std::string::npos || at == 0 || at + 1 == text.size())
-            {
-                error = "--set needs NAME=VALUE, got '" + text + "'";
-                return false;
-            }
-            parsed.settings.push_back(text);
-        }
-        else if (arg == "--track")
-        {
-            if (!takeValue(text))
-                return false;
-            const std::string::size_type at = text.rfind('=');
-            if (at == std::string::npos || at == 0 || at + 1 == text.size())
-            {
-                error = "--track needs FILE=PROGRAM (a program number or name), got '" + text + "'";
-                return false;
-            }
-            parsed.tracks.push_back({text.substr(0, at), text.substr(at + 1)});
-        }
-        else if (arg == "--no-bleed-rejection")
-        {
-            if (!noValue())
-                return false;
-            parsed.bleedRejection = false;
-        }
-        else if (arg == "--bleed-margin")
-        {
-            if (!takeValue(text))
-                return false;
-            double db = 0.0;
-            std::string::size_type end = text.size();
-            if (end > 2 && text.compare(end - 2, 2, "dB") == 0)
-                end -= 2;
-            if (!qzParseNumber(text.substr(0, end), db) || db < 0.0 || db > cMaxBleedMarginDb)
-            {
-                error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
-                return false;
-            }
-            parsed.bleedMarginDb = db;
-        }
-        else if (arg == "--name")
-        {
-            if (!takeValue(parsed.programName))
-                return false;
-        }
-        else if (arg == "--program")
-        {
-            long program = 0;
-            if (!takeValue(text))
-                return false;
-            // A number selects by number, any other text by name (which the
-            // plug-in's programs tell once it is loaded).
-            parsed.program = -1;
-            parsed.programByName.clear();
-            if (qzParseInteger(text, 0, 1000000, program))
-                parsed.program = static_cast<int>(program);
-            else if (!text.empty())
-                parsed.programByName = text;
-            else
-            {
-                error = "--program needs a program number 0 or above or a program's name";
-                return false;
-            }
-        }
-        else if (arg == "--block-size")
-        {
-            long frames = 0;
-            if (!takeValue(text))
-                return false;
-            if (!qzParseInteger(text, 1, cMaxBlockSize, frames))
-            {
-                error = "--block-size needs a whole number from 1 to " +
-                        std::to_string(cMaxBlockSize) + ", got '" + text + "'";
-                return false;
-            }
-            parsed.blockSize = static_cast<int>(frames);
-        }
-        else if (arg == "--threads")
-        {
-            long threads = 0;
-            if (!takeValue(text))
-                return false;
-            if (!qzParseInteger(text, 1, cMaxThreads, threads))
-            {
-                error = "--threads needs a whole number from 1 to " + std::to_string(cMaxThreads) +
-                        ", got '" + text + "'";
-                return false;
-            }
-            parsed.threads = static_cast<int>(threads);
-        }
-        else if (arg == "--tempo")
-        {
-            double bpm = 0.0;
-            if (!takeValue(text))
-                return false;
-            if (!qzParseNumber(text, bpm) || bpm < cMinTempo || bpm > cMaxTempo)
-            {
-                error = "--tempo needs beats per minute from 4 to 1000, got '" + text + "'";
-                return false;
-            }
-            parsed.tempoBpm = bpm;
-        }
-        else if (arg == "--shift")
-        {
-            if (!takeValue(text))
-                return false;
-            int note = 0;
-            double seconds = 0.0;
-            if (!parseNoteShift(text, note, seconds, error))
-                return false;
-            parsed.shifts[note] = seconds;
-        }
-        else if (arg == "--align")
-        {
-            if (!noValue())
-                return false;
-            parsed.align = true;
-        }
-        else if (arg == "--no-attack")
-        {
-            if (!noValue())
-                return false;
-            parsed.attack = false;
-        }
-        else if (arg == "--no-level")
-        {
-            if (!noValue())
-                return false;
-            parsed.levelCalibration = false;
-        }
-        else if (arg == "--no-latency-compensation")
-        {
-            if (!noValue())
-                return false;
-            parsed.latencyCompensation = false;
-        }
-        else if (arg == "--list-parameters")
-        {
-            if (!noValue())
-                return false;
-            parsed.listParameters = true;
-        }
-        else if (arg == "-q" || arg == "--quiet")
-        {
-            if (!noValue())
-                return false;
-            parsed.quiet = true;
-        }
-        else if (arg == "-h" || arg == "--help")
-        {
-            if (!noValue())
-                return false;
-            parsed.help = true;
-        }
-        else if (arg == "--version")
-        {
-            if (!noValue())
-                return false;
-            parsed.version = true;
-        }
-        else
-        {
-            error = "unknown option '" + arg + "' (see --help)";
+            error = "output '" + *outputs[a] + "' would overwrite the input";
             return false;
         }
+        for (std::size_t b = a + 1; b < 5; ++b)
+            if (*outputs[a] == *outputs[b])
+            {
+                error = "'" + *outputs[a] + "' is named for two outputs";
+                return false;
+            }
     }
+    return true;
+}
 
-    if (noBank && !parsed.bankPath.empty())
+// The checks of the whole command line, and the shipped bank where the
+// options choose no other.
+bool checkCombination(QzConvertOptions& parsed, const QzToolLocations& defaults, std::string& error)
+{
+    if (parsed.noBank && !parsed.bankPath.empty())
     {
         error = "--bank and --no-bank exclude each other";
         return false;
@@ -462,7 +360,7 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     // session's tracks choose their programs from it too.
     const bool programChosen = parsed.program >= 0 || !parsed.programByName.empty() ||
                                !parsed.presetPath.empty() || !parsed.tracks.empty();
-    if (!noBank && parsed.bankPath.empty() && (programChosen || parsed.settings.empty()))
+    if (!parsed.noBank && parsed.bankPath.empty() && (programChosen || parsed.settings.empty()))
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
@@ -473,61 +371,84 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
                 "--no-bank or --set alone no bank is loaded)";
         return false;
     }
+    if (parsed.help || parsed.version)
+        return true;
+    if (parsed.tracks.empty())
+        return checkSingle(parsed, error);
+    if (!checkTracks(parsed, error))
+        return false;
+    if (parsed.output.empty())
+    {
+        error = "no MIDI file to write: give -o OUTPUT.mid";
+        return false;
+    }
+    if (parsed.output == parsed.csvPath)
+    {
+        error = "'" + parsed.output + "' is named for two outputs";
+        return false;
+    }
+    return true;
+}
 
-    if (!parsed.help && !parsed.version && !parsed.tracks.empty())
+} // namespace
+
+bool readTrackOption(const std::string& text, QzTrackOption& track, std::string& error)
+{
+    const std::string::size_type at = text.rfind('=');
+    if (at == std::string::npos || at == 0 || at + 1 == text.size())
     {
-        if (!checkTracks(parsed, error))
-            return false;
-        if (parsed.output.empty())
-        {
-            error = "no MIDI file to write: give -o OUTPUT.mid";
-            return false;
-        }
-        if (parsed.output == parsed.csvPath)
-        {
-            error = "'" + parsed.output + "' is named for two outputs";
-            return false;
-        }
+        error = "--track needs FILE=PROGRAM (a program number or name), got '" + text + "'";
+        return false;
     }
-    else if (!parsed.help && !parsed.version)
+    track = {text.substr(0, at), text.substr(at + 1)};
+    return true;
+}
+
+bool readBleedMargin(const std::string& text, double& db, std::string& error)
+{
+    double value = 0.0;
+    if (QzOptionValue::readQuantity(text, QzOptionValue::decibels(), value) !=
+            QzOptionValue::Quantity::Read ||
+        value < 0.0 || value > cMaxBleedMarginDb)
     {
-        if (!parsed.input.empty() && parsed.output.empty())
-        {
-            error = "no MIDI file to write: give -o OUTPUT.mid";
-            return false;
-        }
-        if (parsed.input.empty() &&
-            (!parsed.output.empty() || !parsed.csvPath.empty() || !parsed.audioOutPath.empty()))
-        {
-            error = "no input audio file to convert";
-            return false;
-        }
-        if (parsed.input.empty() && !parsed.listParameters && parsed.saveBankPath.empty() &&
-            parsed.savePresetPath.empty())
-        {
-            error = "nothing to do: give an input file, --list-parameters or --save-bank "
-                    "(see --help)";
-            return false;
-        }
-        const std::string* outputs[] = {&parsed.output, &parsed.csvPath, &parsed.audioOutPath,
-                                        &parsed.saveBankPath, &parsed.savePresetPath};
-        for (std::size_t a = 0; a < 5; ++a)
-        {
-            if (outputs[a]->empty())
-                continue;
-            if (*outputs[a] == parsed.input)
-            {
-                error = "output '" + *outputs[a] + "' would overwrite the input";
-                return false;
-            }
-            for (std::size_t b = a + 1; b < 5; ++b)
-                if (*outputs[a] == *outputs[b])
-                {
-                    error = "'" + *outputs[a] + "' is named for two outputs";
-                    return false;
-                }
-        }
+        error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
+        return false;
     }
+    db = value;
+    return true;
+}
+
+std::string convertUsage(const QzToolLocations& defaults)
+{
+    QzConvertOptions unused;
+    return makeTable(defaults, unused).helpText();
+}
+
+std::string convertManPage(const QzToolLocations& defaults, const std::string& version,
+                           const std::string& furtherSections)
+{
+    QzConvertOptions unused;
+    return makeTable(defaults, unused).manPage(version, furtherSections);
+}
+
+bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
+                         QzConvertOptions& options, std::string& error)
+{
+    QzConvertOptions parsed;
+    parsed.pluginPath = defaults.pluginPath;
+    const QzOptionTable table = makeTable(defaults, parsed);
+    const auto input = [&parsed](const std::string& word, std::string& error)
+    {
+        if (!parsed.input.empty())
+        {
+            error = "more than one input file ('" + parsed.input + "' and '" + word + "')";
+            return false;
+        }
+        parsed.input = word;
+        return true;
+    };
+    if (!table.parse(argc, argv, input, error) || !checkCombination(parsed, defaults, error))
+        return false;
     options = parsed;
     return true;
 }

@@ -36,6 +36,8 @@ struct QzConvertOptions
     // --bank nor --no-bank was given (nor --set without --program or
     // --preset).
     bool defaultBank = false;
+    bool noBank = false; // --no-bank: the plug-in's own defaults
+
     int blockSize = 512;
     // Plug-in instances converting at once, each with a share of the bands
     // that send notes; 0 lets the converter choose from the bands and cores.
@@ -72,3 +74,14 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
 
 // The text of --help.
 std::string convertUsage(const QzToolLocations& defaults);
+
+// The manual page in roff, the defaults shown as given, with further
+// sections after the examples (see QzOptionTable::manPage).
+std::string convertManPage(const QzToolLocations& defaults, const std::string& version,
+                           const std::string& furtherSections);
+
+// The values the fitting tool reads as the converter does: a session's
+// --track FILE=PROGRAM, and --bleed-margin DB (0 to 40 dB). False with a
+// one-line reason.
+bool readTrackOption(const std::string& text, QzTrackOption& track, std::string& error);
+bool readBleedMargin(const std::string& text, double& db, std::string& error);

@@ -4,6 +4,7 @@
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
 #include "QzConverterSettings.h"
+#include "QzInputFeed.h"
 #include "QzLaneMerge.h"
 #include "QzLevelCalibration.h"
 #include "QzMidiFileWriter.h"
@@ -332,6 +333,30 @@ private:
                     lanes[static_cast<std::size_t>(lane)]->setParameter(bandStates[band], 0.0f);
     }
 
+    // The outputs of one conversion while it runs. The MIDI writer seeks
+    // back to patch the track length, which a pipe or device cannot: for
+    // those, and for a session's track, the file is made in memory.
+    struct QzRunOutputs
+    {
+        bool midiInMemory = false;
+        std::ofstream midiFile;
+        std::ostringstream midiMemory;
+        std::unique_ptr<QzMidiFileWriter> midi;
+        std::ofstream csvStream;
+        QzAudioWriter audioWriter;
+    };
+
+    // What the instances fill and the merge reads, for every stretch.
+    struct QzRunBuffers
+    {
+        std::vector<float> out0, out1;
+        // Instances after the first make notes only: their audio is dropped.
+        std::vector<std::vector<float>> dropped;
+        std::vector<float> audioFrames;
+        std::vector<std::vector<QzHostMidiEvent>> laneEvents;
+        std::vector<QzHostMidiEvent> events;
+    };
+
     void convert(QzAudioReader& reader, float sampleRate)
     {
         std::string error;
@@ -342,268 +367,264 @@ private:
 
         if (track != nullptr)
             describeTrack(sampleRate);
-        // A session's track is kept in memory, not written.
-        if (track == nullptr)
-            midiOutput.create(options.output);
-        // The writer seeks back to patch the track length, which a pipe or
-        // device cannot: for those the file is made in memory and written
-        // out whole at the end.
-        const bool inMemory = track != nullptr || midiOutput.isDirect();
-        std::ofstream midiFile;
-        std::ostringstream midiMemory;
-        if (!inMemory)
-        {
-            midiFile.open(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
-            if (!midiFile)
-                throw QzToolError("cannot write '" + options.output + "'");
-        }
-        std::ostream& midiStream = inMemory ? static_cast<std::ostream&>(midiMemory) : midiFile;
-        const std::uint32_t tempo =
-            static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
-        QzMidiFileWriter midi(midiStream, tempo, trackNameOf(options.input));
-
-        std::ofstream csvStream;
-        if (!options.csvPath.empty())
-        {
-            csvOutput.create(options.csvPath);
-            csvStream.open(csvOutput.getWritePath(), std::ios::trunc);
-            if (!csvStream)
-                throw QzToolError("cannot write '" + options.csvPath + "'");
-            csvStream << "time_s,sample,event,channel,note,velocity\n";
-        }
-
-        QzAudioWriter audioWriter;
-        if (!options.audioOutPath.empty())
-        {
-            audioOutput.create(options.audioOutPath);
-            if (!audioWriter.open(audioOutput.getWritePath(), audioFormat, QzPluginHost::cChannels,
-                                  reader.getSampleRate(), error))
-                throw QzToolError("'" + options.audioOutPath + "': " + error);
-        }
+        QzRunOutputs outputs;
+        openOutputs(outputs, audioFormat, reader.getSampleRate());
 
         calibrateLevel(reader, sampleRate);
         // The bands of the notes, read before they are shared out.
         if (options.attack)
             attackBands = qzNoteBands(host, sampleRate);
         planLanes(sampleRate);
-        const int laneCount = static_cast<int>(lanes.size());
-        // One more part reads the next stretch of input while the instances
-        // run the current one.
-        QzWorkerGroup workers(laneCount + 1);
+        const std::int64_t inputFrames = runInstances(reader, sampleRate, outputs);
+        audioSeconds = inputFrames / static_cast<double>(sampleRate);
+        if (track == nullptr)
+            finishOutputs(outputs);
+    }
 
+    void openOutputs(QzRunOutputs& outputs, int audioFormat, int recordingRate)
+    {
+        // A session's track is kept in memory, not written.
+        if (track == nullptr)
+            midiOutput.create(options.output);
+        outputs.midiInMemory = track != nullptr || midiOutput.isDirect();
+        if (!outputs.midiInMemory)
+        {
+            outputs.midiFile.open(midiOutput.getWritePath(), std::ios::binary | std::ios::trunc);
+            if (!outputs.midiFile)
+                throw QzToolError("cannot write '" + options.output + "'");
+        }
+        std::ostream& midiStream = outputs.midiInMemory
+                                       ? static_cast<std::ostream&>(outputs.midiMemory)
+                                       : outputs.midiFile;
+        const std::uint32_t tempo =
+            static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
+        outputs.midi =
+            std::make_unique<QzMidiFileWriter>(midiStream, tempo, trackNameOf(options.input));
+
+        if (!options.csvPath.empty())
+        {
+            csvOutput.create(options.csvPath);
+            outputs.csvStream.open(csvOutput.getWritePath(), std::ios::trunc);
+            if (!outputs.csvStream)
+                throw QzToolError("cannot write '" + options.csvPath + "'");
+            outputs.csvStream << "time_s,sample,event,channel,note,velocity\n";
+        }
+
+        if (!options.audioOutPath.empty())
+        {
+            std::string error;
+            audioOutput.create(options.audioOutPath);
+            if (!outputs.audioWriter.open(audioOutput.getWritePath(), audioFormat,
+                                          QzPluginHost::cChannels, recordingRate, error))
+                throw QzToolError("'" + options.audioOutPath + "': " + error);
+        }
+    }
+
+    // The instances run the input stretch by stretch, while one more part
+    // reads the next stretch; their notes are collected as they come.
+    // Returns the recording's frames.
+    std::int64_t runInstances(QzAudioReader& reader, float sampleRate, QzRunOutputs& outputs)
+    {
+        const int laneCount = static_cast<int>(lanes.size());
+        QzWorkerGroup workers(laneCount + 1);
         // The input is read a stretch of whole blocks at a time, which every
         // instance then runs block by block.
-        const int channels = reader.getChannels();
         const long block = options.blockSize;
         const long stretch = block * std::max(1L, cStretchFrames / block);
-        std::vector<float> interleaved(static_cast<std::size_t>(stretch) * channels);
-        QzInputStretch stretches[2];
-        for (QzInputStretch& input : stretches)
-            for (std::vector<float>& channel : input.channels)
-                channel.resize(static_cast<std::size_t>(stretch));
-        std::vector<float> out0(stretch), out1(stretch);
-        // Instances after the first make notes only: their audio is dropped.
-        std::vector<std::vector<float>> dropped(lanes.size() * QzPluginHost::cChannels,
-                                                std::vector<float>(block));
-        std::vector<float> audioFrames(static_cast<std::size_t>(stretch) * QzPluginHost::cChannels);
-        std::vector<std::vector<QzHostMidiEvent>> laneEvents(lanes.size());
-        for (std::vector<QzHostMidiEvent>& events : laneEvents)
-            events.reserve(1024);
-        std::vector<QzHostMidiEvent> events;
-        events.reserve(1024);
+        const std::int64_t latency = std::max<VstInt32>(host.getLatency(), 0);
+        QzInputFeed feed(reader, options.input, stretch, inputGain, latency);
+        QzInputFeed::Stretch stretches[2];
+        for (QzInputFeed::Stretch& input : stretches)
+            feed.prepare(input);
+        QzRunBuffers buffers;
+        prepareBuffers(buffers, stretch, block);
 
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
-        const std::int64_t totalFrames = reader.getFrames();
-        const auto showProgress = [&](std::int64_t frames, bool final)
-        {
-            const double seconds = frames / static_cast<double>(sampleRate);
-            const double speed = seconds / std::max(progress.elapsedSeconds(), 1e-6);
-            char text[96];
-            if (totalFrames <= 0)
-            {
-                std::snprintf(text, sizeof(text), "%.1f s  %.0fx real time", seconds, speed);
-                progress.show(-1.0, text, final);
-                return;
-            }
-            const double fraction = std::min(1.0, static_cast<double>(frames) / totalFrames);
-            std::snprintf(text, sizeof(text), "%3d%%  %.1f of %.1f s  %.0fx real time",
-                          static_cast<int>(fraction * 100.0), seconds, totalFrames / sampleRate,
-                          speed);
-            progress.show(fraction, text, final);
-        };
         for (QzPluginHost* lane : lanes)
             lane->resume();
-        // The notes' attacks lie within the scan window before them, in the
-        // input the instances heard during this stretch or the window before.
-        // Each note's attack is looked for in the band it comes from, which
-        // is filtered from a warm-up before the window.
         if (options.attack)
-        {
-            long warmUp = 0;
-            for (const auto& band : attackBands)
-                warmUp = std::max(warmUp, band.second.getWarmUp());
-            refiner = std::make_unique<QzOnsetRefiner>(
-                sampleRate, std::max<VstInt32>(host.getLatency(), 0),
-                stretch + 2 * static_cast<std::int64_t>(std::max<VstInt32>(host.getLatency(), 0)) +
-                    block + warmUp);
-        }
+            makeRefiner(sampleRate, stretch, block);
         // The output is late by the latency: its first frames precede the
-        // first input frame and are dropped, and the input is followed by as
-        // many frames of silence so that the last hits come out.
+        // first input frame and are dropped.
         const std::int64_t audioSkip = options.latencyCompensation ? host.getLatency() : 0;
-        const std::int64_t latency = std::max<VstInt32>(host.getLatency(), 0);
-        std::int64_t inputFrames = 0;
-        std::int64_t tailFrames = -1;
         std::int64_t audioWritten = 0;
-        // Fills a stretch with the next frames of input, or of the silence
-        // after it; 0 frames at the end, -1 with the reason on failure.
-        const auto fetch = [&](QzInputStretch& input)
-        {
-            input.frames = 0;
-            if (tailFrames < 0)
-            {
-                const long frames = reader.read(interleaved.data(), stretch, input.error);
-                if (frames < 0 || (frames == 0 && inputFrames == 0))
-                {
-                    input.frames = -1;
-                    if (frames == 0)
-                        input.error =
-                            "audio file '" + options.input + "' is empty: it holds no samples";
-                    else
-                        input.error = "'" + options.input + "': " + input.error;
-                    return;
-                }
-                if (frames == 0)
-                    tailFrames = latency;
-                for (long f = 0; f < frames; ++f)
-                {
-                    const float* frame = &interleaved[static_cast<std::size_t>(f) * channels];
-                    input.channels[0][static_cast<std::size_t>(f)] = frame[0] * inputGain;
-                    input.channels[1][static_cast<std::size_t>(f)] =
-                        (channels > 1 ? frame[1] : frame[0]) * inputGain;
-                }
-                inputFrames += frames;
-                input.frames = frames;
-            }
-            if (tailFrames >= 0 && input.frames == 0)
-            {
-                input.frames = static_cast<long>(std::min<std::int64_t>(tailFrames, stretch));
-                tailFrames -= input.frames;
-                for (std::vector<float>& channel : input.channels)
-                    std::fill(channel.begin(), channel.begin() + input.frames, 0.0f);
-            }
-        };
 
-        fetch(stretches[0]);
+        feed.fetch(stretches[0]);
         for (int current = 0;; current ^= 1)
         {
-            QzInputStretch& input = stretches[current];
+            QzInputFeed::Stretch& input = stretches[current];
             if (input.frames < 0)
                 throw QzToolError(input.error);
             if (input.frames == 0)
                 break;
-            const std::int64_t inputBefore = inputFrames;
+            const std::int64_t inputBefore = feed.getInputFrames();
             const std::int64_t stretchStart = host.getPosition();
-            const long frames = input.frames;
             workers.run(
                 [&](int part)
                 {
                     if (part == laneCount)
-                    {
-                        fetch(stretches[current ^ 1]);
-                        return;
-                    }
-                    QzPluginHost& instance = *lanes[static_cast<std::size_t>(part)];
-                    for (long done = 0; done < frames; done += block)
-                    {
-                        const long n = std::min(block, frames - done);
-                        float* inputs[QzPluginHost::cChannels] = {&input.channels[0][done],
-                                                                  &input.channels[1][done]};
-                        float* outputs[QzPluginHost::cChannels] = {&out0[done], &out1[done]};
-                        if (part > 0)
-                            for (int c = 0; c < QzPluginHost::cChannels; ++c)
-                                outputs[c] = dropped[static_cast<std::size_t>(
-                                                         part * QzPluginHost::cChannels + c)]
-                                                 .data();
-                        instance.processBlock(inputs, outputs, static_cast<VstInt32>(n));
-                    }
-                    laneEvents[static_cast<std::size_t>(part)].clear();
-                    instance.takeEvents(laneEvents[static_cast<std::size_t>(part)]);
+                        feed.fetch(stretches[current ^ 1]);
+                    else
+                        runLane(part, input, buffers);
                 });
             if (refiner)
-                refiner->add(input.channels[0].data(), input.channels[1].data(), frames);
-            laneMerge.merge(laneEvents, events);
-            noteStream.collect(events, sampleRate, options.latencyCompensation, refiner.get(),
-                               attackBands, shifts);
-
+                refiner->add(input.channels[0].data(), input.channels[1].data(), input.frames);
+            laneMerge.merge(buffers.laneEvents, buffers.events);
+            noteStream.collect(buffers.events, sampleRate, options.latencyCompensation,
+                               refiner.get(), attackBands, shifts);
             if (!options.audioOutPath.empty())
             {
                 // Frames of this stretch that fall inside [audioSkip,
-                // audioSkip + inputFrames) of the output stream, counting
+                // audioSkip + input frames) of the output stream, counting
                 // the input before the next stretch was read.
                 const std::int64_t first = std::max<std::int64_t>(audioSkip - stretchStart, 0);
                 const std::int64_t wanted =
-                    std::min<std::int64_t>(frames - first, inputBefore - audioWritten);
-                // At the recording's own level again.
-                const float toRecording = 1.0f / inputGain;
-                for (std::int64_t f = 0; f < wanted; ++f)
-                {
-                    audioFrames[static_cast<std::size_t>(f) * 2] = out0[first + f] * toRecording;
-                    audioFrames[static_cast<std::size_t>(f) * 2 + 1] =
-                        out1[first + f] * toRecording;
-                }
-                if (wanted > 0)
-                {
-                    if (!audioWriter.write(audioFrames.data(), static_cast<long>(wanted), error))
-                        throw QzToolError("'" + options.audioOutPath + "': " + error);
-                    audioWritten += wanted;
-                }
+                    std::min<std::int64_t>(input.frames - first, inputBefore - audioWritten);
+                writeAudio(outputs, buffers, first, wanted);
+                audioWritten += std::max<std::int64_t>(wanted, 0);
             }
-            showProgress(inputBefore, false);
+            showProgress(progress, inputBefore, reader.getFrames(), sampleRate, false);
         }
+        collectLastEvents(buffers, sampleRate, feed.getInputFrames(), outputs);
+        showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
+        elapsedSeconds = progress.elapsedSeconds();
+        return feed.getInputFrames();
+    }
+
+    void prepareBuffers(QzRunBuffers& buffers, long stretch, long block) const
+    {
+        buffers.out0.resize(static_cast<std::size_t>(stretch));
+        buffers.out1.resize(static_cast<std::size_t>(stretch));
+        buffers.dropped.assign(lanes.size() * QzPluginHost::cChannels,
+                               std::vector<float>(static_cast<std::size_t>(block)));
+        buffers.audioFrames.resize(static_cast<std::size_t>(stretch) * QzPluginHost::cChannels);
+        buffers.laneEvents.resize(lanes.size());
+        for (std::vector<QzHostMidiEvent>& events : buffers.laneEvents)
+            events.reserve(1024);
+        buffers.events.reserve(1024);
+    }
+
+    // The notes' attacks lie within the scan window before them, in the
+    // input the instances heard during this stretch or the window before.
+    // Each note's attack is looked for in the band it comes from, which is
+    // filtered from a warm-up before the window.
+    void makeRefiner(float sampleRate, long stretch, long block)
+    {
+        long warmUp = 0;
+        for (const auto& band : attackBands)
+            warmUp = std::max(warmUp, band.second.getWarmUp());
+        const std::int64_t latency = std::max<VstInt32>(host.getLatency(), 0);
+        refiner = std::make_unique<QzOnsetRefiner>(sampleRate, static_cast<long>(latency),
+                                                   stretch + 2 * latency + block + warmUp);
+    }
+
+    // One instance runs the stretch block by block; its events are taken.
+    void runLane(int part, QzInputFeed::Stretch& input, QzRunBuffers& buffers)
+    {
+        QzPluginHost& instance = *lanes[static_cast<std::size_t>(part)];
+        const long block = options.blockSize;
+        for (long done = 0; done < input.frames; done += block)
+        {
+            const long n = std::min(block, input.frames - done);
+            float* inputs[QzPluginHost::cChannels] = {&input.channels[0][done],
+                                                      &input.channels[1][done]};
+            float* outputs[QzPluginHost::cChannels] = {&buffers.out0[done], &buffers.out1[done]};
+            if (part > 0)
+                for (int c = 0; c < QzPluginHost::cChannels; ++c)
+                    outputs[c] =
+                        buffers
+                            .dropped[static_cast<std::size_t>(part * QzPluginHost::cChannels + c)]
+                            .data();
+            instance.processBlock(inputs, outputs, static_cast<VstInt32>(n));
+        }
+        buffers.laneEvents[static_cast<std::size_t>(part)].clear();
+        instance.takeEvents(buffers.laneEvents[static_cast<std::size_t>(part)]);
+    }
+
+    // The first instance's output from frame first of the stretch on, at
+    // the recording's own level again.
+    void writeAudio(QzRunOutputs& outputs, QzRunBuffers& buffers, std::int64_t first,
+                    std::int64_t wanted)
+    {
+        const float toRecording = 1.0f / inputGain;
+        for (std::int64_t f = 0; f < wanted; ++f)
+        {
+            buffers.audioFrames[static_cast<std::size_t>(f) * 2] =
+                buffers.out0[first + f] * toRecording;
+            buffers.audioFrames[static_cast<std::size_t>(f) * 2 + 1] =
+                buffers.out1[first + f] * toRecording;
+        }
+        std::string error;
+        if (wanted > 0 && !outputs.audioWriter.write(buffers.audioFrames.data(),
+                                                     static_cast<long>(wanted), error))
+            throw QzToolError("'" + options.audioOutPath + "': " + error);
+    }
+
+    // The events the instances send as they are suspended, then every note
+    // kept for the session or written.
+    void collectLastEvents(QzRunBuffers& buffers, float sampleRate, std::int64_t inputFrames,
+                           QzRunOutputs& outputs)
+    {
         for (std::size_t lane = 0; lane < lanes.size(); ++lane)
         {
             lanes[lane]->suspend();
-            laneEvents[lane].clear();
-            lanes[lane]->takeEvents(laneEvents[lane]);
+            buffers.laneEvents[lane].clear();
+            lanes[lane]->takeEvents(buffers.laneEvents[lane]);
         }
-        laneMerge.merge(laneEvents, events);
-        noteStream.collect(events, sampleRate, options.latencyCompensation, refiner.get(),
+        laneMerge.merge(buffers.laneEvents, buffers.events);
+        noteStream.collect(buffers.events, sampleRate, options.latencyCompensation, refiner.get(),
                            attackBands, shifts);
         if (track != nullptr)
             keepTrackEvents(inputFrames);
         else
-            noteStream.write(midi, csvStream, sampleRate);
+            noteStream.write(*outputs.midi, outputs.csvStream, sampleRate);
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
-        showProgress(inputFrames, true);
-        elapsedSeconds = progress.elapsedSeconds();
-        audioSeconds = inputFrames / static_cast<double>(sampleRate);
+    }
 
-        if (track != nullptr)
+    void showProgress(QzProgressBar& progress, std::int64_t frames, std::int64_t totalFrames,
+                      float sampleRate, bool final)
+    {
+        const double seconds = frames / static_cast<double>(sampleRate);
+        const double speed = seconds / std::max(progress.elapsedSeconds(), 1e-6);
+        char text[96];
+        if (totalFrames <= 0)
+        {
+            std::snprintf(text, sizeof(text), "%.1f s  %.0fx real time", seconds, speed);
+            progress.show(-1.0, text, final);
             return;
-        // The file lasts as long as the audio, not only to its last note.
-        if (!midi.finish(midi.ticksForSeconds(audioSeconds)))
+        }
+        const double fraction = std::min(1.0, static_cast<double>(frames) / totalFrames);
+        std::snprintf(text, sizeof(text), "%3d%%  %.1f of %.1f s  %.0fx real time",
+                      static_cast<int>(fraction * 100.0), seconds, totalFrames / sampleRate, speed);
+        progress.show(fraction, text, final);
+    }
+
+    // The file lasts as long as the audio, not only to its last note.
+    void finishOutputs(QzRunOutputs& outputs)
+    {
+        if (!outputs.midi->finish(outputs.midi->ticksForSeconds(audioSeconds)))
             throw QzToolError("cannot write '" + options.output + "'");
         if (midiOutput.isDirect())
         {
-            const std::string bytes = midiMemory.str();
+            const std::string bytes = outputs.midiMemory.str();
             midiOutput.write(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         }
         else
         {
-            midiFile.close();
-            if (!midiFile)
+            outputs.midiFile.close();
+            if (!outputs.midiFile)
                 throw QzToolError("cannot write '" + options.output + "'");
         }
-        if (csvStream.is_open())
+        if (outputs.csvStream.is_open())
         {
-            csvStream.close();
-            if (!csvStream)
+            outputs.csvStream.close();
+            if (!outputs.csvStream)
                 throw QzToolError("cannot write '" + options.csvPath + "'");
         }
-        if (!audioWriter.close(error))
+        std::string error;
+        if (!outputs.audioWriter.close(error))
             throw QzToolError("'" + options.audioOutPath + "': " + error);
     }
 
@@ -673,13 +694,6 @@ private:
     std::vector<std::unique_ptr<QzPluginHost>> extraHosts;
     QzLaneMerge laneMerge;
     QzOutputFile midiOutput, csvOutput, audioOutput, bankOutput, presetOutput;
-    // A stretch of input for both plug-in inputs.
-    struct QzInputStretch
-    {
-        std::vector<float> channels[QzPluginHost::cChannels];
-        long frames = 0;
-        std::string error;
-    };
     QzNoteStream noteStream;
     double elapsedSeconds = 0.0;
     double audioSeconds = 0.0;

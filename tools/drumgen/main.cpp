@@ -5,6 +5,7 @@
 // for fitting band settings and judging them.
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
+#include "QzOptionTable.h"
 #include "QzSongArguments.h"
 #include "QzSongFiles.h"
 
@@ -27,28 +28,90 @@ struct QzSetPart
     std::uint64_t firstSeed;
 };
 
-const char* const cUsage =
-    "Usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N]\n"
-    "       qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv --kit K [--seed N] [--seconds S]\n"
-    "                         [--stem kick|snare|hihat|toms|overheads]\n"
-    "       qztympora-drumgen --set DIR\n"
-    "\n"
-    "Without --kit: the 9.5 s demo recording (kick, snare, hi-hat at 120 BPM) and\n"
-    "its ground truth: time in seconds, sample, instrument, note, level.\n"
-    "\n"
-    "With --kit: a song of S seconds (default 30) on synthesised kit K (0 sounds\n"
-    "like the demo, every other number is a kit of its own), with ghost notes,\n"
-    "accents, flams, hi-hat figures, open hi-hats, tom fills and crashes. The full\n"
-    "mix has reverb, bass, keys and noise; --stem gives one close microphone with\n"
-    "the bleed of the other drums instead. Ground truth: time in seconds, sample,\n"
-    "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
-    "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.\n"
-    "\n"
-    "--set DIR: writes DIR/train (kits 0 to 11 with seeds 1 to 12) and\n"
-    "DIR/heldout (kits 12 to 19 with seeds 101 to 108): for every song the mix, the kick, snare "
-    "and\n"
-    "hi-hat stems and the ground truth, named mix-kK-sN.wav, kick-kK-sN.wav,\n"
-    "snare-kK-sN.wav, hihat-kK-sN.wav and truth-kK-sN.csv.\n";
+// The command line: what to write, and with which kit and seed.
+struct QzDrumgenOptions
+{
+    std::string wavPath;
+    std::string csvPath;
+    std::string setDir;
+    std::string stemName;
+    std::uint64_t seed = 1;
+    std::uint64_t kit = 0;
+    bool songMode = false;
+    double seconds = cDefaultSongSeconds;
+    bool help = false;
+};
+
+QzOptionTable makeTable(QzDrumgenOptions& parsed)
+{
+    using Values = std::vector<std::string>;
+    QzOptionTable table("qztympora-drumgen", "write drum recordings with their ground truth");
+    table.addUsage("OUTPUT.wav GROUNDTRUTH.csv [--seed N]");
+    table.addUsage("OUTPUT.wav GROUNDTRUTH.csv --kit K [--seed N] [--seconds S]\n"
+                   "[--stem kick|snare|hihat|toms|overheads]");
+    table.addUsage("--set DIR");
+    table.addDescription(
+        "Without --kit: the 9.5 s demo recording (kick, snare, hi-hat at 120 BPM) and\n"
+        "its ground truth: time in seconds, sample, instrument, note, level.");
+    table.addDescription(
+        "With --kit: a song on a synthesised kit, with ghost notes, accents, flams,\n"
+        "hi-hat figures, open hi-hats, tom fills and crashes. The full mix has\n"
+        "reverb, bass, keys and noise. Ground truth: time in seconds, sample,\n"
+        "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
+        "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.");
+    table.addOperand("OUTPUT.wav GROUNDTRUTH.csv",
+                     "the recording (mono 32-bit float WAV, 44100 Hz) and\n"
+                     "its ground truth (CSV) to write");
+    table.addOption("--seed", "N", "seed of the hits (default 1)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        if (qzParseUnsigned(values[0].c_str(), parsed.seed))
+                            return true;
+                        error = "--seed needs a number, got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--kit", "K",
+                    "a song on synthesised kit K, 0 to 1000000 (0 sounds\n"
+                    "like the demo, every other number is a kit of its own)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.songMode = true;
+                        if (qzParseUnsigned(values[0].c_str(), parsed.kit) && parsed.kit <= cMaxKit)
+                            return true;
+                        error = "--kit needs a kit number 0 to " + std::to_string(cMaxKit) +
+                                ", got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--seconds", "S", "length of the song, 3 to 3600 (default 30)",
+                    [&parsed](const Values& values, std::string& error)
+                    { return qzParseSongSeconds(values[0].c_str(), parsed.seconds, error); });
+    table.addOption("--stem", "NAME",
+                    "one close microphone with the bleed of the other\n"
+                    "drums instead of the full mix: kick, snare, hihat,\n"
+                    "toms or overheads",
+                    [&parsed](const Values& values, std::string&)
+                    {
+                        parsed.stemName = values[0];
+                        return true;
+                    });
+    table.addOption("--set", "DIR",
+                    "writes DIR/train (kits 0 to 11 with seeds 1 to 12)\n"
+                    "and DIR/heldout (kits 12 to 19 with seeds 101 to\n"
+                    "108): for every song the mix, the kick, snare and\n"
+                    "hi-hat stems and the ground truth, named\n"
+                    "mix-kK-sN.wav, kick-kK-sN.wav, snare-kK-sN.wav,\n"
+                    "hihat-kK-sN.wav and truth-kK-sN.csv",
+                    [&parsed](const Values& values, std::string&)
+                    {
+                        parsed.setDir = values[0];
+                        return true;
+                    });
+    table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; }).ends = true;
+    table.addExample("drums.wav drums.csv");
+    table.addExample("song.wav truth.csv --kit 3 --seed 7 --stem snare");
+    table.addExample("--set fitset");
+    return table;
+}
 
 int fail(const std::string& message)
 {
@@ -114,80 +177,53 @@ int writeSet(const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    std::string wavPath;
-    std::string csvPath;
-    std::string setDir;
-    std::string stemName;
-    std::uint64_t seed = 1;
-    std::uint64_t kit = 0;
-    bool songMode = false;
-    double seconds = cDefaultSongSeconds;
-    for (int i = 1; i < argc; ++i)
+    QzDrumgenOptions options;
+    const QzOptionTable table = makeTable(options);
+    const auto file = [&options](const std::string& word, std::string& error)
     {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help")
+        std::string& path = options.wavPath.empty() ? options.wavPath : options.csvPath;
+        if (!options.csvPath.empty())
         {
-            std::printf("%s", cUsage);
-            return 0;
+            error = "unexpected argument '" + word + "'";
+            return false;
         }
-        const bool takesValue = arg == "--seed" || arg == "--kit" || arg == "--seconds" ||
-                                arg == "--stem" || arg == "--set";
-        if (takesValue && i + 1 >= argc)
-            return fail(arg + " needs a value");
-        if (arg == "--seed")
-        {
-            if (!qzParseUnsigned(argv[++i], seed))
-                return fail(std::string("--seed needs a number, got '") + argv[i] + "'");
-        }
-        else if (arg == "--kit")
-        {
-            if (!qzParseUnsigned(argv[++i], kit) || kit > cMaxKit)
-                return fail(std::string("--kit needs a kit number 0 to ") +
-                            std::to_string(cMaxKit) + ", got '" + argv[i] + "'");
-            songMode = true;
-        }
-        else if (arg == "--seconds")
-        {
-            std::string error;
-            if (!qzParseSongSeconds(argv[++i], seconds, error))
-                return fail(error);
-        }
-        else if (arg == "--stem")
-            stemName = argv[++i];
-        else if (arg == "--set")
-            setDir = argv[++i];
-        else if (wavPath.empty())
-            wavPath = arg;
-        else if (csvPath.empty())
-            csvPath = arg;
-        else
-            return fail("unexpected argument '" + arg + "'");
+        path = word;
+        return true;
+    };
+    std::string error;
+    if (!table.parse(argc, argv, file, error))
+        return fail(error);
+    if (options.help)
+    {
+        std::printf("%s", table.helpText().c_str());
+        return 0;
     }
-    if (!setDir.empty())
+    if (!options.setDir.empty())
     {
-        if (!wavPath.empty() || songMode || !stemName.empty())
+        if (!options.wavPath.empty() || options.songMode || !options.stemName.empty())
             return fail("--set DIR takes no other arguments");
-        return writeSet(setDir);
+        return writeSet(options.setDir);
     }
-    if (wavPath.empty() || csvPath.empty())
+    if (options.wavPath.empty() || options.csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
                     "(see --help)");
-    if (!songMode)
+    if (!options.songMode)
     {
-        if (!stemName.empty() || seconds != cDefaultSongSeconds)
+        if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds)
             return fail("--stem and --seconds need --kit");
-        return writeDemo(wavPath, csvPath, seed);
+        return writeDemo(options.wavPath, options.csvPath, options.seed);
     }
 
-    const QzDrumSong song(static_cast<int>(kit), seed, seconds);
-    std::string error;
+    const QzDrumSong song(static_cast<int>(options.kit), options.seed, options.seconds);
     QzMicrophone microphone = QzMicrophone::Kick;
-    if (!stemName.empty() && !QzDrumSong::microphoneForName(stemName, microphone))
-        return fail("--stem needs kick, snare, hihat, toms or overheads, got '" + stemName + "'");
+    if (!options.stemName.empty() && !QzDrumSong::microphoneForName(options.stemName, microphone))
+        return fail("--stem needs kick, snare, hihat, toms or overheads, got '" + options.stemName +
+                    "'");
     const QzDrumSong::Groups groups = song.renderGroups();
     const std::vector<float> samples =
-        stemName.empty() ? song.renderMix(groups) : song.renderStem(groups, microphone);
-    if (!qzWriteSongWav(wavPath, samples, error) || !qzWriteSongTruth(song, csvPath, error))
+        options.stemName.empty() ? song.renderMix(groups) : song.renderStem(groups, microphone);
+    if (!qzWriteSongWav(options.wavPath, samples, error) ||
+        !qzWriteSongTruth(song, options.csvPath, error))
         return fail(error);
     return 0;
 }

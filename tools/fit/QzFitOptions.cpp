@@ -1,11 +1,12 @@
 #include "QzFitOptions.h"
 
+#include "QzConvertOptions.h"
 #include "QzNoteOffsets.h"
 #include "QzNumberText.h"
+#include "QzOptionTable.h"
+#include "QzOptionValue.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -14,6 +15,17 @@ namespace
 
 constexpr int cMaxRounds = 10000;
 constexpr int cMaxThreads = 64;
+constexpr int cMaxBands = 24;
+
+using Values = std::vector<std::string>;
+
+// What the parse gathers besides the options: the words that are not
+// options, the recordings and truth files in their order.
+struct QzFitParse
+{
+    QzFitOptions& options;
+    std::vector<std::string> positional;
+};
 
 bool parseNotePair(const std::string& text, long& from, long& to)
 {
@@ -22,413 +34,333 @@ bool parseNotePair(const std::string& text, long& from, long& to)
            qzParseInteger(text.substr(at + 1), 0, 127, to);
 }
 
-} // namespace
-
-std::string fitUsage(const std::string& defaultPluginPath)
+QzOptionTable::Apply storeText(std::string& target)
 {
-    return "Usage: qztympora-fit AUDIO TRUTH [AUDIO TRUTH ...] --note N [--note N ...]\n"
-           "                     [options] --save-bank FILE.fxb\n"
-           "       qztympora-fit AUDIO TRUTH [...] --evaluate [--bank FILE.fxb] [--program N]\n"
-           "       qztympora-fit --track FILE=PROGRAM [...] TRUTH [...] --bank FILE.fxb\n"
-           "                     (--evaluate | --program N --note N ... --save-bank FILE.fxb)\n"
-           "\n"
-           "Finds the band settings that catch a drum's hits: for every --note, one band\n"
-           "(bands 1, 2, ... in the order given) whose filter type, cutoff, Q and gain,\n"
-           "attack and release, threshold, hysteresis and minimum inter-onset time give\n"
-           "the best F-measure of that note against the ground truth at +-20 ms and\n"
-           "+-50 ms. Every candidate runs through the plug-in binary as a host runs it;\n"
-           "one pass of a recording tries 24 candidates, one per band. Then each band's\n"
-           "velocity compander is fitted to the true velocities, and the program is\n"
-           "written into the bank.\n"
-           "\n"
-           "Recordings:\n"
-           "  AUDIO TRUTH              a recording and its ground truth (a MIDI file,\n"
-           "                           or CSV with a header: time_s or time, note, and\n"
-           "                           velocity 1..127 or level 0..1); fitted on\n"
-           "  --judge AUDIO TRUTH      a held-out recording: reported, not fitted on\n"
-           "  --track FILE=PROGRAM     one microphone of a multitrack session, converted\n"
-           "                           with that program of --bank as qztympora-convert\n"
-           "                           --track does (bleed rejection between the tracks\n"
-           "                           on; --no-bleed-rejection, --bleed-margin DB); the\n"
-           "                           truth file after a session's tracks is its one\n"
-           "                           ground truth. --evaluate judges every track on the\n"
-           "                           notes its program sends; otherwise the tracks of\n"
-           "                           program --program are fitted on, each candidate's\n"
-           "                           notes through the session's bleed rejection\n"
-           "  --alias FROM=TO          count truth note FROM as note TO (46=42: open\n"
-           "                           hi-hats as hi-hats)\n"
-           "  --min-velocity V         hits quieter than velocity V need not be found:\n"
-           "                           a note on one counts neither way\n"
-           "\n"
-           "Fitting:\n"
-           "  --note N                 fit a band for note N (repeatable, at most 24\n"
-           "                           bands); a note given again gets one more band, and\n"
-           "                           its bands' notes count together\n"
-           "  --channel N              MIDI channel of the notes, 1 to 16 (default 10)\n"
-           "  --explore N              rounds of random candidates (default 3)\n"
-           "  --rounds N               rounds refining the best ones (default 16)\n"
-           "  --passes N               passes per round (default 4)\n"
-           "  --sweep-every N          make every Nth refining round a sweep of single\n"
-           "                           settings of the best over their range (default 0:\n"
-           "                           none)\n"
-           "  --scan-times T,T,...     after the search, keep the velocity scan time (a\n"
-           "                           setting of the whole program, 1 to 80 ms: 10ms,\n"
-           "                           20ms) whose velocities match the true ones best\n"
-           "                           (default: the program's own)\n"
-           "  --velocity-weight W      share of the velocity correlation in the score,\n"
-           "                           beside F at +-20 ms and at +-50 ms (default 0.25)\n"
-           "  --seed N                 seed of the search (default 1); the same seed and\n"
-           "                           counts give the same result on any machine and\n"
-           "                           with any number of threads\n"
-           "  --threads N              plug-in instances run at once (default: the\n"
-           "                           processors, at most 6)\n"
-           "\n"
-           "Plug-in, programs and output:\n"
-           "  --plugin PATH            VST 2 plug-in binary (default:\n"
-           "                           " +
-           defaultPluginPath +
-           ")\n"
-           "  --bank FILE.fxb          start from this bank's programs\n"
-           "  --program N              the program to fit or evaluate (default 0)\n"
-           "  --name TEXT              name the fitted program\n"
-           "  --save-bank FILE.fxb     write the bank with the fitted program, and beside\n"
-           "                           it FILE.fxb.offsets: each program's median note\n"
-           "                           offsets (those beside --bank, with the fitted\n"
-           "                           program's replaced), for the converter's --align\n"
-           "  --save-preset FILE.fxp   write the fitted program alone\n"
-           "  --evaluate               fit nothing: judge the program as it is, with\n"
-           "                           its own bands and notes\n"
-           "  --shift NOTE=OFFSET      with --evaluate: move the note's times, as the\n"
-           "                           converter's --shift does (36=-5ms)\n"
-           "  --no-level               fit and judge the recordings at their own levels,\n"
-           "                           not at the reference level the converter feeds\n"
-           "                           the program (stored as 'level off' beside the bank)\n"
-           "  --no-attack              judge the notes at the bands' triggers, not moved\n"
-           "                           onto the attacks as the converter places them\n"
-           "  --align                  with --evaluate: move each note by minus the offset\n"
-           "                           stored beside the bank, as the converter's --align\n"
-           "                           does (--shift wins for its own note)\n"
-           "  -q, --quiet              no progress bar\n"
-           "  -h, --help               show this text\n"
-           "  --version                show the version\n"
-           "\n"
-           "The summary table gives, per note and set, the hits, F-measure, precision\n"
-           "and recall at +-20 ms and +-50 ms, the median offset of the notes from the\n"
-           "hits (the converter's --shift NOTE=-OFFSET moves them onto the hits) and the\n"
-           "correlation of note velocities with the true ones.\n";
+    return [&target](const Values& values, std::string&)
+    {
+        target = values[0];
+        return true;
+    };
 }
 
-bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
-                     QzFitOptions& options, std::string& error)
+// A whole number from low to high into target.
+template <class Number>
+QzOptionTable::Apply storeWhole(const char* option, long low, long high, Number& target)
 {
-    QzFitOptions parsed;
-    parsed.pluginPath = defaultPluginPath;
-    parsed.threads =
-        std::max(1, std::min<int>(6, static_cast<int>(std::thread::hardware_concurrency())));
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i)
+    return [option, low, high, &target](const Values& values, std::string& error)
     {
-        const std::string arg = argv[i] != nullptr ? argv[i] : "";
-        if (arg.empty() || arg[0] != '-')
-        {
-            positional.push_back(arg);
-            continue;
-        }
-        auto value = [&](std::string& target) -> bool
-        {
-            if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == '\0')
-            {
-                error = "option " + arg + " needs a value";
-                return false;
-            }
-            target = argv[++i];
-            return true;
-        };
-        auto integer = [&](long low, long high, long& target) -> bool
-        {
-            std::string text;
-            if (!value(text))
-                return false;
-            if (!qzParseInteger(text, low, high, target))
-            {
-                error = arg + " needs a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", got '" + text + "'";
-                return false;
-            }
-            return true;
-        };
-        std::string text;
         long number = 0;
-        if (arg == "--track")
-        {
-            if (!value(text))
-                return false;
-            const std::string::size_type at = text.rfind('=');
-            if (at == std::string::npos || at == 0 || at + 1 == text.size())
-            {
-                error = "--track needs FILE=PROGRAM (a program number or name), got '" + text + "'";
-                return false;
-            }
-            // A track belongs to the session whose truth file follows it.
-            if (parsed.sessions.size() <= positional.size())
-                parsed.sessions.resize(positional.size() + 1);
-            parsed.sessions[positional.size()].tracks.push_back(
-                {text.substr(0, at), text.substr(at + 1)});
-        }
-        else if (arg == "--no-bleed-rejection")
-            parsed.bleedRejection = false;
-        else if (arg == "--bleed-margin")
-        {
-            double db = 0.0;
-            if (!value(text) || !qzParseNumber(text, db) || db < 0.0 || db > 40.0)
-            {
-                error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
-                return false;
-            }
-            parsed.bleedMarginDb = db;
-        }
-        else if (arg == "--judge")
-        {
-            QzFitRecording recording;
-            if (!value(recording.audioPath) || !value(recording.truthPath))
-            {
-                error = "--judge needs an audio file and its ground truth";
-                return false;
-            }
-            parsed.judge.push_back(recording);
-        }
-        else if (arg == "--note")
-        {
-            if (!integer(0, 127, number))
-                return false;
-            parsed.notes.push_back(static_cast<int>(number));
-        }
-        else if (arg == "--alias")
-        {
-            long from = 0, to = 0;
-            if (!value(text))
-                return false;
-            if (!parseNotePair(text, from, to))
-            {
-                error = "--alias needs FROM=TO with notes 0 to 127, got '" + text + "'";
-                return false;
-            }
-            parsed.aliases[static_cast<int>(from)] = static_cast<int>(to);
-        }
-        else if (arg == "--shift")
-        {
-            int note = 0;
-            double seconds = 0.0;
-            if (!value(text) || !parseNoteShift(text, note, seconds, error))
-                return false;
-            parsed.shifts[note] = seconds;
-        }
-        else if (arg == "--channel")
-        {
-            if (!integer(1, 16, number))
-                return false;
-            parsed.channel = static_cast<int>(number);
-        }
-        else if (arg == "--explore")
-        {
-            if (!integer(1, cMaxRounds, number))
-                return false;
-            parsed.exploreRounds = static_cast<int>(number);
-        }
-        else if (arg == "--rounds")
-        {
-            if (!integer(0, cMaxRounds, number))
-                return false;
-            parsed.refineRounds = static_cast<int>(number);
-        }
-        else if (arg == "--sweep-every")
-        {
-            if (!integer(0, cMaxRounds, number))
-                return false;
-            parsed.sweepEvery = static_cast<int>(number);
-        }
-        else if (arg == "--scan-times")
-        {
-            std::string text;
-            if (!value(text))
-                return false;
-            parsed.scanTimes.clear();
-            std::string::size_type from = 0;
-            for (;;)
-            {
-                const std::string::size_type comma = text.find(',', from);
-                std::string item =
-                    text.substr(from, comma == std::string::npos ? comma : comma - from);
-                double scale = 1.0;
-                if (item.size() > 2 && item.compare(item.size() - 2, 2, "ms") == 0)
-                {
-                    scale = 0.001;
-                    item.resize(item.size() - 2);
-                }
-                else if (item.size() > 1 && item.back() == 's')
-                    item.resize(item.size() - 1);
-                double seconds = 0.0;
-                if (!qzParseNumber(item, seconds) || seconds * scale < 0.001 - 1e-9 ||
-                    seconds * scale > 0.08 + 1e-9)
-                {
-                    error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
-                            "20ms), got '" +
-                            text + "'";
-                    return false;
-                }
-                parsed.scanTimes.push_back(seconds * scale);
-                if (comma == std::string::npos)
-                    break;
-                from = comma + 1;
-            }
-        }
-        else if (arg == "--min-velocity")
-        {
-            if (!integer(0, 127, number))
-                return false;
-            parsed.minimumVelocity = static_cast<int>(number);
-        }
-        else if (arg == "--velocity-weight")
-        {
-            if (!value(text))
-                return false;
-            char* end = nullptr;
-            const double w = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0' || !(w >= 0.0 && w <= 10.0))
-            {
-                error = "--velocity-weight needs a number from 0 to 10, got '" + text + "'";
-                return false;
-            }
-            parsed.velocityWeight = w;
-        }
-        else if (arg == "--passes")
-        {
-            if (!integer(1, cMaxRounds, number))
-                return false;
-            parsed.passesPerRound = static_cast<int>(number);
-        }
-        else if (arg == "--seed")
-        {
-            if (!integer(0, 2147483647L, number))
-                return false;
-            parsed.seed = static_cast<std::uint64_t>(number);
-        }
-        else if (arg == "--threads")
-        {
-            if (!integer(1, cMaxThreads, number))
-                return false;
-            parsed.threads = static_cast<int>(number);
-        }
-        else if (arg == "--program")
-        {
-            if (!integer(0, 1000000, number))
-                return false;
-            parsed.program = static_cast<int>(number);
-        }
-        else if (arg == "--plugin")
-        {
-            if (!value(parsed.pluginPath))
-                return false;
-        }
-        else if (arg == "--bank")
-        {
-            if (!value(parsed.bankPath))
-                return false;
-        }
-        else if (arg == "--name")
-        {
-            if (!value(parsed.programName))
-                return false;
-        }
-        else if (arg == "--save-bank")
-        {
-            if (!value(parsed.saveBankPath))
-                return false;
-        }
-        else if (arg == "--save-preset")
-        {
-            if (!value(parsed.savePresetPath))
-                return false;
-        }
-        else if (arg == "--evaluate")
-            parsed.evaluate = true;
-        else if (arg == "--align")
-            parsed.align = true;
-        else if (arg == "--no-attack")
-            parsed.attack = false;
-        else if (arg == "--no-level")
-            parsed.levelCalibration = false;
-        else if (arg == "-q" || arg == "--quiet")
-            parsed.quiet = true;
-        else if (arg == "-h" || arg == "--help")
-            parsed.help = true;
-        else if (arg == "--version")
-            parsed.version = true;
-        else
-        {
-            error = "unknown option '" + arg + "' (see --help)";
+        if (!QzOptionValue::readWhole(option, values[0], low, high, number, error))
             return false;
-        }
-    }
-    if (parsed.help || parsed.version)
-    {
-        options = parsed;
+        target = static_cast<Number>(number);
         return true;
-    }
-    if (!parsed.sessions.empty())
+    };
+}
+
+bool readScanTimes(const std::string& text, std::vector<double>& scanTimes, std::string& error)
+{
+    scanTimes.clear();
+    std::string::size_type from = 0;
+    for (;;)
     {
-        // Each session is its tracks and the truth file after them.
-        if (parsed.sessions.size() > positional.size() || parsed.sessions.back().tracks.empty())
+        const std::string::size_type comma = text.find(',', from);
+        const std::string item =
+            text.substr(from, comma == std::string::npos ? comma : comma - from);
+        double seconds = 0.0;
+        if (QzOptionValue::readQuantity(item, QzOptionValue::seconds(), seconds) !=
+                QzOptionValue::Quantity::Read ||
+            seconds < 0.001 - 1e-9 || seconds > 0.08 + 1e-9)
         {
-            error = "with --track give each session's tracks, then its one truth file";
+            error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
+                    "20ms), got '" +
+                    text + "'";
             return false;
         }
-        for (std::size_t k = 0; k < positional.size(); ++k)
-        {
-            if (k >= parsed.sessions.size() || parsed.sessions[k].tracks.empty())
-            {
-                error = "truth file '" + positional[k] +
-                        "' follows no --track: give each "
-                        "session's tracks, then its one truth file";
-                return false;
-            }
-            parsed.sessions[k].truthPath = positional[k];
-        }
-        if (!parsed.judge.empty())
-        {
-            error = "--judge takes a recording; judge sessions with --evaluate --track";
-            return false;
-        }
-        if (parsed.evaluate)
-        {
-            if (!parsed.saveBankPath.empty() || !parsed.savePresetPath.empty())
-            {
-                error = "--evaluate changes nothing, so it writes no bank or preset";
-                return false;
-            }
-            options = parsed;
+        scanTimes.push_back(seconds);
+        if (comma == std::string::npos)
             return true;
-        }
-        if (parsed.notes.empty() || parsed.bankPath.empty() ||
-            (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
+        from = comma + 1;
+    }
+}
+
+void addRecordingOptions(QzOptionTable& table, QzFitParse& parse)
+{
+    QzFitOptions& parsed = parse.options;
+    table.beginGroup("Recordings");
+    table.addOperand("AUDIO TRUTH", "a recording and its ground truth (a MIDI file,\n"
+                                    "or CSV with a header: time_s or time, note, and\n"
+                                    "velocity 1..127 or level 0..1); fitted on");
+    table
+        .addOption("--judge", "AUDIO TRUTH", 2, "a held-out recording: reported, not fitted on",
+                   [&parsed](const Values& values, std::string&)
+                   {
+                       parsed.judge.push_back({values[0], values[1]});
+                       return true;
+                   })
+        .missing = "--judge needs an audio file and its ground truth";
+    table.addOption(
+        "--track", "FILE=PROGRAM",
+        "one microphone of a multitrack session, converted\n"
+        "with that program of --bank as qztympora-convert\n"
+        "--track does (bleed rejection between the tracks\n"
+        "on; --no-bleed-rejection, --bleed-margin DB); the\n"
+        "truth file after a session's tracks is its one\n"
+        "ground truth. --evaluate judges every track on the\n"
+        "notes its program sends; otherwise the tracks of\n"
+        "program --program are fitted on, each candidate's\n"
+        "notes through the session's bleed rejection",
+        [&parse](const Values& values, std::string& error)
         {
-            error = "fitting in sessions needs --note N, --bank FILE.fxb (the tracks' programs) "
-                    "and --save-bank or --save-preset";
+            QzTrackOption track;
+            if (!readTrackOption(values[0], track, error))
+                return false;
+            // A track belongs to the session whose truth file
+            // follows it.
+            std::vector<QzFitSession>& sessions = parse.options.sessions;
+            if (sessions.size() <= parse.positional.size())
+                sessions.resize(parse.positional.size() + 1);
+            sessions[parse.positional.size()].tracks.push_back({track.path, track.program});
+            return true;
+        });
+    table.addSwitch("--no-bleed-rejection", "keep every track's notes (see qztympora-convert)",
+                    [&parsed] { parsed.bleedRejection = false; });
+    table.addOption("--bleed-margin", "DB",
+                    "how far above the leakage of the other tracks a\n"
+                    "note must stand (default 6 dB)",
+                    [&parsed](const Values& values, std::string& error)
+                    { return readBleedMargin(values[0], parsed.bleedMarginDb, error); });
+    table.addOption("--alias", "FROM=TO",
+                    "count truth note FROM as note TO (46=42: open\n"
+                    "hi-hats as hi-hats)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        long from = 0, to = 0;
+                        if (!parseNotePair(values[0], from, to))
+                        {
+                            error = "--alias needs FROM=TO with notes 0 to 127, got '" + values[0] +
+                                    "'";
+                            return false;
+                        }
+                        parsed.aliases[static_cast<int>(from)] = static_cast<int>(to);
+                        return true;
+                    });
+    table.addOption("--min-velocity", "V",
+                    "hits quieter than velocity V need not be found:\n"
+                    "a note on one counts neither way",
+                    storeWhole("--min-velocity", 0, 127, parsed.minimumVelocity));
+}
+
+void addFittingOptions(QzOptionTable& table, QzFitOptions& parsed)
+{
+    table.beginGroup("Fitting");
+    table.addOption("--note", "N",
+                    "fit a band for note N (repeatable, at most 24\n"
+                    "bands); a note given again gets one more band, and\n"
+                    "its bands' notes count together",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        long note = 0;
+                        if (!QzOptionValue::readWhole("--note", values[0], 0, 127, note, error))
+                            return false;
+                        parsed.notes.push_back(static_cast<int>(note));
+                        return true;
+                    });
+    table.addOption("--channel", "N", "MIDI channel of the notes, 1 to 16 (default 10)",
+                    storeWhole("--channel", 1, 16, parsed.channel));
+    table.addOption("--explore", "N", "rounds of random candidates (default 3)",
+                    storeWhole("--explore", 1, cMaxRounds, parsed.exploreRounds));
+    table.addOption("--rounds", "N", "rounds refining the best ones (default 16)",
+                    storeWhole("--rounds", 0, cMaxRounds, parsed.refineRounds));
+    table.addOption("--passes", "N", "passes per round (default 4)",
+                    storeWhole("--passes", 1, cMaxRounds, parsed.passesPerRound));
+    table.addOption("--sweep-every", "N",
+                    "make every Nth refining round a sweep of single\n"
+                    "settings of the best over their range (default 0:\n"
+                    "none)",
+                    storeWhole("--sweep-every", 0, cMaxRounds, parsed.sweepEvery));
+    table.addOption("--scan-times", "T,T,...",
+                    "after the search, keep the velocity scan time (a\n"
+                    "setting of the whole program, 1 to 80 ms: 10ms,\n"
+                    "20ms) whose velocities match the true ones best\n"
+                    "(default: the program's own)",
+                    [&parsed](const Values& values, std::string& error)
+                    { return readScanTimes(values[0], parsed.scanTimes, error); });
+    table.addOption("--velocity-weight", "W",
+                    "share of the velocity correlation in the score,\n"
+                    "beside F at +-20 ms and at +-50 ms (default 0.25)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        char* end = nullptr;
+                        const double w = std::strtod(values[0].c_str(), &end);
+                        if (end == values[0].c_str() || *end != '\0' || !(w >= 0.0 && w <= 10.0))
+                        {
+                            error = "--velocity-weight needs a number from 0 to 10, got '" +
+                                    values[0] + "'";
+                            return false;
+                        }
+                        parsed.velocityWeight = w;
+                        return true;
+                    });
+    table.addOption("--seed", "N",
+                    "seed of the search (default 1); the same seed and\n"
+                    "counts give the same result on any machine and\n"
+                    "with any number of threads",
+                    storeWhole("--seed", 0, 2147483647L, parsed.seed));
+    table.addOption("--threads", "N",
+                    "plug-in instances run at once (default: the\n"
+                    "processors, at most 6)",
+                    storeWhole("--threads", 1, cMaxThreads, parsed.threads));
+}
+
+void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed,
+                      const std::string& defaultPluginPath)
+{
+    table.beginGroup("Plug-in, programs and output");
+    table.addOption("--plugin", "PATH",
+                    "VST 2 plug-in binary (default:\n" + defaultPluginPath + ")",
+                    storeText(parsed.pluginPath));
+    table.addOption("--bank", "FILE.fxb", "start from this bank's programs",
+                    storeText(parsed.bankPath));
+    table.addOption("--program", "N", "the program to fit or evaluate (default 0)",
+                    storeWhole("--program", 0, 1000000, parsed.program));
+    table.addOption("--name", "TEXT", "name the fitted program", storeText(parsed.programName));
+    table.addOption("--save-bank", "FILE.fxb",
+                    "write the bank with the fitted program, and beside\n"
+                    "it FILE.fxb.offsets: each program's median note\n"
+                    "offsets (those beside --bank, with the fitted\n"
+                    "program's replaced), for the converter's --align",
+                    storeText(parsed.saveBankPath));
+    table.addOption("--save-preset", "FILE.fxp", "write the fitted program alone",
+                    storeText(parsed.savePresetPath));
+    table.addSwitch("--evaluate",
+                    "fit nothing: judge the program as it is, with\n"
+                    "its own bands and notes",
+                    [&parsed] { parsed.evaluate = true; });
+    table.addOption("--shift", "NOTE=OFFSET",
+                    "with --evaluate: move the note's times, as the\n"
+                    "converter's --shift does (36=-5ms)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        int note = 0;
+                        double seconds = 0.0;
+                        if (!parseNoteShift(values[0], note, seconds, error))
+                            return false;
+                        parsed.shifts[note] = seconds;
+                        return true;
+                    });
+    table.addSwitch("--no-level",
+                    "fit and judge the recordings at their own levels,\n"
+                    "not at the reference level the converter feeds\n"
+                    "the program (stored as 'level off' beside the bank)",
+                    [&parsed] { parsed.levelCalibration = false; });
+    table.addSwitch("--no-attack",
+                    "judge the notes at the bands' triggers, not moved\n"
+                    "onto the attacks as the converter places them",
+                    [&parsed] { parsed.attack = false; });
+    table.addSwitch("--align",
+                    "with --evaluate: move each note by minus the offset\n"
+                    "stored beside the bank, as the converter's --align\n"
+                    "does (--shift wins for its own note)",
+                    [&parsed] { parsed.align = true; });
+    table.addSwitch("-q, --quiet", "no progress bar", [&parsed] { parsed.quiet = true; });
+    table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; });
+    table.addSwitch("--version", "show the version", [&parsed] { parsed.version = true; });
+}
+
+QzOptionTable makeTable(const std::string& defaultPluginPath, QzFitParse& parse)
+{
+    QzOptionTable table("qztympora-fit",
+                        "fit QzTympora band settings to drum recordings with known hits");
+    table.addUsage("AUDIO TRUTH [AUDIO TRUTH ...] --note N [--note N ...]\n"
+                   "[options] --save-bank FILE.fxb");
+    table.addUsage("AUDIO TRUTH [...] --evaluate [--bank FILE.fxb] [--program N]");
+    table.addUsage("--track FILE=PROGRAM [...] TRUTH [...] --bank FILE.fxb\n"
+                   "(--evaluate | --program N --note N ... --save-bank FILE.fxb)");
+    table.addDescription(
+        "Finds the band settings that catch a drum's hits: for every --note, one band\n"
+        "(bands 1, 2, ... in the order given) whose filter type, cutoff, Q and gain,\n"
+        "attack and release, threshold, hysteresis and minimum inter-onset time give\n"
+        "the best F-measure of that note against the ground truth at +-20 ms and\n"
+        "+-50 ms. Every candidate runs through the plug-in binary as a host runs it;\n"
+        "one pass of a recording tries 24 candidates, one per band. Then each band's\n"
+        "velocity compander is fitted to the true velocities, and the program is\n"
+        "written into the bank.");
+    addRecordingOptions(table, parse);
+    addFittingOptions(table, parse.options);
+    addOutputOptions(table, parse.options, defaultPluginPath);
+    table.addNotes("Output",
+                   "The summary table gives, per note and set, the hits, F-measure, precision\n"
+                   "and recall at +-20 ms and +-50 ms, the median offset of the notes from the\n"
+                   "hits (the converter's --shift NOTE=-OFFSET moves them onto the hits) and the\n"
+                   "correlation of note velocities with the true ones.");
+    table.addExample("mix.wav truth.csv --alias 46=42 --note 36 --note 38 --note 42\n"
+                     "--name \"My mix\" --save-bank my.fxb");
+    table.addExample("drums.wav truth.csv --evaluate --bank my.fxb --program 0");
+    table.addExample("--bank my.fxb --alias 46=42 --evaluate --track kick.wav=2\n"
+                     "--track snare.wav=3 --track hihat.wav=4 truth.csv");
+    return table;
+}
+
+// The checks of a command line of multitrack sessions: each session's
+// tracks, then its one truth file.
+bool checkSessions(QzFitOptions& parsed, const std::vector<std::string>& positional,
+                   std::string& error)
+{
+    // Each session is its tracks and the truth file after them.
+    if (parsed.sessions.size() > positional.size() || parsed.sessions.back().tracks.empty())
+    {
+        error = "with --track give each session's tracks, then its one truth file";
+        return false;
+    }
+    for (std::size_t k = 0; k < positional.size(); ++k)
+    {
+        if (k >= parsed.sessions.size() || parsed.sessions[k].tracks.empty())
+        {
+            error = "truth file '" + positional[k] +
+                    "' follows no --track: give each "
+                    "session's tracks, then its one truth file";
             return false;
         }
-        bool fitted = false;
-        for (const QzFitSession& session : parsed.sessions)
-            for (const QzFitTrack& track : session.tracks)
-                fitted = fitted || track.program == std::to_string(parsed.program);
-        if (!fitted)
+        parsed.sessions[k].truthPath = positional[k];
+    }
+    if (!parsed.judge.empty())
+    {
+        error = "--judge takes a recording; judge sessions with --evaluate --track";
+        return false;
+    }
+    if (parsed.evaluate)
+    {
+        if (!parsed.saveBankPath.empty() || !parsed.savePresetPath.empty())
         {
-            error = "no track has program " + std::to_string(parsed.program) +
-                    ": the tracks fitted on are those whose PROGRAM is --program's number";
+            error = "--evaluate changes nothing, so it writes no bank or preset";
             return false;
         }
-        options = parsed;
         return true;
     }
+    if (parsed.notes.empty() || parsed.bankPath.empty() ||
+        (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
+    {
+        error = "fitting in sessions needs --note N, --bank FILE.fxb (the tracks' programs) "
+                "and --save-bank or --save-preset";
+        return false;
+    }
+    bool fitted = false;
+    for (const QzFitSession& session : parsed.sessions)
+        for (const QzFitTrack& track : session.tracks)
+            fitted = fitted || track.program == std::to_string(parsed.program);
+    if (!fitted)
+    {
+        error = "no track has program " + std::to_string(parsed.program) +
+                ": the tracks fitted on are those whose PROGRAM is --program's number";
+        return false;
+    }
+    return true;
+}
+
+// The checks of a command line of recordings and their truth files.
+bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& positional,
+                     std::string& error)
+{
     if (positional.size() % 2 != 0)
     {
         error = "recording '" + positional.back() +
@@ -449,7 +381,7 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
             error = "no notes to fit: give --note N for every drum (for example --note 36)";
             return false;
         }
-        if (parsed.notes.size() > 24)
+        if (parsed.notes.size() > cMaxBands)
         {
             error = "at most 24 notes: the plug-in has 24 bands";
             return false;
@@ -482,6 +414,46 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
         error = "--align uses the note offsets beside a bank: give --bank FILE.fxb";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::string fitUsage(const std::string& defaultPluginPath)
+{
+    QzFitOptions unused;
+    QzFitParse parse{unused, {}};
+    return makeTable(defaultPluginPath, parse).helpText();
+}
+
+std::string fitManPage(const std::string& defaultPluginPath, const std::string& version,
+                       const std::string& furtherSections)
+{
+    QzFitOptions unused;
+    QzFitParse parse{unused, {}};
+    return makeTable(defaultPluginPath, parse).manPage(version, furtherSections);
+}
+
+bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+                     QzFitOptions& options, std::string& error)
+{
+    QzFitOptions parsed;
+    parsed.pluginPath = defaultPluginPath;
+    parsed.threads =
+        std::max(1, std::min<int>(6, static_cast<int>(std::thread::hardware_concurrency())));
+    QzFitParse parse{parsed, {}};
+    const QzOptionTable table = makeTable(defaultPluginPath, parse);
+    const auto positional = [&parse](const std::string& word, std::string&)
+    {
+        parse.positional.push_back(word);
+        return true;
+    };
+    if (!table.parse(argc, argv, positional, error))
+        return false;
+    if (!parsed.help && !parsed.version &&
+        !(parsed.sessions.empty() ? checkRecordings(parsed, parse.positional, error)
+                                  : checkSessions(parsed, parse.positional, error)))
+        return false;
     options = parsed;
     return true;
 }

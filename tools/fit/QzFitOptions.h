@@ -82,4 +82,10 @@ struct QzFitOptions
 bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
                      QzFitOptions& options, std::string& error);
 
+// The text of --help.
 std::string fitUsage(const std::string& defaultPluginPath);
+
+// The manual page in roff, the default plug-in shown as given, with further
+// sections after the examples (see QzOptionTable::manPage).
+std::string fitManPage(const std::string& defaultPluginPath, const std::string& version,
+                       const std::string& furtherSections);

@@ -65,11 +65,145 @@ int column(const std::vector<std::string>& header, std::initializer_list<const c
     return -1;
 }
 
+struct QzMidiTempo
+{
+    std::uint64_t tick;
+    double microsecondsPerQuarter;
+};
+
+struct QzMidiNote
+{
+    std::uint64_t tick;
+    int note, velocity;
+};
+
+// A variable-length quantity of at most four bytes in bytes[at, end).
+bool readVariableLength(const std::vector<std::uint8_t>& bytes, std::size_t& at, std::size_t end,
+                        std::uint64_t& value)
+{
+    value = 0;
+    int digits = 0;
+    do
+    {
+        if (at >= end || ++digits > 4)
+            return false;
+        value = value << 7 | (bytes[at] & 0x7F);
+    } while (bytes[at++] & 0x80);
+    return true;
+}
+
+// The tempo changes and note-ons of the track in bytes[at, end), whose
+// number is track (from 1); false with what is wrong with it in why.
+bool readMidiTrack(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t end,
+                   unsigned track, std::vector<QzMidiTempo>& tempi, std::vector<QzMidiNote>& notes,
+                   std::string& why)
+{
+    const std::string number = std::to_string(track);
+    std::uint64_t tick = 0;
+    unsigned status = 0;
+    // The length of a meta or system exclusive event's data, which must lie
+    // inside the track.
+    const auto dataLength = [&](std::uint64_t& length)
+    { return readVariableLength(bytes, at, end, length) && at + length <= end; };
+    while (at < end)
+    {
+        std::uint64_t delta = 0;
+        if (!readVariableLength(bytes, at, end, delta))
+        {
+            why = "bad delta time in track " + number;
+            return false;
+        }
+        tick += delta;
+        if (at >= end)
+        {
+            why = "event cut short in track " + number;
+            return false;
+        }
+        if (bytes[at] & cStatusBit)
+            status = bytes[at++];
+        else if (status == 0)
+        {
+            why = "running status without a status in track " + number;
+            return false;
+        }
+        std::uint64_t length = 0;
+        if (status == cMetaEvent)
+        {
+            if (at >= end)
+            {
+                why = "meta event cut short";
+                return false;
+            }
+            const unsigned type = bytes[at++];
+            if (!dataLength(length))
+            {
+                why = "meta event cut short";
+                return false;
+            }
+            if (type == cMetaTempo && length == 3)
+                tempi.push_back({tick, static_cast<double>(bytes[at] << 16 | bytes[at + 1] << 8 |
+                                                           bytes[at + 2])});
+            at += length;
+            status = 0;
+        }
+        else if (status == cSystemExclusive || status == cSystemExclusiveContinued)
+        {
+            if (!dataLength(length))
+            {
+                why = "system exclusive event cut short";
+                return false;
+            }
+            at += length;
+            status = 0;
+        }
+        else
+        {
+            const unsigned kind = status & 0xF0;
+            const std::size_t data = kind == cProgramChange || kind == cChannelPressure ? 1 : 2;
+            if (status >= cSystemExclusive || at + data > end)
+            {
+                why = "bad event in track " + number;
+                return false;
+            }
+            if (kind == cNoteOn && bytes[at + 1] > 0)
+                notes.push_back({tick, bytes[at] & 0x7F, bytes[at + 1] & 0x7F});
+            at += data;
+        }
+    }
+    return true;
+}
+
+// A tick's time in seconds: through the tempo map of all tracks (sorted by
+// tick), or for a division with its top bit set, which counts frames per
+// second (negated) and ticks per frame, from the frame rate.
+double secondsOfTick(std::uint64_t tick, unsigned division, const std::vector<QzMidiTempo>& tempi)
+{
+    if ((division & 0x8000) != 0)
+    {
+        const int framesPerSecond = -static_cast<std::int8_t>(division >> 8);
+        const double smpteTickSeconds =
+            1.0 / ((framesPerSecond == cDropFrame ? 29.97 : framesPerSecond) *
+                   static_cast<double>(division & 0xFF));
+        return tick * smpteTickSeconds;
+    }
+    double seconds = 0.0;
+    std::uint64_t from = 0;
+    double tempo = 500000.0;
+    for (const QzMidiTempo& change : tempi)
+    {
+        if (change.tick >= tick)
+            break;
+        seconds += (change.tick - from) * tempo * 1e-6 / division;
+        from = change.tick;
+        tempo = change.microsecondsPerQuarter;
+    }
+    return seconds + (tick - from) * tempo * 1e-6 / division;
+}
+
 bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& bytes,
                    const std::map<int, int>& aliases, QzGroundTruth& truth, std::string& error)
 {
     std::size_t at = 0;
-    std::string problem;
     auto need = [&](std::size_t n) { return at + n <= bytes.size(); };
     auto u16 = [&]()
     {
@@ -103,18 +237,8 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
     if ((division & 0x7FFF) == 0 || ((division & 0x8000) != 0 && (division & 0xFF) == 0))
         return fail("a division of 0 ticks");
 
-    struct Tempo
-    {
-        std::uint64_t tick;
-        double microsecondsPerQuarter;
-    };
-    std::vector<Tempo> tempi;
-    struct Note
-    {
-        std::uint64_t tick;
-        int note, velocity;
-    };
-    std::vector<Note> notes;
+    std::vector<QzMidiTempo> tempi;
+    std::vector<QzMidiNote> notes;
     for (unsigned t = 0; t < tracks; ++t)
     {
         if (!need(8) || std::memcmp(&bytes[at], "MTrk", 4) != 0)
@@ -123,111 +247,24 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
         const std::uint32_t length = u32();
         if (!need(length))
             return fail("track " + std::to_string(t + 1) + " is cut short");
-        const std::size_t end = at + length;
-        std::uint64_t tick = 0;
-        unsigned status = 0;
-        while (at < end)
-        {
-            std::uint64_t delta = 0;
-            int digits = 0;
-            do
-            {
-                if (at >= end || ++digits > 4)
-                    return fail("bad delta time in track " + std::to_string(t + 1));
-                delta = delta << 7 | (bytes[at] & 0x7F);
-            } while (bytes[at++] & 0x80);
-            tick += delta;
-            if (at >= end)
-                return fail("event cut short in track " + std::to_string(t + 1));
-            if (bytes[at] & cStatusBit)
-                status = bytes[at++];
-            else if (status == 0)
-                return fail("running status without a status in track " + std::to_string(t + 1));
-            auto skipLength = [&](std::uint32_t& length) -> bool
-            {
-                length = 0;
-                int n = 0;
-                do
-                {
-                    if (at >= end || ++n > 4)
-                        return false;
-                    length = length << 7 | (bytes[at] & 0x7F);
-                } while (bytes[at++] & 0x80);
-                return at + length <= end;
-            };
-            std::uint32_t dataLength = 0;
-            if (status == cMetaEvent)
-            {
-                if (at >= end)
-                    return fail("meta event cut short");
-                const unsigned type = bytes[at++];
-                if (!skipLength(dataLength))
-                    return fail("meta event cut short");
-                if (type == cMetaTempo && dataLength == 3)
-                    tempi.push_back(
-                        {tick, static_cast<double>(bytes[at] << 16 | bytes[at + 1] << 8 |
-                                                   bytes[at + 2])});
-                at += dataLength;
-                status = 0;
-            }
-            else if (status == cSystemExclusive || status == cSystemExclusiveContinued)
-            {
-                if (!skipLength(dataLength))
-                    return fail("system exclusive event cut short");
-                at += dataLength;
-                status = 0;
-            }
-            else
-            {
-                const unsigned kind = status & 0xF0;
-                const std::size_t data = kind == cProgramChange || kind == cChannelPressure ? 1 : 2;
-                if (status >= cSystemExclusive || at + data > end)
-                    return fail("bad event in track " + std::to_string(t + 1));
-                if (kind == cNoteOn && bytes[at + 1] > 0)
-                    notes.push_back({tick, bytes[at] & 0x7F, bytes[at + 1] & 0x7F});
-                at += data;
-            }
-        }
-        at = end;
+        std::string why;
+        if (!readMidiTrack(bytes, at, at + length, t + 1, tempi, notes, why))
+            return fail(why);
+        at += length;
     }
 
-    // Ticks to seconds through the tempo map of all tracks.
     std::stable_sort(tempi.begin(), tempi.end(),
-                     [](const Tempo& a, const Tempo& b) { return a.tick < b.tick; });
-    // A division with its top bit set counts frames per second (negated)
-    // and ticks per frame.
-    const bool smpte = (division & 0x8000) != 0;
-    const int framesPerSecond = -static_cast<std::int8_t>(division >> 8);
-    const double smpteTickSeconds =
-        smpte ? 1.0 / ((framesPerSecond == cDropFrame ? 29.97 : framesPerSecond) *
-                       static_cast<double>(division & 0xFF))
-              : 0.0;
+                     [](const QzMidiTempo& a, const QzMidiTempo& b) { return a.tick < b.tick; });
     QzGroundTruth read;
     read.hasVelocity = true;
-    for (const Note& n : notes)
+    for (const QzMidiNote& n : notes)
     {
-        double seconds = 0.0;
-        if (smpte)
-            seconds = n.tick * smpteTickSeconds;
-        else
-        {
-            std::uint64_t from = 0;
-            double tempo = 500000.0;
-            for (const Tempo& change : tempi)
-            {
-                if (change.tick >= n.tick)
-                    break;
-                seconds += (change.tick - from) * tempo * 1e-6 / division;
-                from = change.tick;
-                tempo = change.microsecondsPerQuarter;
-            }
-            seconds += (n.tick - from) * tempo * 1e-6 / division;
-        }
         int note = n.note;
         const auto alias = aliases.find(note);
         if (alias != aliases.end())
             note = alias->second;
-        read.notes[note].push_back({seconds, static_cast<double>(n.velocity)});
+        read.notes[note].push_back(
+            {secondsOfTick(n.tick, division, tempi), static_cast<double>(n.velocity)});
     }
     if (read.countHits() == 0)
     {

@@ -1,9 +1,10 @@
 // qztympora-judge: scores a converter's notes against the true hits of the
-// recordings they came from, per note, as the detection tables of the
-// README give them; and makes copies of recordings at a chosen peak level,
+// recordings they came from, per note, as the detection tables of
+// docs/fitting.md give them; and makes copies of recordings at a chosen peak level,
 // to judge the same recordings at other recording levels.
 #include "QzDetectionScore.h"
 #include "QzGroundTruth.h"
+#include "QzOptionTable.h"
 #include "QzOutputFile.h"
 #include "QzToolError.h"
 
@@ -21,26 +22,6 @@
 
 namespace
 {
-
-const char* const cUsage =
-    "Usage: qztympora-judge [--alias NOTE=NOTE]... [--note N]... [--min-velocity V]\n"
-    "                       [--label TEXT] TRUTH NOTES [TRUTH NOTES ...]\n"
-    "       qztympora-judge --header\n"
-    "       qztympora-judge --scale-peak DB INPUT OUTPUT.wav\n"
-    "\n"
-    "Scores the notes of each NOTES file (the converter's --csv or MIDI output)\n"
-    "against the hits of its TRUTH file (qztympora-drumgen's or\n"
-    "qztympora-render's CSV, or any file qztympora-fit reads), summed over all\n"
-    "pairs, one line per note (--note, default every note of the truth files):\n"
-    "hits; F, precision and recall at +-20 ms and at +-50 ms; the median offset\n"
-    "of the notes from their hits (ms, at +-50 ms); the share of those within\n"
-    "5 ms; the Spearman correlation of note and hit velocities; and the span of\n"
-    "the hits' and the notes' velocities (lowest to highest of the pairs).\n"
-    "--alias 46=42 counts the file's note 46 as 42 (in truth and notes);\n"
-    "--min-velocity V makes quieter hits optional (a note on one counts neither\n"
-    "way); --label TEXT begins every line; --header prints the column names.\n"
-    "\n"
-    "--scale-peak DB: writes INPUT scaled to peak at DB dBFS, as 32-bit float WAV.\n";
 
 const char* const cHeader = "label note hits F20 P20 R20 F50 P50 R50 offset_ms within5ms "
                             "spearman truth_vel note_vel\n";
@@ -154,71 +135,143 @@ std::string span(const std::vector<std::pair<double, double>>& pairs, bool notes
            std::to_string(static_cast<int>(std::lround(high)));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The command line: the notes files to score and how, or a copy of a
+// recording to scale.
+struct QzJudgeOptions
 {
     std::map<int, int> aliases;
     std::vector<int> notes;
     std::vector<std::string> files;
     std::string label = "-";
     double minVelocity = 0.0;
-    for (int i = 1; i < argc; ++i)
+    bool header = false;
+    bool help = false;
+    bool scalePeak = false;
+    double peakDb = 0.0;
+    std::string scaleInput;
+    std::string scaleOutput;
+};
+
+QzOptionTable makeTable(QzJudgeOptions& parsed)
+{
+    using Values = std::vector<std::string>;
+    QzOptionTable table("qztympora-judge", "score converter notes against true drum hits");
+    table.addUsage("[--alias NOTE=NOTE]... [--note N]... [--min-velocity V]\n"
+                   "[--label TEXT] TRUTH NOTES [TRUTH NOTES ...]");
+    table.addUsage("--header");
+    table.addUsage("--scale-peak DB INPUT OUTPUT.wav");
+    table.addDescription(
+        "Scores the notes of each NOTES file (the converter's --csv or MIDI output)\n"
+        "against the hits of its TRUTH file (qztympora-drumgen's or\n"
+        "qztympora-render's CSV, or any file qztympora-fit reads), summed over all\n"
+        "pairs, one line per note (--note, default every note of the truth files):\n"
+        "hits; F, precision and recall at +-20 ms and at +-50 ms; the median offset\n"
+        "of the notes from their hits (ms, at +-50 ms); the share of those within\n"
+        "5 ms; the Spearman correlation of note and hit velocities; and the span of\n"
+        "the hits' and the notes' velocities (lowest to highest of the pairs).");
+    table.addOperand("TRUTH NOTES", "a truth file and the notes found in its recording");
+    table.addOption("--alias", "NOTE=NOTE",
+                    "count the first note as the second, in truth and\n"
+                    "notes (46=42: open hi-hats as hi-hats)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        const std::string& value = values[0];
+                        const std::size_t equals = value.find('=');
+                        int from = 0, to = 0;
+                        if (equals == std::string::npos ||
+                            !parseNote(value.substr(0, equals), from) ||
+                            !parseNote(value.substr(equals + 1), to))
+                        {
+                            error = "--alias needs NOTE=NOTE, got '" + value + "'";
+                            return false;
+                        }
+                        parsed.aliases[from] = to;
+                        return true;
+                    });
+    table.addOption("--note", "N",
+                    "score note N (repeatable; default every note of\nthe truth files)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        int note = 0;
+                        if (!parseNote(values[0], note))
+                        {
+                            error = "--note needs a note 0 to 127, got '" + values[0] + "'";
+                            return false;
+                        }
+                        parsed.notes.push_back(note);
+                        return true;
+                    });
+    table.addOption("--min-velocity", "V",
+                    "hits quieter than V are optional: a note on one\n"
+                    "counts neither way",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        if (parseNumber(values[0], parsed.minVelocity) && parsed.minVelocity >= 0 &&
+                            parsed.minVelocity <= 127)
+                            return true;
+                        error = "--min-velocity needs 0 to 127, got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--label", "TEXT", "begins every line (default -)",
+                    [&parsed](const Values& values, std::string&)
+                    {
+                        parsed.label = values[0];
+                        return true;
+                    });
+    table.addSwitch("--header", "print the column names", [&parsed] { parsed.header = true; })
+        .ends = true;
+    QzOptionTable::Option& scale = table.addOption(
+        "--scale-peak", "DB INPUT OUTPUT.wav", 3,
+        "write INPUT scaled to peak at DB dBFS (-120 to 0),\n"
+        "as 32-bit float WAV",
+        [&parsed](const Values& values, std::string& error)
+        {
+            if (!parseNumber(values[0], parsed.peakDb) || parsed.peakDb > 0.0 ||
+                parsed.peakDb < -120.0)
+            {
+                error = "--scale-peak needs a level of -120 to 0 dB, got '" + values[0] + "'";
+                return false;
+            }
+            parsed.scalePeak = true;
+            parsed.scaleInput = values[1];
+            parsed.scaleOutput = values[2];
+            return true;
+        });
+    scale.missing = "--scale-peak takes DB, an input and an output, nothing else";
+    scale.last = true;
+    table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; }).ends = true;
+    table.addExample("--alias 46=42 --label mix truth.csv notes.csv");
+    table.addExample("--scale-peak -18 mix.wav mix-18.wav");
+    return table;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QzJudgeOptions options;
+    const QzOptionTable table = makeTable(options);
+    const auto file = [&options](const std::string& word, std::string&)
     {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help")
-        {
-            std::printf("%s", cUsage);
-            return 0;
-        }
-        if (arg == "--header")
-        {
-            std::printf("%s", cHeader);
-            return 0;
-        }
-        if (arg == "--scale-peak")
-        {
-            double db = 0.0;
-            if (argc != i + 4)
-                return fail("--scale-peak takes DB, an input and an output, nothing else");
-            if (!parseNumber(argv[i + 1], db) || db > 0.0 || db < -120.0)
-                return fail(std::string("--scale-peak needs a level of -120 to 0 dB, got '") +
-                            argv[i + 1] + "'");
-            return scalePeak(db, argv[i + 2], argv[i + 3]);
-        }
-        const bool takesValue =
-            arg == "--alias" || arg == "--note" || arg == "--min-velocity" || arg == "--label";
-        if (takesValue && i + 1 >= argc)
-            return fail(arg + " needs a value");
-        if (arg == "--alias")
-        {
-            const std::string value = argv[++i];
-            const std::size_t equals = value.find('=');
-            int from = 0, to = 0;
-            if (equals == std::string::npos || !parseNote(value.substr(0, equals), from) ||
-                !parseNote(value.substr(equals + 1), to))
-                return fail("--alias needs NOTE=NOTE, got '" + value + "'");
-            aliases[from] = to;
-        }
-        else if (arg == "--note")
-        {
-            int note = 0;
-            if (!parseNote(argv[++i], note))
-                return fail(std::string("--note needs a note 0 to 127, got '") + argv[i] + "'");
-            notes.push_back(note);
-        }
-        else if (arg == "--min-velocity")
-        {
-            if (!parseNumber(argv[++i], minVelocity) || minVelocity < 0 || minVelocity > 127)
-                return fail(std::string("--min-velocity needs 0 to 127, got '") + argv[i] + "'");
-        }
-        else if (arg == "--label")
-            label = argv[++i];
-        else if (arg.size() > 1 && arg[0] == '-')
-            return fail("unknown option '" + arg + "' (see --help)");
-        else
-            files.push_back(arg);
+        options.files.push_back(word);
+        return true;
+    };
+    std::string error;
+    if (!table.parse(argc, argv, file, error))
+        return fail(error);
+    if (options.help)
+    {
+        std::printf("%s", table.helpText().c_str());
+        return 0;
     }
+    if (options.header)
+    {
+        std::printf("%s", cHeader);
+        return 0;
+    }
+    if (options.scalePeak)
+        return scalePeak(options.peakDb, options.scaleInput, options.scaleOutput);
+    const std::vector<std::string>& files = options.files;
     if (files.empty() || files.size() % 2 != 0)
         return fail("give pairs of a truth file and a notes file (see --help)");
 
@@ -228,16 +281,18 @@ int main(int argc, char** argv)
     {
         QzGroundTruth truth, output;
         std::string error;
-        if (!readGroundTruth(files[f], aliases, truth, error))
+        if (!readGroundTruth(files[f], options.aliases, truth, error))
             return fail(error);
         // A recording the converter found nothing in is a valid answer.
-        if (!readGroundTruth(files[f + 1], aliases, output, error) && !isHeaderOnly(files[f + 1]))
+        if (!readGroundTruth(files[f + 1], options.aliases, output, error) &&
+            !isHeaderOnly(files[f + 1]))
             return fail(error);
-        truth.setMinimumVelocity(minVelocity);
+        truth.setMinimumVelocity(options.minVelocity);
         for (const auto& entry : truth.notes)
             truthNotes.insert(entry.first);
         recordings.emplace_back(truth, output);
     }
+    std::vector<int> notes = options.notes;
     if (notes.empty())
         notes.assign(truthNotes.begin(), truthNotes.end());
 
@@ -255,10 +310,11 @@ int main(int argc, char** argv)
         const QzDetectionScore& s = entry.second;
         const long hits = s.wide.truePositives + s.wide.falseNegatives;
         std::printf("%s %d %ld %.3f %.3f %.3f %.3f %.3f %.3f %+.1f %.2f %.2f %s %s\n",
-                    label.c_str(), entry.first, hits, s.narrow.fMeasure(), s.narrow.precision(),
-                    s.narrow.recall(), s.wide.fMeasure(), s.wide.precision(), s.wide.recall(),
-                    1000.0 * s.medianOffset(), s.closeShare(), s.velocitySpearman(),
-                    span(s.velocities, false).c_str(), span(s.velocities, true).c_str());
+                    options.label.c_str(), entry.first, hits, s.narrow.fMeasure(),
+                    s.narrow.precision(), s.narrow.recall(), s.wide.fMeasure(), s.wide.precision(),
+                    s.wide.recall(), 1000.0 * s.medianOffset(), s.closeShare(),
+                    s.velocitySpearman(), span(s.velocities, false).c_str(),
+                    span(s.velocities, true).c_str());
     }
     return 0;
 }

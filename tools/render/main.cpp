@@ -2,6 +2,7 @@
 // kits of Debian's SoundFont packages, for fitting band settings on real
 // drum sounds and judging them on kits they were not fitted on.
 #include "QzDrumSong.h"
+#include "QzOptionTable.h"
 #include "QzSampledKit.h"
 #include "QzSampledSong.h"
 #include "QzSongArguments.h"
@@ -23,24 +24,88 @@ const char* const cDefaultSoundFontFolder = "/usr/share/sounds";
 const QzMicrophone cStems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat,
                                QzMicrophone::Toms};
 
-const char* const cUsage =
-    "Usage: qztympora-render --set DIR [--songs N] [--seconds S] [--soundfonts DIR]\n"
-    "       qztympora-render --kit NAME --seed N [--seconds S] [--soundfonts DIR] DIR\n"
-    "       qztympora-render --list\n"
-    "\n"
-    "Plays the songs of qztympora-drumgen (grooves, accents, ghost notes, flams,\n"
-    "open and closed hi-hats, fills, crashes) on sampled drum kits of SoundFonts\n"
-    "and writes, per song, the full mix (with bass, keys, room and noise), one\n"
-    "close-microphone stem per drum with the bleed of the others, and the ground\n"
-    "truth: mix-KIT-sN.wav, kick-KIT-sN.wav, snare-KIT-sN.wav, hihat-KIT-sN.wav,\n"
-    "toms-KIT-sN.wav and truth-KIT-sN.csv (mono 32-bit float, 44100 Hz; the\n"
-    "truth as qztympora-drumgen writes it).\n"
-    "\n"
-    "--set DIR: N songs (default 2) of S seconds (default 30) on every kit,\n"
-    "the fitting kits' songs in DIR/fit and the held-out kits' in DIR/heldout.\n"
-    "--kit NAME --seed N: one song on one kit, into DIR.\n"
-    "--soundfonts DIR: the folder holding sf2/ and sf3/ (default /usr/share/sounds).\n"
-    "--list: the kits, their SoundFont presets and sets.\n";
+// The command line: a set of songs, or one song on one kit.
+struct QzRenderOptions
+{
+    std::string setDir;
+    std::string kitName;
+    std::string outDir;
+    std::string soundFontFolder = cDefaultSoundFontFolder;
+    std::uint64_t seed = 0;
+    bool haveSeed = false;
+    std::uint64_t songs = cDefaultSongsPerKit;
+    double seconds = cDefaultSongSeconds;
+    bool list = false;
+    bool help = false;
+};
+
+QzOptionTable::Apply storeText(std::string& target)
+{
+    return [&target](const std::vector<std::string>& values, std::string&)
+    {
+        target = values[0];
+        return true;
+    };
+}
+
+QzOptionTable makeTable(QzRenderOptions& parsed)
+{
+    using Values = std::vector<std::string>;
+    QzOptionTable table("qztympora-render", "play drum songs on sampled SoundFont kits");
+    table.addUsage("--set DIR [--songs N] [--seconds S] [--soundfonts DIR]");
+    table.addUsage("--kit NAME --seed N [--seconds S] [--soundfonts DIR] DIR");
+    table.addUsage("--list");
+    table.addDescription(
+        "Plays the songs of qztympora-drumgen (grooves, accents, ghost notes, flams,\n"
+        "open and closed hi-hats, fills, crashes) on sampled drum kits of SoundFonts\n"
+        "and writes, per song, the full mix (with bass, keys, room and noise), one\n"
+        "close-microphone stem per drum with the bleed of the others, and the ground\n"
+        "truth: mix-KIT-sN.wav, kick-KIT-sN.wav, snare-KIT-sN.wav, hihat-KIT-sN.wav,\n"
+        "toms-KIT-sN.wav and truth-KIT-sN.csv (mono 32-bit float, 44100 Hz; the\n"
+        "truth as qztympora-drumgen writes it).");
+    table.addOption("--set", "DIR",
+                    "N songs (default 2) of S seconds (default 30) on\n"
+                    "every kit, the fitting kits' songs in DIR/fit and\n"
+                    "the held-out kits' in DIR/heldout",
+                    storeText(parsed.setDir));
+    table.addOption("--songs", "N", "songs per kit with --set, 1 to 100 (default 2)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        if (qzParseUnsigned(values[0].c_str(), parsed.songs) && parsed.songs >= 1 &&
+                            parsed.songs <= cMaxSongsPerKit)
+                            return true;
+                        error = "--songs needs a count of 1 to " + std::to_string(cMaxSongsPerKit) +
+                                ", got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--kit", "NAME", "one song on this kit (see --list), into DIR",
+                    storeText(parsed.kitName));
+    table.addOption("--seed", "N", "the seed of that song",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.haveSeed = true;
+                        if (qzParseUnsigned(values[0].c_str(), parsed.seed))
+                            return true;
+                        error = "--seed needs a number, got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--seconds", "S", "length of each song, 3 to 3600 (default 30)",
+                    [&parsed](const Values& values, std::string& error)
+                    { return qzParseSongSeconds(values[0].c_str(), parsed.seconds, error); });
+    table.addOption("--soundfonts", "DIR",
+                    "the folder holding sf2/ and sf3/ (default\n"
+                    "/usr/share/sounds)",
+                    storeText(parsed.soundFontFolder));
+    table
+        .addSwitch("--list", "the kits, their SoundFont presets and sets",
+                   [&parsed] { parsed.list = true; })
+        .ends = true;
+    table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; }).ends = true;
+    table.addExample("--list");
+    table.addExample("--kit fluidr3-power --seed 7 --seconds 20 out/");
+    table.addExample("--set realkits --songs 2");
+    return table;
+}
 
 int fail(const std::string& message)
 {
@@ -180,79 +245,49 @@ int writeSet(const std::string& dir, int songsPerKit, double seconds,
 
 int main(int argc, char** argv)
 {
-    std::string setDir;
-    std::string kitName;
-    std::string outDir;
-    std::string soundFontFolder = cDefaultSoundFontFolder;
-    std::uint64_t seed = 0;
-    bool haveSeed = false;
-    std::uint64_t songs = cDefaultSongsPerKit;
-    double seconds = cDefaultSongSeconds;
-    for (int i = 1; i < argc; ++i)
+    QzRenderOptions options;
+    const QzOptionTable table = makeTable(options);
+    const auto folder = [&options](const std::string& word, std::string& error)
     {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help")
+        if (!options.outDir.empty())
         {
-            std::printf("%s", cUsage);
-            return 0;
+            error = "unexpected argument '" + word + "'";
+            return false;
         }
-        if (arg == "--list")
-        {
-            for (const QzSampledKit& kit : QzSampledKit::all())
-                std::printf("%-20s %-32s %3d:%-3d %s\n", kit.name, kit.soundFont, kit.bank,
-                            kit.preset, kit.heldOut ? "heldout" : "fit");
-            return 0;
-        }
-        const bool takesValue = arg == "--set" || arg == "--kit" || arg == "--seed" ||
-                                arg == "--songs" || arg == "--seconds" || arg == "--soundfonts";
-        if (takesValue && i + 1 >= argc)
-            return fail(arg + " needs a value");
-        if (arg == "--set")
-            setDir = argv[++i];
-        else if (arg == "--kit")
-            kitName = argv[++i];
-        else if (arg == "--soundfonts")
-            soundFontFolder = argv[++i];
-        else if (arg == "--seed")
-        {
-            if (!qzParseUnsigned(argv[++i], seed))
-                return fail(std::string("--seed needs a number, got '") + argv[i] + "'");
-            haveSeed = true;
-        }
-        else if (arg == "--songs")
-        {
-            if (!qzParseUnsigned(argv[++i], songs) || songs < 1 || songs > cMaxSongsPerKit)
-                return fail(std::string("--songs needs a count of 1 to ") +
-                            std::to_string(cMaxSongsPerKit) + ", got '" + argv[i] + "'");
-        }
-        else if (arg == "--seconds")
-        {
-            std::string error;
-            if (!qzParseSongSeconds(argv[++i], seconds, error))
-                return fail(error);
-        }
-        else if (arg.size() > 1 && arg[0] == '-')
-            return fail("unknown option '" + arg + "' (see --help)");
-        else if (outDir.empty())
-            outDir = arg;
-        else
-            return fail("unexpected argument '" + arg + "'");
-    }
-    if (!setDir.empty())
-    {
-        if (!kitName.empty() || haveSeed || !outDir.empty())
-            return fail("--set DIR takes no --kit, --seed or output folder");
-        return writeSet(setDir, static_cast<int>(songs), seconds, soundFontFolder);
-    }
-    if (kitName.empty() || !haveSeed || outDir.empty())
-        return fail("give --set DIR, or --kit NAME --seed N and an output folder (see --help)");
-    const QzSampledKit* kit = QzSampledKit::find(kitName);
-    if (kit == nullptr)
-        return fail("unknown kit '" + kitName + "' (see --list)");
-    QzSoundFontKit sounds;
+        options.outDir = word;
+        return true;
+    };
     std::string error;
-    if (!qzMakeDirectory(outDir, error) || !openKit(*kit, soundFontFolder, sounds, error) ||
-        !writeSong(*kit, sounds, seed, seconds, outDir, error))
+    if (!table.parse(argc, argv, folder, error))
+        return fail(error);
+    if (options.help)
+    {
+        std::printf("%s", table.helpText().c_str());
+        return 0;
+    }
+    if (options.list)
+    {
+        for (const QzSampledKit& kit : QzSampledKit::all())
+            std::printf("%-20s %-32s %3d:%-3d %s\n", kit.name, kit.soundFont, kit.bank, kit.preset,
+                        kit.heldOut ? "heldout" : "fit");
+        return 0;
+    }
+    if (!options.setDir.empty())
+    {
+        if (!options.kitName.empty() || options.haveSeed || !options.outDir.empty())
+            return fail("--set DIR takes no --kit, --seed or output folder");
+        return writeSet(options.setDir, static_cast<int>(options.songs), options.seconds,
+                        options.soundFontFolder);
+    }
+    if (options.kitName.empty() || !options.haveSeed || options.outDir.empty())
+        return fail("give --set DIR, or --kit NAME --seed N and an output folder (see --help)");
+    const QzSampledKit* kit = QzSampledKit::find(options.kitName);
+    if (kit == nullptr)
+        return fail("unknown kit '" + options.kitName + "' (see --list)");
+    QzSoundFontKit sounds;
+    if (!qzMakeDirectory(options.outDir, error) ||
+        !openKit(*kit, options.soundFontFolder, sounds, error) ||
+        !writeSong(*kit, sounds, options.seed, options.seconds, options.outDir, error))
         return fail(error);
     return 0;
 }
