@@ -44,7 +44,7 @@ T.check (ins:n_audio () == 2, "QzTympora gets %d audio inputs, expected 2", ins:
 T.check (outs:n_audio () == 2 and outs:n_midi () == 1, "QzTympora has %d audio and %d MIDI outputs, expected 2 and 1",
 	outs:n_audio (), outs:n_midi ())
 
-T.step ("check the 461 parameter names Ardour lists")
+T.step ("check the parameter names Ardour lists")
 local vst = insert:plugin (0)
 local expected = T.expected_parameter_names ()
 T.check (vst:parameter_count () == #expected, "Ardour lists %d parameters, expected %d", vst:parameter_count (), #expected)

@@ -258,6 +258,9 @@ local kinds = { "Filter%iType", "Filter%iCutoff", "Filter%iQ", "Filter%iGain", "
 	"MIDI%iCompanderThreshold", "MIDI%iCompanderGain", "MIDI%iState", "Audio%iState", "Audio%iOutputGain",
 	"Band%iState" }
 local globals = { "AudioInputGain", "AudioOutputGain", "AudioOutputMode", "MIDIOutputGainFactor", "VelocityScanTime" }
+-- The band kinds appended after the globals: the detector extensions.
+local appended = { "Retrigger%iDecay", "Retrigger%iDrop", "Rearm%iRise", "Rearm%iTime", "Crosstalk%iGroup",
+	"Crosstalk%iRatio", "Crosstalk%iWindow" }
 
 function T.expected_parameter_names ()
 	local names = {}
@@ -268,6 +271,11 @@ function T.expected_parameter_names ()
 	end
 	for _, name in ipairs (globals) do
 		names[#names + 1] = name
+	end
+	for _, pattern in ipairs (appended) do
+		for band = 1, 24 do
+			names[#names + 1] = string.format (pattern, band):sub (1, 23)
+		end
 	end
 	return names
 end
