@@ -50,7 +50,7 @@ void runProcessReplacing(benchmark::State& state, bool extended)
         if (!extended)
             continue;
         const std::pair<std::int32_t, float> extensions[] = {
-            {par_RetriggerXDecay, 60.0f},
+            {par_RetriggerXFall, 60.0f},
             {par_RetriggerXDrop, 6.0f},
             {par_RearmXRise, 6.0f},
             {par_RearmXTime, 0.01f},

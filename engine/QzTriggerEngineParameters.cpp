@@ -50,7 +50,7 @@ void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
     QzBandTrigger& t = bandTriggers[b];
     switch (first)
     {
-    case par_RetriggerXDecay:
+    case par_RetriggerXFall:
         t.retrigger.decayDecibelsPerSecond = real;
         t.retrigger.updateCoefficients();
         break;
@@ -274,7 +274,7 @@ void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, f
         }
         updateMixEntry(b);
         break;
-    case par_RetriggerXDecay:
+    case par_RetriggerXFall:
     case par_RetriggerXDrop:
     case par_RearmXRise:
     case par_RearmXTime:

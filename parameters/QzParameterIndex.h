@@ -41,8 +41,8 @@ enum QzParameterIndex : std::int32_t
     // Appended parameters: the first index of each new row, in the rows'
     // order (a band kind's next row starts cNumOfBands further on).
     // The detector extensions, each off at its default.
-    par_RetriggerXDecay,
-    par_RetriggerXDrop = par_RetriggerXDecay + cNumOfBands,
+    par_RetriggerXFall,
+    par_RetriggerXDrop = par_RetriggerXFall + cNumOfBands,
     par_RearmXRise = par_RetriggerXDrop + cNumOfBands,
     par_RearmXTime = par_RearmXRise + cNumOfBands,
     par_CrosstalkXGroup = par_RearmXTime + cNumOfBands,
@@ -54,9 +54,9 @@ enum QzParameterIndex : std::int32_t
 };
 
 // The detector extensions' band kinds, the first rows after the globals.
-constexpr int cFirstAppendedIndex = par_RetriggerXDecay;
+constexpr int cFirstAppendedIndex = par_RetriggerXFall;
 constexpr int cNumOfAppendedBandKinds = 7;
-static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_RetriggerXDecay &&
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_RetriggerXFall &&
                   cParameterTable.groupOf(par_CrosstalkXWindow) == par_CrosstalkXWindow &&
                   cParameterTable.bandOf(par_CrosstalkXWindow + cNumOfBands - 1) == cNumOfBands - 1,
               "the rows give the detector extensions' numbering");

@@ -82,7 +82,7 @@ inline constexpr QzParameterRow cRows[] = {
     // The detector extensions, each off at its default: retrigger cancel (a
     // decay rate of 0 is off), re-arm on a new attack (a rise of 0 dB is
     // off), crosstalk cancel (group 0 is off).
-    band("Retrigger%iDecay", "dB/s", 0.0f, 1000.0f, 0.0f, cLinear, T::DecimalOffAtMinimum),
+    band("Retrigger%iFall", "dB/s", 0.0f, 500.0f, 0.0f, cLinear, T::DecimalOffAtMinimum),
     band("Retrigger%iDrop", "dB", 0.0f, 48.0f, 12.0f, cLinear, T::Decimal),
     band("Rearm%iRise", "dB", 0.0f, 24.0f, 0.0f, cLinear, T::DecimalOffAtMinimum),
     band("Rearm%iTime", "s", 0.001f, 0.1f, 0.01f, cLogarithmic, T::Decimal),

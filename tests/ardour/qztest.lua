@@ -259,7 +259,7 @@ local kinds = { "Filter%iType", "Filter%iCutoff", "Filter%iQ", "Filter%iGain", "
 	"Band%iState" }
 local globals = { "AudioInputGain", "AudioOutputGain", "AudioOutputMode", "MIDIOutputGainFactor", "VelocityScanTime" }
 -- The band kinds appended after the globals: the detector extensions.
-local appended = { "Retrigger%iDecay", "Retrigger%iDrop", "Rearm%iRise", "Rearm%iTime", "Crosstalk%iGroup",
+local appended = { "Retrigger%iFall", "Retrigger%iDrop", "Rearm%iRise", "Rearm%iTime", "Crosstalk%iGroup",
 	"Crosstalk%iRatio", "Crosstalk%iWindow" }
 
 function T.expected_parameter_names ()

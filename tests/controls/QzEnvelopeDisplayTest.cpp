@@ -719,7 +719,7 @@ TEST_F(EnvelopeDisplayTest, BoundToTheEngineItRetracesTheBandsDecayingLevel)
     engine.applyValue(par_TriggerXThreshold, -30.0f);
     engine.applyValue(par_FilterXType, QzBiquad::cLowPass);
     engine.applyValue(par_FilterXCutoff, 2000.0f);
-    engine.applyValue(par_RetriggerXDecay, 30.0f);
+    engine.applyValue(par_RetriggerXFall, 30.0f);
     engine.applyValue(par_RetriggerXDrop, 6.0f);
     const std::vector<float> drums = qzHitTrain(44100.0f, 1.2, 0.1, 0.25, {100.0});
     std::vector<float> out(drums.size());

@@ -62,7 +62,7 @@ TEST(QzEngineDetector, RetriggerCancelDropsTheReboundOfAKickAndKeepsTheNextHit)
 
     EngineFixture cancelled;
     listen(cancelled, 0, 0, 150.0f, -24.0f, 36.0f);
-    cancelled.setReal(par_RetriggerXDecay, 40.0f);
+    cancelled.setReal(par_RetriggerXFall, 40.0f);
     cancelled.setReal(par_RetriggerXDrop, 3.0f);
     cancelled.engine.reset();
     expectHitsNear(hitsOf(cancelled, cancelled.run(input), 36), {0.1, 0.5});
@@ -144,8 +144,8 @@ void configure(EngineFixture& f)
         f.setReal(par_CrosstalkXRatio + b, 3.0f);
         f.setReal(par_CrosstalkXWindow + b, 0.005f);
     }
-    f.setReal(par_RetriggerXDecay + 1, 60.0f);
-    f.setReal(par_RetriggerXDecay + 2, 30.0f);
+    f.setReal(par_RetriggerXFall + 1, 60.0f);
+    f.setReal(par_RetriggerXFall + 2, 30.0f);
     f.setReal(par_RearmXRise + 2, 3.0f);
     f.setReal(par_RearmXRise + 5, 6.0f);
     f.setReal(par_MIDIXState + 4, 0.0f);
@@ -160,8 +160,8 @@ struct Change
 };
 
 const std::vector<Change> cChanges = {
-    {20000, par_RetriggerXDecay + 1, 0.0f},     {25000, par_RearmXRise + 6, 2.0f},
-    {30000, par_TriggerXMinimumIOT + 2, 0.01f}, {40000, par_RetriggerXDecay + 1, 200.0f},
+    {20000, par_RetriggerXFall + 1, 0.0f},      {25000, par_RearmXRise + 6, 2.0f},
+    {30000, par_TriggerXMinimumIOT + 2, 0.01f}, {40000, par_RetriggerXFall + 1, 200.0f},
     {50000, par_BandXState + 2, 0.0f},          {60001, par_BandXState + 2, 1.0f},
     {70000, par_VelocityScanTime, 0.04f},       {80000, par_CrosstalkXGroup + 3, 0.0f},
 };
@@ -233,15 +233,15 @@ TEST(QzEngineDetector, ExtensionsSwitchedOnAndOffAgainLeaveThePlainDetection)
     configure(switched);
     for (EngineFixture* f : {&plain, &switched})
         for (int b = 0; b < 8; ++b)
-            for (std::int32_t kind : {par_RetriggerXDecay, par_RearmXRise, par_CrosstalkXGroup})
+            for (std::int32_t kind : {par_RetriggerXFall, par_RearmXRise, par_CrosstalkXGroup})
                 f->setReal(kind + b, 0.0f);
     // One switched on for a stretch of silence and off again.
     const std::vector<float> silence(3000, 0.0f);
     plain.run(silence);
-    switched.setReal(par_RetriggerXDecay + 2, 100.0f);
+    switched.setReal(par_RetriggerXFall + 2, 100.0f);
     switched.setReal(par_RearmXRise + 2, 6.0f);
     switched.run(silence);
-    switched.setReal(par_RetriggerXDecay + 2, 0.0f);
+    switched.setReal(par_RetriggerXFall + 2, 0.0f);
     switched.setReal(par_RearmXRise + 2, 0.0f);
     const std::vector<Note> expected = plain.run(input);
     ASSERT_GT(expected.size(), 30u);

@@ -192,8 +192,8 @@ TEST(QzParameterTable, AppendedRowsWriteAndReadTheirValues)
 // "Off" at their off values, and values written as users write them.
 TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndOff)
 {
-    EXPECT_EQ(nameOf(cParameterTable, par_RetriggerXDecay), "Retrigger1Decay");
-    EXPECT_EQ(par_RetriggerXDecay, 461);
+    EXPECT_EQ(nameOf(cParameterTable, par_RetriggerXFall), "Retrigger1Fall");
+    EXPECT_EQ(par_RetriggerXFall, 461);
     EXPECT_EQ(nameOf(cParameterTable, par_CrosstalkXWindow + 23), "Crosstalk24Window");
     EXPECT_EQ(par_NumOfParams, 461 + 7 * cNumOfBands);
     const struct
@@ -202,12 +202,12 @@ TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndO
         const char* written;
         const char* shown;
     } cases[] = {
-        {par_RetriggerXDecay + 2, "Off", "Off"},    {par_RetriggerXDecay + 2, "0", "Off"},
-        {par_RetriggerXDecay + 2, "#0", "Off"},     {par_RetriggerXDecay + 2, "120dB/s", "120.000"},
-        {par_RetriggerXDecay + 2, "#0.5", "0.500"}, {par_RearmXRise, "off", "Off"},
-        {par_RearmXRise, "3dB", "3.000"},           {par_RearmXTime + 4, "4ms", "0.004"},
-        {par_CrosstalkXGroup + 5, "Off", "Off"},    {par_CrosstalkXGroup + 5, "#3", "3"},
-        {par_CrosstalkXGroup + 5, "#8", "8"},        {par_CrosstalkXGroup + 5, "0.125", "1"},
+        {par_RetriggerXFall + 2, "Off", "Off"},    {par_RetriggerXFall + 2, "0", "Off"},
+        {par_RetriggerXFall + 2, "#0", "Off"},     {par_RetriggerXFall + 2, "120dB/s", "120.000"},
+        {par_RetriggerXFall + 2, "#0.5", "0.500"}, {par_RearmXRise, "off", "Off"},
+        {par_RearmXRise, "3dB", "3.000"},          {par_RearmXTime + 4, "4ms", "0.004"},
+        {par_CrosstalkXGroup + 5, "Off", "Off"},   {par_CrosstalkXGroup + 5, "#3", "3"},
+        {par_CrosstalkXGroup + 5, "#8", "8"},      {par_CrosstalkXGroup + 5, "0.125", "1"},
         {par_CrosstalkXRatio, "-6dB", "-6.000"},
     };
     for (const auto& c : cases)
@@ -224,7 +224,7 @@ TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndO
     }
     // Every extension is off at its default.
     for (int b = 0; b < cNumOfBands; ++b)
-        for (const std::int32_t kind : {par_RetriggerXDecay, par_RearmXRise, par_CrosstalkXGroup})
+        for (const std::int32_t kind : {par_RetriggerXFall, par_RearmXRise, par_CrosstalkXGroup})
             EXPECT_EQ(cParameterTable.formatValue(
                           kind + b, cParameterTable.descriptor(kind + b).defaultValue),
                       "Off");

@@ -118,7 +118,7 @@ TEST_P(SavedState, LoadedOverTheDetectorExtensionsGivesTheSameNotes)
         plugin.setProgram(p);
         for (int b = 0; b < 4; ++b)
         {
-            const std::pair<std::int32_t, float> on[] = {{par_RetriggerXDecay + b, 20.0f},
+            const std::pair<std::int32_t, float> on[] = {{par_RetriggerXFall + b, 20.0f},
                                                          {par_RearmXRise + b, 1.0f},
                                                          {par_CrosstalkXGroup + b, 1.0f},
                                                          {par_CrosstalkXRatio + b, -24.0f}};
@@ -128,7 +128,7 @@ TEST_P(SavedState, LoadedOverTheDetectorExtensionsGivesTheSameNotes)
     }
     plugin.setProgram(c.program >= 0 ? c.program : 0);
     ASSERT_TRUE(loadSaved(plugin, c));
-    EXPECT_EQ(engine.getValue(par_RetriggerXDecay + 1), 0.0f);
+    EXPECT_EQ(engine.getValue(par_RetriggerXFall + 1), 0.0f);
     const std::vector<std::uint8_t> expected = readSaved(c.notes);
     EXPECT_EQ(qzSavedStateNotes(plugin, host), std::string(expected.begin(), expected.end()));
 }

@@ -17,10 +17,10 @@ namespace
 // A bank: the header, the ID table, 16 programs of a name and the values,
 // and an assignment record per parameter; a preset: the header, the ID
 // table, one program.
-constexpr std::size_t cBankChunkSize = QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
-                                       16 * (QzSettingsChunk::cProgramNameFieldSize +
-                                             4 * par_NumOfParams) +
-                                       QzSettingsChunk::cAssignmentRecordSize * par_NumOfParams;
+constexpr std::size_t cBankChunkSize =
+    QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
+    16 * (QzSettingsChunk::cProgramNameFieldSize + 4 * par_NumOfParams) +
+    QzSettingsChunk::cAssignmentRecordSize * par_NumOfParams;
 constexpr std::size_t cPresetChunkSize = QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
                                          QzSettingsChunk::cProgramNameFieldSize +
                                          4 * par_NumOfParams;
