@@ -35,6 +35,27 @@ void QzBandDisplay::drawBackground(CDrawContext* surface)
         pBackground->draw(surface, size, CPoint(0, 0));
 }
 
+void QzBandDisplay::drawLabelAreas(CDrawContext* surface)
+{
+    if (pBackground == nullptr)
+        return;
+    CBitmap* under = getFrame() != nullptr ? getFrame()->getBackground() : nullptr;
+    for (const CRect& area : labelAreas)
+    {
+        const CRect r(size.left + area.left, size.top + area.top, size.left + area.right,
+                      size.top + area.bottom);
+        const CPoint offset(area.left, area.top);
+        if (!getTransparency())
+        {
+            pBackground->draw(surface, r, offset);
+            continue;
+        }
+        if (under != nullptr && under->isLoaded())
+            under->draw(surface, r, CPoint(r.left, r.top));
+        pBackground->drawTransparent(surface, r, offset);
+    }
+}
+
 void QzBandDisplay::mouse(CDrawContext* context, CPoint& where)
 {
     if (!getMouseEnabled())

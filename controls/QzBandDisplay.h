@@ -5,6 +5,11 @@
 // reports once, or announces edit gestures for the edited entries, tracks
 // the mouse (trackMouse at every pass, a report whenever an entry changed)
 // until the buttons are up, and announces the gestures' ends.
+//
+// The axis numbers of the background stay readable over the plot: after
+// the plot is drawn, each label area is cleared to what lies under the
+// display and the background is drawn there again, so no curve, line or
+// mark runs through a number.
 // User-interface thread only, like every control.
 #pragma once
 
@@ -13,6 +18,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 class QzBandDisplay : public QzMultiControl
 {
@@ -33,6 +39,11 @@ public:
 
     void mouse(CDrawContext* context, CPoint& where) override;
 
+    // The areas of the background's axis numbers, relative to the
+    // display's top-left; none by default.
+    void setLabelAreas(std::vector<CRect> areas) { labelAreas = std::move(areas); }
+    const std::vector<CRect>& getLabelAreas() const { return labelAreas; }
+
     // The plot in frame coordinates (L, T, R, B) and the level axis on it.
     CRect getPlotRect() const;
     double levelToY(double db) const;
@@ -44,6 +55,8 @@ protected:
     // The background bitmap (if any) onto the surface, as the transparency
     // setting asks.
     void drawBackground(CDrawContext* surface);
+    // The label areas over what the display drew (last step of a drawing).
+    void drawLabelAreas(CDrawContext* surface);
 
     CColor curveColour;
     CColor markerColour;
@@ -52,4 +65,5 @@ protected:
     float axisDbMin, axisDbMax;
     int32_t editedEntries;
     QzParameterOfTag parameterOfTag;
+    std::vector<CRect> labelAreas;
 };

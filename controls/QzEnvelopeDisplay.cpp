@@ -314,6 +314,7 @@ void QzEnvelopeDisplay::draw(CDrawContext* context)
         drawPlot(QzHistoryView(*engine, band));
     else
         drawPlot(OwnedHistories(envelopeHistory, triggerHistory));
+    drawLabelAreas(offscreen);
 
     offscreen->copyFrom(context, size, CPoint(size.left, size.top));
     setDirty(false);

@@ -139,6 +139,7 @@ void QzFilterDisplay::draw(CDrawContext* context)
                 CPoint(xPositions[i], qzTruncatePixel(levelToY(magnitudes[i]), below)));
     }
 
+    drawLabelAreas(offscreen);
     offscreen->copyFrom(context, size, CPoint(size.left, size.top));
     offscreen->forget();
     setDirty(false);

@@ -10,6 +10,8 @@
 #include "QzTriggerEngine.h"
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -31,6 +33,12 @@ constexpr float cFilterAxisDbMaximum = 42.0f;
 // and 5 dB of margin around the threshold range and the re-arm level below.
 constexpr float cEnvelopeAxisTimeMargin = 0.05f;
 constexpr float cEnvelopeAxisDbMargin = 5.0f;
+// Where the axis numbers of the two display backgrounds lie (the level
+// numbers inside the plots, with a pixel around their ink), relative to a
+// display's top-left: the displays keep them readable over their plots.
+const CRect cFilterLabelAreas[] = {
+    {13, 7, 27, 16}, {13, 23, 21, 32}, {13, 38, 30, 47}, {13, 54, 30, 63}};
+const CRect cEnvelopeLabelAreas[] = {{12, 18, 29, 27}, {12, 36, 29, 45}, {12, 53, 44, 63}};
 constexpr const char* cFilterTitle = "Filter%i";
 constexpr const char* cTriggerTitle = "Trigger%i";
 
@@ -120,6 +128,8 @@ void QzBandStrip::create(QzPage* page, const Artwork& artwork, QzEditedPlugin* e
         cAxisFrequencyMinimum, plugin->getDisplaySampleRate() / 2.0f, cFilterAxisDbMinimum,
         cFilterAxisDbMaximum, true, &view, band, cNumOfFilterStages, artwork.filterAxes);
     setEntries(cFilterDisplay, realValue);
+    filterDisplay->setLabelAreas(
+        std::vector<CRect>(std::begin(cFilterLabelAreas), std::end(cFilterLabelAreas)));
     filterDisplay->setTransparency(true);
     page->addView(filterDisplay);
     filterTitle =
@@ -140,6 +150,8 @@ void QzBandStrip::create(QzPage* page, const Artwork& artwork, QzEditedPlugin* e
         threshold.maximum + cEnvelopeAxisDbMargin, &view, band, artwork.envelopeAxes,
         artwork.onsetMark, artwork.releaseMark);
     setEntries(cEnvelopeDisplay, realValue);
+    envelopeDisplay->setLabelAreas(
+        std::vector<CRect>(std::begin(cEnvelopeLabelAreas), std::end(cEnvelopeLabelAreas)));
     envelopeDisplay->setTransparency(true);
     page->addView(envelopeDisplay);
     triggerTitle =

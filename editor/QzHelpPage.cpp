@@ -1,5 +1,6 @@
 #include "QzHelpPage.h"
 
+#include "QzButton.h"
 #include "QzEditedPlugin.h"
 #include "QzHotSpot.h"
 #include "QzTextLink.h"
@@ -17,7 +18,7 @@ constexpr CCoord cTopStrip = 35;
 QzHelpPage::QzHelpPage(const CRect& size, CFrame* frame, CBitmap* picture,
                        CControlListener* listener, QzEditedPlugin& plugin,
                        const std::string& webAddress, const std::string& emailAddress,
-                       std::int32_t hideTag)
+                       std::int32_t hideTag, const CRect& backButtonRect)
     : QzPage(size, frame, picture, listener)
 {
     char name[64] = {};
@@ -49,4 +50,6 @@ QzHelpPage::QzHelpPage(const CRect& size, CFrame* frame, CBitmap* picture,
     }
     hideSpot = new QzHotSpot(CRect(0, cTopStrip, size.right, size.bottom), listener, hideTag);
     addView(hideSpot);
+    backButton = new QzButton(backButtonRect, listener, hideTag, "Back");
+    addView(backButton);
 }

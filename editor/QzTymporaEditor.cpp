@@ -5,6 +5,7 @@
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
 #include "CTextEdit.h"
+#include "QzButton.h"
 #include "QzEnvelopeDisplay.h"
 #include "QzFilterDisplay.h"
 #include "QzFont.h"
@@ -30,6 +31,10 @@ namespace
 
 // Height of the title bar along the bottom of the background.
 constexpr CCoord cTitleBarHeight = 36;
+// The page buttons, centred in the title bar, clear of the effect's name at
+// its left and the maker's credit at its right.
+constexpr CCoord cPageButtonWidth = 64;
+constexpr CCoord cPageButtonHeight = 22;
 // Gaps of the column layout: margins left and right, between columns.
 constexpr CCoord cColumnMargin = 8;
 constexpr CCoord cColumnGap = 10;
@@ -148,6 +153,18 @@ std::int32_t QzTymporaEditor::parameterOfTag(std::int32_t tag) const
     return -1;
 }
 
+CRect QzTymporaEditor::pageButtonRect() const
+{
+    const CCoord left = (rect.right - rect.left - cPageButtonWidth) / 2;
+    const CCoord top = rect.bottom - cTitleBarHeight + (cTitleBarHeight - cPageButtonHeight) / 2;
+    return CRect(left, top, left + cPageButtonWidth, top + cPageButtonHeight);
+}
+
+QzButton* QzTymporaEditor::getBackButton() const
+{
+    return helpPage != nullptr ? helpPage->getBackButton() : nullptr;
+}
+
 QzPage* QzTymporaEditor::getHelpPage() const
 {
     return helpPage;
@@ -214,11 +231,13 @@ bool QzTymporaEditor::openOn(std::unique_ptr<QzNativeWindow> window, void* paren
     showHelpSpot = new QzHotSpot(CRect(0, size.bottom - cTitleBarHeight, size.right, size.bottom),
                                  this, tag_ShowHelp);
     mainPage->addView(showHelpSpot);
+    helpButton = new QzButton(pageButtonRect(), this, tag_ShowHelp, "Help");
+    mainPage->addView(helpButton);
     valueField.create(mainPage, this);
     mainPage->show();
 
     helpPage = new QzHelpPage(size, frame, helpBitmap, this, *plugin, webAddress, emailAddress,
-                              tag_HideHelp);
+                              tag_HideHelp, pageButtonRect());
 
     if (!frame->isOpen())
     {
@@ -265,6 +284,7 @@ void QzTymporaEditor::close()
     releaseShown(mainPage);
     releaseShown(helpPage);
     showHelpSpot = nullptr;
+    helpButton = nullptr;
     for (QzBandStrip& strip : strips)
         strip.forget();
     grid.forget();
@@ -408,12 +428,14 @@ void QzTymporaEditor::openValueEntry(int cell)
         cell >= cNumOfGridCells || mainPage == nullptr || !mainPage->isShown())
         return;
     valueField.open(frame, cell, grid.getIndexOfCell(cell),
-                    grid.getCell(cell).getDisplay()->getViewSize());
+                    grid.getCell(cell).getSlider()->getViewSize());
 }
 
 bool QzTymporaEditor::applyTypedValue(std::int32_t index, const std::string& text)
 {
-    const QzValueField::Outcome outcome = valueField.apply(index, text);
+    bool clamped = false;
+    std::string reason;
+    const QzValueField::Outcome outcome = valueField.apply(index, text, clamped, reason);
     // The cell shows the value at once, not only at the next idle.
     if (outcome == QzValueField::cApplied)
         showChangedParameters();
@@ -438,6 +460,7 @@ void QzTymporaEditor::idle()
     // inside the tracking loop's own idle).
     if (!inIdleStuff)
         updateDisplayLayouts();
+    valueField.idle(frame);
     showChangedParameters();
     AEffGUIEditor::idle();
     if (mainPage != nullptr && mainPage->isShown())

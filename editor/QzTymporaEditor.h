@@ -4,10 +4,11 @@
 // (QzParameterGrid: 62 cells for the 19 per-band parameters of the three
 // bands shown and the 5 globals, and the "First shown channel" cell
 // choosing the bands), the value field for typed values (QzValueField) and
-// a hot spot over the title bar that opens the help page (QzHelpPage),
-// which documents every parameter and carries the name, version, web and
-// e-mail texts. The editor holds the panels, the tag plan and the
-// bindings, and passes values between the controls and the plug-in.
+// the title bar, whose "Help" button (and every click on the bar) opens the
+// help page (QzHelpPage), which documents every parameter, carries the
+// name, version, web and e-mail texts, and returns to the main page with
+// its "Back" button or a click below its top texts. The editor holds the panels, the tag plan and
+// the bindings, and passes values between the controls and the plug-in.
 //
 // The editor knows the plug-in only through QzEditedPlugin. The plug-in
 // owns every parameter value; the editor keeps none except the first shown
@@ -41,6 +42,7 @@ class CBitmap;
 class CHorizontalSlider;
 class CParamDisplay;
 class CTextEdit;
+class QzButton;
 class QzEnvelopeDisplay;
 class QzFilterDisplay;
 class QzHeadlessWindow;
@@ -131,6 +133,7 @@ public:
     // when it could be read, with one edit gesture for the new value unless
     // the parameter has it already; false and no change otherwise.
     bool applyTypedValue(std::int32_t index, const std::string& text);
+    QzValueField& getValueField() { return valueField; }
 
     // Edit gestures arrive with control tags and reach the host for the
     // parameter behind the tag; tags without a parameter send nothing.
@@ -163,6 +166,8 @@ public:
     QzPage* getHelpPage() const;
     QzHotSpot* getShowHelpSpot() const { return showHelpSpot; }
     QzHotSpot* getHideHelpSpot() const;
+    QzButton* getHelpButton() const { return helpButton; }
+    QzButton* getBackButton() const;
     CHorizontalSlider* getCellSlider(int cell) const { return grid.getCell(cell).getSlider(); }
     CParamDisplay* getCellDisplay(int cell) const { return grid.getCell(cell).getDisplay(); }
     QzTextLink* getCellLabel(int cell) const { return grid.getCell(cell).getLabel(); }
@@ -187,6 +192,9 @@ public:
     CPoint cellOrigin(int cell) const;
     // The left edge of column c.
     CCoord columnLeft(int column) const;
+    // Where the "Help" button lies in the title bar, and "Back" on the help
+    // page.
+    CRect pageButtonRect() const;
 
     static void paramStringConvert(float value, char* text, void* binding)
     {
@@ -223,6 +231,7 @@ private:
     CBitmap* sliderHandleBitmap = nullptr;
     CBitmap* sliderTrackBitmap = nullptr;
     QzHotSpot* showHelpSpot = nullptr;
+    QzButton* helpButton = nullptr;
     // The panels of the main page.
     QzBandStrip strips[cNumOfShownChannels];
     QzParameterGrid grid;

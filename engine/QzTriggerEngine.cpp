@@ -64,8 +64,11 @@ QzTriggerEngine::~QzTriggerEngine()
 std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float fs)
 {
     const std::uint32_t historySize = qzTruncatedCount(1.0 * fs + 1.0);
+    // Room for the longest scan window and the longest attack window, each
+    // rounded as the engine rounds them.
     const std::uint32_t delaySize =
-        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) + 1.0);
+        qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) +
+                         std::floor(static_cast<double>(cMaximumAttackSeconds) * fs + 0.5) + 1.0);
     std::unique_ptr<Histories> h(new (std::nothrow) Histories);
     if (h == nullptr)
         throw QzException("Out of memory");
@@ -79,6 +82,9 @@ std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float
     h->outputDelay.resize(delaySize);
     h->outputDelay.setClearValue(0.0f);
     h->outputDelay.clear();
+    h->input.resize(historySize);
+    h->input.setClearValue(0.0f);
+    h->input.clear();
     return h;
 }
 
@@ -117,6 +123,7 @@ bool QzTriggerEngine::setSampleRate(float fs)
         pendingNoteOff[b] = sounding[b];
     }
     scanLength = scanLengthFor(applied[par_VelocityScanTime], fs);
+    updateAttackSettings();
 
     // Readers that took the old histories keep them until they are done.
     Histories* const old = histories.exchange(fresh.release(), std::memory_order_seq_cst);
@@ -135,6 +142,19 @@ std::uint32_t QzTriggerEngine::getScanLength() const
 {
     return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed),
                          getSampleRate());
+}
+
+std::uint32_t QzTriggerEngine::getLatency() const
+{
+    const float fs = getSampleRate();
+    return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed), fs) +
+           windowSamplesFor(values[par_AttackWindow].load(std::memory_order_relaxed), fs);
+}
+
+std::uint32_t QzTriggerEngine::windowSamplesFor(float milliseconds, float fs)
+{
+    // Whole samples within the window: a window never reaches past its time.
+    return qzTruncatedCount(static_cast<double>(milliseconds) * fs / 1000.0);
 }
 
 std::uint32_t QzTriggerEngine::scanLengthFor(float scanSeconds, float fs) const
@@ -177,7 +197,12 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     const std::uint32_t on = bank.bandsOn;
     blockBandsOn = on;
     blockLength = static_cast<std::uint32_t>(count);
+    blockStart = clock;
+    clock += blockLength;
     bank.process(x, count);
+    if (attackWindow != 0 || velocityFromAttack)
+        for (int j = 0; j < count; ++j)
+            h->input.writeUnchecked(x[j]);
 
     constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
     static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
@@ -246,6 +271,8 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
     // A note-off owed is queued on the run's first sample.
     blockEventSamples =
         (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);
+    if (!noteDelay.isEmpty())
+        markDueSample(0);
     return true;
 }
 
@@ -274,7 +301,7 @@ void QzTriggerEngine::finishBlock(const float* in, float* out, int count)
         s[j] = s[j] - s[j] == 0.0f ? s[j] : 0.0f;
 
     QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
-    const std::uint32_t delay = scanLength;
+    const std::uint32_t delay = scanLength + attackWindow;
     if (count == 1)
     {
         outputDelay.writeUnchecked(s[0]);
@@ -297,24 +324,25 @@ bool QzTriggerEngine::queueEventsOf(int j)
     // would go out on the next sample.
     if (j + 1 < static_cast<int>(blockLength) && anyNoteOffOwed())
         blockEventSamples |= std::uint64_t(1) << (j + 1);
+    if (!noteDelay.isEmpty())
+        markDueSample(static_cast<std::uint32_t>(j) + 1);
     return eventCount > 0;
 }
 
 void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                                      std::uint32_t newestAge)
 {
+    if (attackWindow != 0 || !noteDelay.isEmpty())
+    {
+        generateDelayedEvents(results, withResult, newestAge,
+                              blockStart + blockLength - 1 - newestAge);
+        return;
+    }
     eventCount = 0;
     QzCrosstalkCancel::Memo crosstalkMemo;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        std::int32_t r = (withResult >> b & 1) != 0
-                             ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
-                                                       b % QzHistoryRows::cBands)
-                             : 0;
-        // A hit that another band of its group explains sends nothing.
-        if (r == 1 && (crosstalk.getGroupedBands() >> b & 1) != 0 &&
-            isCrosstalk(b, newestAge, crosstalkMemo))
-            r = 0;
+        const std::int32_t r = resultOfBand(results, withResult, b, newestAge, crosstalkMemo);
         const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no
@@ -323,6 +351,7 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
         {
             pendingNoteOff[b] = false;
             sounding[b] = false;
+            sent[b] = false;
             releaseNote(static_cast<std::uint8_t>(soundingNote[b]),
                         static_cast<std::uint8_t>(soundingChannel[b]));
         }
@@ -334,6 +363,9 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
             soundingNote[b] = note;
             soundingChannel[b] = channel;
             sounding[b] = true;
+            sent[b] = true;
+            sentNote[b] = note;
+            sentChannel[b] = channel;
         }
     }
 }
@@ -391,6 +423,20 @@ void QzTriggerEngine::releaseNote(std::uint8_t note, std::uint8_t channel)
     off.note = note;
     off.velocity = 127;
     off.channel = channel;
+}
+
+std::int32_t QzTriggerEngine::resultOfBand(const std::uint64_t* results, std::uint32_t withResult,
+                                           int b, std::uint32_t newestAge,
+                                           QzCrosstalkCancel::Memo& memo) const
+{
+    const std::int32_t r = (withResult >> b & 1) != 0
+                               ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
+                                                         b % QzHistoryRows::cBands)
+                               : 0;
+    // A hit that another band of its group explains sends nothing.
+    if (r == 1 && (crosstalk.getGroupedBands() >> b & 1) != 0 && isCrosstalk(b, newestAge, memo))
+        return 0;
+    return r;
 }
 
 bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge,
@@ -473,6 +519,8 @@ std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize,
 
 std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
 {
+    if (velocityFromAttack && isValidBand(b) && applied[par_DrumXUseMIDIVelocity + b] != 0.0f)
+        return computeVelocity(b, newestAge, attackLead(b, newestAge));
     const Histories* const h = histories.load(std::memory_order_relaxed);
     if (!isValidBand(b) || h == nullptr)
         return 0;
@@ -483,6 +531,23 @@ std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
         [&](std::uint32_t length) { return rows.peakOf(lane, newestAge, length); }, scanLength,
         applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
         applied[par_MIDIOutputGainFactor], newestAge);
+}
+
+std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge,
+                                              std::uint32_t attackLead)
+{
+    if (!velocityFromAttack)
+        return computeVelocity(b, newestAge);
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (!isValidBand(b) || h == nullptr)
+        return 0;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    const std::uint32_t attackAge = newestAge + scanLength + attackLead;
+    const bool measured = applied[par_DrumXUseMIDIVelocity + b] != 0.0f;
+    return scanVelocity(
+        rows.getSize(), rows.getSize(),
+        [&](std::uint32_t) { return bandAttackPeak(b, newestAge, attackAge); }, scanLength,
+        measured, companders[b], applied[par_MIDIOutputGainFactor], newestAge);
 }
 
 std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
@@ -513,6 +578,11 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
 bool QzTriggerEngine::releaseAllNotes()
 {
     applyPendingChanges();
+    if (attackWindow != 0 || !noteDelay.isEmpty())
+    {
+        releaseDelayedNotes();
+        return eventCount > 0;
+    }
     const std::uint64_t results[cHistoryRows] = {};
     for (int b = 0; b < cNumOfBands; ++b)
         pendingNoteOff[b] = sounding[b];
@@ -535,6 +605,7 @@ void QzTriggerEngine::reset()
         for (QzHistoryRows& rows : h->rows)
             rows.clear();
         h->outputDelay.clear();
+        h->input.clear();
     }
 }
 
@@ -628,6 +699,10 @@ void QzTriggerEngine::applyGlobalValue(std::int32_t index, float real)
         break;
     case par_VelocityScanTime:
         scanLength = scanLengthFor(real, getSampleRate());
+        break;
+    case par_AttackWindow:
+    case par_VelocityAttackTime:
+        updateAttackSettings();
         break;
     default:
         // The velocity factor is read at the next note-on.

@@ -23,6 +23,8 @@
 // the settings and compute the coefficients.
 #pragma once
 
+#include "QzAttackFinder.h"
+#include "QzAttackPeak.h"
 #include "QzBandBank.h"
 #include "QzBandTrigger.h"
 #include "QzBandTriggerBank.h"
@@ -31,11 +33,13 @@
 #include "QzCrosstalkCancel.h"
 #include "QzEnvelopeFollower.h"
 #include "QzHistoryRows.h"
+#include "QzNoteDelay.h"
 #include "QzNoteEvent.h"
 #include "QzOnsetDetector.h"
 #include "QzParameter.h"
 #include "QzParameterIndex.h"
 #include "QzRingBuffer.h"
+#include "QzTransientRise.h"
 
 #include <atomic>
 #include <cstdint>
@@ -149,9 +153,15 @@ public:
     // Never concurrently with processing.
     void setBandKernel(QzBandBank::Kernel kernel) { bank.kernel = kernel; }
 
-    // Any thread. Delay of notes and audio in samples for the current scan
-    // time and rate: the velocity scan window.
+    // Any thread. The velocity scan window in samples for the current scan
+    // time and rate.
     std::uint32_t getScanLength() const;
+    // Any thread. Delay of notes and audio in samples: the scan window, and
+    // the attack window while notes are sent on their attacks.
+    std::uint32_t getLatency() const;
+    // The longest attack window, in seconds: the search span of the attacks
+    // that velocities are measured from, whatever the window.
+    static constexpr float cMaximumAttackSeconds = 0.015f;
 
     // Display reads, any thread, writing nothing of the engine. readFilter
     // sets the section's settings (rate, type, frequency, q, gain) as the
@@ -209,6 +219,9 @@ private:
     {
         QzHistoryRows rows[cHistoryRows];
         QzRingBuffer<float> outputDelay;
+        // The input as the bands hear it, written while attacks are looked
+        // for, at the same ages as the rows.
+        QzRingBuffer<float> input;
     };
     static std::unique_ptr<Histories> makeHistories(float fs);
 
@@ -240,6 +253,11 @@ private:
     // Whether band b's hit, due now (`newestAge` writes before the newest
     // history entry), is crosstalk of another band of its group.
     bool isCrosstalk(int b, std::uint32_t newestAge, QzCrosstalkCancel::Memo& memo) const;
+    // Band b's detector result of the sample due now from the rows of
+    // results (+1 hit, -1 re-arm, 0 nothing; bands whose bit is clear in
+    // withResult have none), a hit that is crosstalk taken as nothing.
+    std::int32_t resultOfBand(const std::uint64_t* results, std::uint32_t withResult, int b,
+                              std::uint32_t newestAge, QzCrosstalkCancel::Memo& memo) const;
     void resetNonFiniteBands();
     void updateMixEntry(int b);
     // The section settings of band b for the given parameter values.
@@ -255,6 +273,8 @@ private:
     bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds, float fs) const;
+    // The whole samples of a window given in milliseconds; 0 without a rate.
+    static std::uint32_t windowSamplesFor(float milliseconds, float fs);
     // Queues notes from one result per band (+1 hit, -1 re-arm, 0 nothing),
     // given as the bytes of one word per row of eight bands; bands whose bit
     // is clear in `withResult` count as 0.
@@ -271,6 +291,28 @@ private:
     // The band's running state but its histories back to the start.
     void resetBandState(int b);
     std::int32_t computeVelocity(int b, std::uint32_t newestAge);
+    // The same, from the attack that begins attackAge writes before the
+    // newest when velocities follow the attack; as above otherwise.
+    std::int32_t computeVelocity(int b, std::uint32_t newestAge, std::uint32_t attackAge);
+    // Samples from the start of the rise of band b's hit to its trigger,
+    // which lies newestAge + scanLength writes before the newest.
+    std::uint32_t attackLead(int b, std::uint32_t newestAge) const;
+    // The loudest of band b's filtered input over the attack peak's length
+    // from the attack attackAge writes before the newest: the band's two
+    // sections are run from rest over a warm-up before it, on the input
+    // history.
+    float bandAttackPeak(int b, std::uint32_t newestAge, std::uint32_t attackAge) const;
+    // generateEvents() while notes are held back: the band's decisions go
+    // to noteDelay, and the notes due at this sample (the clock's) go out.
+    void generateDelayedEvents(const std::uint64_t* results, std::uint32_t withResult,
+                               std::uint32_t newestAge, std::uint64_t now);
+    // releaseAllNotes() while notes are held back: the notes not yet sent
+    // are forgotten and every note sent and sounding ends now.
+    void releaseDelayedNotes();
+    // Marks the first sample of the analysed block, from `from` on, at
+    // which a held-back note is due.
+    void markDueSample(std::uint32_t from);
+    void updateAttackSettings();
     // Histories for display readers: pinned while a QzHistoryView exists.
     const Histories* pinHistories() const;
     void unpinHistories() const;
@@ -315,6 +357,25 @@ private:
     QzBandTriggerBank triggerBank;
     std::uint32_t extendedBands = 0;
     QzCrosstalkCancel crosstalk;
+    // Notes on their attacks: the window in samples (0: notes at their
+    // triggers), the attack search, the attack's peak for velocities, and
+    // the notes held back, on a clock of the samples analysed (the first
+    // of the block analysed last is blockStart).
+    std::uint32_t attackWindow = 0;
+    bool velocityFromAttack = false;
+    QzAttackFinder attackFinder;
+    QzAttackPeak attackPeak;
+    QzTransientRise transientRise;
+    // Samples the sections run before an attack whose peak is measured.
+    std::uint32_t sectionWarmUp = 0;
+    QzNoteDelay noteDelay;
+    std::uint64_t clock = 0;
+    std::uint64_t blockStart = 0;
+    // Bands whose decided note has been sent and not yet ended, with their
+    // note and channel: what a release of all notes must end.
+    bool sent[cNumOfBands] = {};
+    std::uint8_t sentNote[cNumOfBands] = {};
+    std::uint8_t sentChannel[cNumOfBands] = {};
 
     // Display readers holding histories, and histories replaced while one
     // did: freed at the next sample-rate change without readers, or with the

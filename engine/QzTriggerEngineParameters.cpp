@@ -45,7 +45,7 @@ void QzTriggerEngine::loadBandCoefficients(int b)
 
 void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
 {
-    const int b = (index - cFirstAppendedIndex) % cNumOfBands;
+    const int b = (index - cFirstExtensionIndex) % cNumOfBands;
     const std::int32_t first = index - b;
     QzBandTrigger& t = bandTriggers[b];
     switch (first)

@@ -10,8 +10,23 @@ CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, long tag)
 void CTextEdit::setText(const std::string& newText)
 {
     text = newText.substr(0, cMaxLength);
+    note.clear();
     selected = !text.empty();
     outcome = kNotEnded;
+    setDirty(true);
+}
+
+void CTextEdit::resumeEditing()
+{
+    editing = true;
+    selected = !text.empty();
+    outcome = kNotEnded;
+    setDirty(true);
+}
+
+void CTextEdit::setNote(const std::string& newNote)
+{
+    note = newNote;
     setDirty(true);
 }
 
@@ -52,6 +67,7 @@ bool CTextEdit::onKeyDown(CDrawContext* context, VstKeyCode& key)
         else if (!text.empty())
             text.pop_back();
         selected = false;
+        note.clear();
         setDirty(true);
     }
     else if (key.virt == 0 && key.character >= 32 && key.character < 127 &&
@@ -62,6 +78,7 @@ bool CTextEdit::onKeyDown(CDrawContext* context, VstKeyCode& key)
         selected = false;
         if (text.size() < cMaxLength)
             text.push_back(static_cast<char>(key.character));
+        note.clear();
         setDirty(true);
     }
     return true;
@@ -104,6 +121,13 @@ void CTextEdit::draw(CDrawContext* context)
         context->fillRect(CRect(textRect.left, inner.top, textRect.left + width + 1, inner.bottom));
     }
     context->drawString(text.c_str(), textRect, false, kLeftText);
+    if (editing && !note.empty())
+    {
+        context->setFontColor(noteColour);
+        context->drawString(note.c_str(),
+                            CRect(inner.left, inner.top, inner.right - 1, inner.bottom), false,
+                            kRightText);
+    }
     if (editing && !selected)
     {
         const CCoord caret = textRect.left + width + 1;

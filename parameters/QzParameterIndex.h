@@ -40,6 +40,14 @@ enum QzParameterIndex : std::int32_t
     par_VelocityScanTime,
     // Appended parameters: the first index of each new row, in the rows'
     // order (a band kind's next row starts cNumOfBands further on).
+    // Notes sent on the attack of their hits: how far before its trigger a
+    // hit's rise is looked for, in milliseconds; less than a sample sends
+    // notes at the trigger.
+    par_AttackWindow,
+    // Velocities from the band's loudest level over this many milliseconds
+    // from the hit's rise rather than over the scan window; less than a
+    // sample for the scan window.
+    par_VelocityAttackTime,
     // The detector extensions, each off at its default.
     par_RetriggerXFall,
     par_RetriggerXDrop = par_RetriggerXFall + cNumOfBands,
@@ -53,10 +61,10 @@ enum QzParameterIndex : std::int32_t
     par_NumOfParams = cParameterTable.getParameterCount()
 };
 
-// The detector extensions' band kinds, the first rows after the globals.
-constexpr int cFirstAppendedIndex = par_RetriggerXFall;
-constexpr int cNumOfAppendedBandKinds = 7;
-static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_RetriggerXFall &&
+// The detector extensions' band kinds, after the attack globals.
+constexpr int cFirstExtensionIndex = par_RetriggerXFall;
+constexpr int cNumOfExtensionKinds = 7;
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 7) == par_RetriggerXFall &&
                   cParameterTable.groupOf(par_CrosstalkXWindow) == par_CrosstalkXWindow &&
                   cParameterTable.bandOf(par_CrosstalkXWindow + cNumOfBands - 1) == cNumOfBands - 1,
               "the rows give the detector extensions' numbering");
@@ -66,3 +74,6 @@ static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
 static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams) == par_AudioInputGain &&
                   cParameterTable.groupOf(par_VelocityScanTime) == par_VelocityScanTime,
               "the rows give the specified numbering");
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_AttackWindow &&
+                  cParameterTable.firstIndexOfRow(cNumOfBandParams + 6) == par_VelocityAttackTime,
+              "the appended rows give their enumerators");

@@ -79,6 +79,10 @@ inline constexpr QzParameterRow cRows[] = {
     named(global("AudioOutputMode", "", 0.0f, 2.0f, 2.0f, cInteger, T::Named), cOutputModeNames),
     global("MIDIOutputGainFactor", "", 0.0f, 2.0f, 1.0f, cLinear, T::Decimal),
     global("VelocityScanTime", "s", 0.001f, 0.08f, 0.02f, cLinear, T::Decimal),
+    // In milliseconds, so that their texts tell a few microseconds from 0
+    // (off): a value written as "0ms" then is 0.
+    global("AttackWindow", "ms", 0.0f, 15.0f, 0.0f, cLinear, T::Decimal),
+    global("VelocityAttackTime", "ms", 0.0f, 10.0f, 0.0f, cLinear, T::Decimal),
     // The detector extensions, each off at its default: retrigger cancel (a
     // decay rate of 0 is off), re-arm on a new attack (a rise of 0 dB is
     // off), crosstalk cancel (group 0 is off).

@@ -85,8 +85,8 @@ QzTympora::QzTympora(audioMasterCallback audioMaster, QzEditorFactory createEdit
     settings->setAllowNotes(true);
     // A chunk saved before the detector extensions existed turns them off,
     // as the build that saved it had them.
-    for (std::int32_t i = cFirstAppendedIndex;
-         i < cFirstAppendedIndex + cNumOfAppendedBandKinds * cNumOfBands; ++i)
+    for (std::int32_t i = cFirstExtensionIndex;
+         i < cFirstExtensionIndex + cNumOfExtensionKinds * cNumOfBands; ++i)
         settings->setValueWhenMissing(i,
                                       engine.normalize(i, engine.getParameterInfo(i).defaultValue));
 
@@ -134,7 +134,7 @@ void QzTympora::setSampleRate(float rate)
 
 void QzTympora::reportDelay(bool tellHost)
 {
-    const VstInt32 delay = static_cast<VstInt32>(engine.getScanLength());
+    const VstInt32 delay = static_cast<VstInt32>(engine.getLatency());
     if (reportedDelay.exchange(delay, std::memory_order_relaxed) == delay)
         return;
     setInitialDelay(delay);
@@ -149,7 +149,7 @@ void QzTympora::setParameter(VstInt32 index, float value)
     const float normalised = engine.normalize(index, engine.getValue(index));
     programValues[curProgram.load(std::memory_order_relaxed)][index].store(
         normalised, std::memory_order_relaxed);
-    if (index == par_VelocityScanTime)
+    if (index == par_VelocityScanTime || index == par_AttackWindow)
         reportDelay(true);
     if (editorLink != nullptr)
         editorLink->setParameter(index, normalised);

@@ -84,7 +84,7 @@ export LXVST_PATH=$work/vst
 export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fxb
 export QZ_RECORDING=$work/drums.wav QZ_GROUND_TRUTH=$work/drums-groundtruth.csv
 export QZ_FULL_MIX_CSV=$work/full-mix.csv
-for script in create-session default-program factory-programs drum-bank restore-session; do
+for script in create-session default-program factory-programs attack-notes drum-bank restore-session; do
     begin "run tests/ardour/$script.lua"
     status=0
     (cd "$work" && timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1 || status=$?

@@ -1,5 +1,6 @@
 // Loads the built library as a host does and drives it only through the
 // binary interface: the entry point, the AEffect record and the dispatcher.
+#include "QzParameterIndex.h"
 #include "QzPluginModule.h"
 #include "VstTypes.h"
 
@@ -113,8 +114,7 @@ TEST_F(LoadedPlugin, AnswersItsIdentityThroughTheDispatcher)
     EXPECT_EQ(e->magic, vstFourCC('V', 's', 't', 'P'));
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
-    // The 461 original parameters and seven band kinds appended after them.
-    EXPECT_EQ(e->numParams, 461 + 7 * 24);
+    EXPECT_EQ(e->numParams, par_NumOfParams);
     EXPECT_EQ(e->numPrograms, 16);
     EXPECT_EQ(e->uniqueID, vstFourCC('Q', 'Z', 'Y', 'M'));
     EXPECT_NE(e->flags & effFlagsCanReplacing, 0);
@@ -143,7 +143,7 @@ TEST_F(LoadedPlugin, AnswersItsIdentityThroughTheDispatcher)
     EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.0f);
     e->setParameter(e, 0, 0.4f);
     EXPECT_FLOAT_EQ(e->getParameter(e, 0), 1.0f / 3.0f);
-    EXPECT_EQ(e->getParameter(e, 461), 0.0f);
+    EXPECT_EQ(e->getParameter(e, par_NumOfParams), 0.0f);
     e->setParameter(e, -5, 1.0f);
 
     EXPECT_EQ(dispatch(e, effClose), 1);

@@ -98,7 +98,11 @@ T.check (Session:save_state ("", false, false, false, false, false) == 0, "Ardou
 qz, vst = nil, nil
 T.close_session ()
 local saved, program = T.session_chunk (T.read_file (T.session_file ()))
-T.check (#saved == 65960, "Ardour saved a chunk of %d bytes, expected a bank of 65960", #saved)
+-- A bank of 16 programs of n parameters: 32 + 4n + 16 (32 + 4n) + 36n bytes
+-- (48488 for the 461 first ones).
+local n = #T.expected_parameter_names ()
+local bank_bytes = 32 + 4 * n + 16 * (32 + 4 * n) + 36 * n
+T.check (#saved == bank_bytes, "Ardour saved a chunk of %d bytes, expected a bank of %d", #saved, bank_bytes)
 T.check (program == 0, "Ardour saved current program %d, expected 0", program)
 T.check (T.chunk_program_name (saved, 0) == renamed, "the saved chunk names program 0 '%s', expected '%s'",
 	T.chunk_program_name (saved, 0), renamed)

@@ -239,6 +239,16 @@ function T.chunk_set_program_name (chunk, program, name)
 	return chunk:sub (1, at) .. name .. string.rep ("\0", 32 - #name) .. chunk:sub (at + 33)
 end
 
+-- The chunk with parameter `index` of `program` (found by its ID) set to a
+-- normalised value.
+function T.chunk_set_value (chunk, program, index, value)
+	local l = chunk_layout (chunk)
+	local k = l.ids[index]
+	T.check (k, "chunk has no parameter with ID %d", index)
+	local at = l.programs + program * l.record + 32 + 4 * k
+	return chunk:sub (1, at) .. string.pack ("<f", value) .. chunk:sub (at + 5)
+end
+
 -- Normalised value of parameter `index` in `program`, found by its ID.
 function T.chunk_value (chunk, program, index)
 	local l = chunk_layout (chunk)
@@ -257,8 +267,9 @@ local kinds = { "Filter%iType", "Filter%iCutoff", "Filter%iQ", "Filter%iGain", "
 	"Drum%iMIDINoteNumber", "Drum%iMIDIChannel", "Drum%iUseMIDIVelocity", "MIDI%iCompanderRatio",
 	"MIDI%iCompanderThreshold", "MIDI%iCompanderGain", "MIDI%iState", "Audio%iState", "Audio%iOutputGain",
 	"Band%iState" }
-local globals = { "AudioInputGain", "AudioOutputGain", "AudioOutputMode", "MIDIOutputGainFactor", "VelocityScanTime" }
--- The band kinds appended after the globals: the detector extensions.
+local globals = { "AudioInputGain", "AudioOutputGain", "AudioOutputMode", "MIDIOutputGainFactor", "VelocityScanTime",
+	"AttackWindow", "VelocityAttackTime" }
+-- The band kinds appended after those: the detector extensions.
 local appended = { "Retrigger%iFall", "Retrigger%iDrop", "Rearm%iRise", "Rearm%iTime", "Crosstalk%iGroup",
 	"Crosstalk%iRatio", "Crosstalk%iWindow" }
 

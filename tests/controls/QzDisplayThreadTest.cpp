@@ -125,7 +125,17 @@ TEST(DisplayThreads, SixDisplaysDrawWhileThePluginProcessesAndParametersChange)
         std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
     float layoutRate = engine.getSampleRate();
     long idles = 0;
-    while (std::chrono::steady_clock::now() < end)
+    // Runs for the set time, and on a loaded machine on until the audio
+    // thread has played past a rate change and the editor has idled often
+    // enough, so the checks below do not depend on how much of the machine
+    // the test got (bounded all the same).
+    const auto limit = end + std::chrono::seconds(60);
+    const auto running = [&]
+    {
+        const auto now = std::chrono::steady_clock::now();
+        return now < end || ((blocks.load() <= 500 || idles <= 10) && now < limit);
+    };
+    while (running())
     {
         if (engine.getSampleRate() != layoutRate)
         {

@@ -1,7 +1,9 @@
 // Editing a cell's value from the keyboard and with the mouse wheel, on a
 // headless window: a double click on the value opens the value field, keys
 // come from the host (effEditKeyDown) or the window, and every applied value
-// reaches the host as one edit gesture around one automated change.
+// reaches the host as one edit gesture around one automated change. A value
+// beyond the range says what it became for a moment; unreadable text keeps
+// the field open with the text marked and the reason.
 #include "CFrame.h"
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
@@ -10,8 +12,11 @@
 #include "QzHeadlessWindow.h"
 #include "QzPage.h"
 #include "QzParameterIndex.h"
+#include "QzTextInk.h"
+#include "QzTextLink.h"
 #include "QzTympora.h"
 #include "QzTymporaEditor.h"
+#include "QzValueField.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,7 @@ protected:
         plugin = std::make_unique<QzTympora>(FakeHost::callback, qzCreateTymporaEditor);
         editor = static_cast<Editor*>(plugin->getEditorLink());
         window = editor->openHeadless();
+        editor->getValueField().setClock([this] { return now; });
     }
     ~EditorEntryTest() override { editor->close(); }
 
@@ -42,6 +48,17 @@ protected:
         char text[64] = {};
         plugin->getParameterDisplay(index, text);
         return text;
+    }
+
+    // The screen inside r.
+    std::vector<uint32_t> pixelsIn(const CRect& r)
+    {
+        std::vector<uint32_t> pixels;
+        const QzPixelSurface& screen = window->getScreen();
+        for (CCoord y = r.top; y < r.bottom; ++y)
+            for (CCoord x = r.left; x < r.right; ++x)
+                pixels.push_back(screen.at(x, y));
+        return pixels;
     }
 
     CPoint middleOf(const CView* view)
@@ -94,6 +111,8 @@ protected:
     std::unique_ptr<QzTympora> plugin;
     Editor* editor = nullptr;
     QzHeadlessWindow* window = nullptr;
+    // The value field's clock, in seconds.
+    double now = 100.0;
 };
 
 struct TypedCase
@@ -104,6 +123,8 @@ struct TypedCase
     const char* typed;
     const char* shownAfter;
     bool fromHost; // the host's effEditKeyDown, else the window's own keys
+    // What the field says for a moment afterwards; empty for nothing.
+    const char* notice;
 };
 
 class TypedValueTest : public EditorEntryTest, public ::testing::WithParamInterface<TypedCase>
@@ -118,6 +139,15 @@ TEST_P(TypedValueTest, EnterAppliesTheTypedValueAsOneGesture)
     doubleClickValue(c.cell);
     ASSERT_EQ(editor->getValueEntryCell(), c.cell);
     EXPECT_TRUE(window->hasKeyboardFocus());
+    // Over the cell's slider: its label and value stay in view.
+    const CRect field = editor->getValueEntry()->getViewSize();
+    EXPECT_EQ(field, editor->getCellSlider(c.cell)->getViewSize());
+    const QzTextLink* label = editor->getCellLabel(c.cell);
+    const CRect labelInk = qzTextInk(label->getText().c_str(), label->getFont(),
+                                     label->getFontFace(), label->getViewSize(), kLeftText, nullptr,
+                                     window->getScreen().width, window->getScreen().height);
+    EXPECT_FALSE(qzIntersects(field, labelInk));
+    EXPECT_FALSE(qzIntersects(field, editor->getCellDisplay(c.cell)->getViewSize()));
     // The field starts with the value text, which the first key replaces.
     EXPECT_EQ(editor->getValueEntry()->getText(), shown(c.index));
     clearHost();
@@ -138,25 +168,51 @@ TEST_P(TypedValueTest, EnterAppliesTheTypedValueAsOneGesture)
     // The slider follows by the next idle.
     editor->idle();
     EXPECT_FLOAT_EQ(editor->getCellSlider(c.cell)->getValue(), plugin->getParameter(c.index));
+
+    // A clamped value's note over the slider, for a moment; then the slider.
+    const CRect slider = editor->getCellSlider(c.cell)->getViewSize();
+    const std::string notice = c.notice;
+    EXPECT_EQ(editor->getValueField().isShowingNotice(), !notice.empty());
+    const std::vector<uint32_t> shownNow = pixelsIn(slider);
+    if (!notice.empty())
+    {
+        EXPECT_EQ(editor->getValueEntry()->getText(), notice);
+        EXPECT_EQ(editor->getValueEntry()->getViewSize(), slider);
+        // It takes neither keys nor clicks.
+        EXPECT_EQ(hostKey('5'), 0);
+        EXPECT_TRUE(editor->getValueEntry()->getMouseableArea().isEmpty());
+        now += QzValueField::cNoticeSeconds * 0.9;
+        editor->idle();
+        EXPECT_TRUE(editor->getValueField().isShowingNotice());
+    }
+    now += QzValueField::cNoticeSeconds;
+    editor->idle();
+    EXPECT_FALSE(editor->getValueField().isShowingNotice());
+    EXPECT_TRUE(editor->getValueEntry()->getViewSize().isEmpty());
+    EXPECT_EQ(pixelsIn(slider) != shownNow, !notice.empty()) << "the note drawn and gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, TypedValueTest,
     ::testing::Values(
-        TypedCase{"CutoffWithUnit", 3, par_FilterXCutoff, "120Hz", "120.000", true},
-        TypedCase{"CutoffPlainNumber", 3, par_FilterXCutoff, "120", "120.000", false},
-        TypedCase{"CutoffInKilohertz", 3, par_FilterXCutoff, "7kHz", "7000.000", true},
+        TypedCase{"CutoffWithUnit", 3, par_FilterXCutoff, "120Hz", "120.000", true, ""},
+        TypedCase{"CutoffPlainNumber", 3, par_FilterXCutoff, "120", "120.000", false, ""},
+        TypedCase{"CutoffInKilohertz", 3, par_FilterXCutoff, "7kHz", "7000.000", true, ""},
         TypedCase{"CutoffBeyondTheRangeIsClamped", 3, par_FilterXCutoff, "99999Hz", "20000.000",
-                  false},
-        TypedCase{"ThresholdInDecibels", 18, par_TriggerXThreshold, "-18dB", "-18.000", true},
-        TypedCase{"AttackInMilliseconds", 12, par_EnvFollowerXAttack, "5ms", "0.005", false},
-        TypedCase{"FilterTypeByItsText", 0, par_FilterXType, "high pass", "High pass", true},
-        TypedCase{"NoteNumber", 27, par_DrumXMIDINoteNumber, "36", "36", false},
-        TypedCase{"InputGainMuted", 78, par_AudioInputGain, "-oo", "-oo", true},
-        TypedCase{"RetriggerFallInItsUnit", 57, par_RetriggerXFall, "120", "120.000", false},
-        TypedCase{"CrosstalkGroupNumber", 71, par_CrosstalkXGroup + 2, "2", "2", true},
+                  false, "clamped to 20000.000 Hz"},
+        TypedCase{"ThresholdBelowTheRangeIsClamped", 18, par_TriggerXThreshold, "-62dB", "-48.000",
+                  true, "clamped to -48.000 dB"},
+        TypedCase{"NoteNumberAboveTheRangeIsClamped", 27, par_DrumXMIDINoteNumber, "200", "127",
+                  false, "clamped to 127"},
+        TypedCase{"ThresholdInDecibels", 18, par_TriggerXThreshold, "-18dB", "-18.000", true, ""},
+        TypedCase{"AttackInMilliseconds", 12, par_EnvFollowerXAttack, "5ms", "0.005", false, ""},
+        TypedCase{"FilterTypeByItsText", 0, par_FilterXType, "high pass", "High pass", true, ""},
+        TypedCase{"NoteNumber", 27, par_DrumXMIDINoteNumber, "36", "36", false, ""},
+        TypedCase{"InputGainMuted", 78, par_AudioInputGain, "-oo", "-oo", true, ""},
+        TypedCase{"RetriggerFallInItsUnit", 57, par_RetriggerXFall, "120", "120.000", false, ""},
+        TypedCase{"CrosstalkGroupNumber", 71, par_CrosstalkXGroup + 2, "2", "2", true, ""},
         TypedCase{"OutputModeOfTheSecondBandsColumn", 81, par_AudioOutputMode, "Through", "Through",
-                  false}),
+                  false, ""}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 struct RefusedCase
@@ -165,6 +221,9 @@ struct RefusedCase
     bool emptyFirst; // Backspace before typing: the field's text goes
     const char* typed;
     VstIntPtr endKey;
+    // Return on unreadable text keeps the field open, the text marked and
+    // the reason at its end.
+    const char* reason; // empty: the field closes
 };
 
 class RefusedValueTest : public EditorEntryTest, public ::testing::WithParamInterface<RefusedCase>
@@ -185,18 +244,44 @@ TEST_P(RefusedValueTest, LeavesTheParameterAsItWasAndTellsTheHostNothing)
     EXPECT_FLOAT_EQ(plugin->getParameter(par_FilterXCutoff), before);
     EXPECT_TRUE(host.editGestures.empty());
     EXPECT_TRUE(host.automated.empty());
+    const std::string reason = c.reason;
+    EXPECT_EQ(editor->getValueEntryCell(), reason.empty() ? -1 : 3);
+    EXPECT_EQ(window->hasKeyboardFocus(), !reason.empty());
+    EXPECT_FALSE(editor->getValueField().isShowingNotice());
+    if (reason.empty())
+        return;
+    const CTextEdit* field = editor->getValueEntry();
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->getText(), c.typed);
+    EXPECT_TRUE(field->isSelected());
+    EXPECT_EQ(field->getNote(), reason);
+    // The reason is drawn: gone with the next key, the field looks otherwise.
+    editor->idle();
+    const std::vector<uint32_t> withReason = pixelsIn(field->getViewSize());
+    hostType("5");
+    EXPECT_EQ(field->getText(), "5");
+    EXPECT_EQ(field->getNote(), "");
+    editor->idle();
+    EXPECT_NE(pixelsIn(field->getViewSize()), withReason);
+    // The value typed after it is taken as any other.
+    hostType("00Hz");
+    EXPECT_EQ(hostKey(0, VKEY_RETURN), 1);
+    EXPECT_EQ(shown(par_FilterXCutoff), "500.000");
+    expectOneGesture(par_FilterXCutoff);
     EXPECT_EQ(editor->getValueEntryCell(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RefusedValueTest,
-                         ::testing::Values(RefusedCase{"Unreadable", false, "abc", VKEY_RETURN},
-                                           RefusedCase{"WrongUnit", false, "-6dB", VKEY_RETURN},
-                                           RefusedCase{"Emptied", true, "", VKEY_RETURN},
-                                           RefusedCase{"EnteredAsItWas", false, "", VKEY_RETURN},
-                                           RefusedCase{"EscapeCancelsAReadableValue", false,
-                                                       "500Hz", VKEY_ESCAPE}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info)
-                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefusedValueTest,
+    ::testing::Values(RefusedCase{"Unreadable", false, "abc", VKEY_RETURN, "not a number in Hz"},
+                      RefusedCase{"UnreadableWord", false, "sharp", VKEY_RETURN,
+                                  "not a number in Hz"},
+                      RefusedCase{"WrongUnit", false, "-6dB", VKEY_RETURN, "give it in Hz"},
+                      RefusedCase{"Emptied", true, "", VKEY_RETURN, ""},
+                      RefusedCase{"EnteredAsItWas", false, "", VKEY_RETURN, ""},
+                      RefusedCase{"EscapeCancelsAReadableValue", false, "500Hz", VKEY_ESCAPE, ""},
+                      RefusedCase{"EscapeCancelsAnUnreadableValue", false, "abc", VKEY_ESCAPE, ""}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EditorEntryTest, AClickElsewhereCancelsAndKeysGoBackToTheHost)
 {

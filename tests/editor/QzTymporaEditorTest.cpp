@@ -113,12 +113,12 @@ TEST_P(GridMapTest, CellShowsItsParameter)
 INSTANTIATE_TEST_SUITE_P(
     Cells, GridMapTest,
     ::testing::Values(GridCase{0, 0, 0}, GridCase{0, 1, 1}, GridCase{0, 2, 2}, GridCase{0, 3, 24},
-                      GridCase{0, 48, 408}, GridCase{0, 51, 384}, GridCase{0, 57, 461},
-                      GridCase{0, 60, 485}, GridCase{0, 77, 607}, GridCase{0, 78, 456},
+                      GridCase{0, 48, 408}, GridCase{0, 51, 384}, GridCase{0, 57, 463},
+                      GridCase{0, 60, 487}, GridCase{0, 77, 609}, GridCase{0, 78, 456},
                       GridCase{0, 79, 457}, GridCase{0, 80, 460}, GridCase{0, 81, 458},
                       GridCase{0, 82, 459}, GridCase{21, 0, 21}, GridCase{21, 2, 23},
                       GridCase{21, 3, 45}, GridCase{21, 48, 429}, GridCase{21, 51, 405},
-                      GridCase{21, 56, 455}, GridCase{21, 59, 484}, GridCase{21, 75, 626},
+                      GridCase{21, 56, 455}, GridCase{21, 59, 486}, GridCase{21, 75, 628},
                       GridCase{21, 78, 456}, GridCase{21, 82, 459}),
     [](const ::testing::TestParamInfo<GridCase>& info)
     {

@@ -35,7 +35,7 @@ TEST(EngineParameters, IndicesOutsideTheTableChangeNothing)
 {
     EngineFixture f;
     const std::vector<float> before = allValues(f.engine);
-    for (std::int32_t index : {-1, static_cast<std::int32_t>(par_NumOfParams), 100000, -100000})
+    for (std::int32_t index : {-1, std::int32_t{par_NumOfParams}, 100000, -100000})
     {
         f.changed.assign(2, 5);
         f.set(index, 0.7f);

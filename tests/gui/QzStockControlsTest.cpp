@@ -1,13 +1,16 @@
-// The stock slider and value display in a headless frame: dragging, fine
-// dragging, resetting to the default, edit gestures, drawing.
+// The stock slider, value display and text field in a headless frame:
+// dragging, fine dragging, resetting to the default, edit gestures, drawing,
+// and an entry the listener lets go on with a note.
 #include "CBitmap.h"
 #include "CHorizontalSlider.h"
 #include "CParamDisplay.h"
+#include "CTextEdit.h"
 #include "QzTestEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -178,6 +181,72 @@ TEST(CParamDisplay, ShowsTheConvertersTextOverItsBackgroundPart)
     EXPECT_GT(ink, 10);
     EXPECT_GE(rightmostInk, 90) << "right aligned";
     EXPECT_EQ(screen.at(50, 10), 0xFF000000u | (50u << 8) | 10u) << "background from its offset";
+}
+
+// A listener that refuses every entry: the entry goes on with a note.
+struct RefusingListener : CControlListener
+{
+    void valueChanged(CDrawContext*, CControl* control) override
+    {
+        auto* field = static_cast<CTextEdit*>(control);
+        outcomes.push_back(field->getOutcome());
+        if (field->getOutcome() == CTextEdit::kEntered)
+        {
+            field->resumeEditing();
+            field->setNote("no");
+        }
+    }
+    std::vector<CTextEdit::Outcome> outcomes;
+};
+
+TEST(CTextEdit, AnEntryTheListenerRefusesGoesOnMarkedWithItsNoteUntilTheNextKey)
+{
+    FakeHost host;
+    ScopedHost scoped(host);
+    QzTestEffect effect;
+    QzTestEditor editor(&effect, CRect(0, 0, 120, 20));
+    QzHeadlessWindow* window = editor.openHeadless();
+    RefusingListener listener;
+    auto* field = new CTextEdit(CRect(0, 0, 120, 14), &listener, 1);
+    editor.getFrame()->addView(field);
+    field->setText("12");
+    editor.getFrame()->setFocusView(field);
+    const auto inNoteArea = [&]
+    {
+        std::vector<uint32_t> pixels;
+        for (int y = 2; y < 12; ++y)
+            for (int x = 90; x < 118; ++x)
+                pixels.push_back(window->getScreen().at(x, y));
+        return pixels;
+    };
+    editor.idle();
+    const std::vector<uint32_t> withoutNote = inNoteArea();
+
+    EXPECT_TRUE(window->key(0, VKEY_RETURN));
+    ASSERT_EQ(listener.outcomes, std::vector<CTextEdit::Outcome>{CTextEdit::kEntered});
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(field->isSelected());
+    EXPECT_EQ(field->getOutcome(), CTextEdit::kNotEnded);
+    EXPECT_EQ(field->getText(), "12");
+    EXPECT_EQ(field->getNote(), "no");
+    editor.idle();
+    EXPECT_NE(inNoteArea(), withoutNote) << "the note is drawn at the right end";
+
+    // The marked text goes with the next key, and the note with it.
+    EXPECT_TRUE(window->key('7'));
+    EXPECT_EQ(field->getText(), "7");
+    EXPECT_FALSE(field->isSelected());
+    EXPECT_EQ(field->getNote(), "");
+    editor.idle();
+    EXPECT_EQ(inNoteArea(), withoutNote);
+
+    // A new entry starts without a note; Escape still ends it.
+    field->setNote("again");
+    field->setText("3");
+    EXPECT_EQ(field->getNote(), "");
+    EXPECT_TRUE(window->key(0, VKEY_ESCAPE));
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(listener.outcomes.back(), CTextEdit::kCancelled);
 }
 
 } // namespace

@@ -193,9 +193,9 @@ TEST(QzParameterTable, AppendedRowsWriteAndReadTheirValues)
 TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndOff)
 {
     EXPECT_EQ(nameOf(cParameterTable, par_RetriggerXFall), "Retrigger1Fall");
-    EXPECT_EQ(par_RetriggerXFall, 461);
+    EXPECT_EQ(par_RetriggerXFall, 463);
     EXPECT_EQ(nameOf(cParameterTable, par_CrosstalkXWindow + 23), "Crosstalk24Window");
-    EXPECT_EQ(par_NumOfParams, 461 + 7 * cNumOfBands);
+    EXPECT_EQ(par_NumOfParams, 463 + 7 * cNumOfBands);
     const struct
     {
         std::int32_t index;

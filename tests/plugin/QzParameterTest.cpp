@@ -160,8 +160,7 @@ TEST(ParameterTable, IndicesOutsideTheTableAreHarmless)
 {
     QzTriggerEngine engine;
     std::vector<std::int32_t> changed{7};
-    for (const std::int32_t index :
-         {-1, static_cast<std::int32_t>(par_NumOfParams), 1000000, INT32_MIN})
+    for (const std::int32_t index : {-1, std::int32_t{par_NumOfParams}, 1000000, INT32_MIN})
     {
         engine.setParameter(index, 0.5f, changed);
         EXPECT_TRUE(changed.empty());

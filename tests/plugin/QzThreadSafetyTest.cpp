@@ -195,17 +195,25 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
     std::vector<unsigned char> savedBank = chunkOf(plugin, false);
     std::vector<unsigned char> savedPreset = chunkOf(plugin, true);
     long actions = 0;
-    while (std::chrono::steady_clock::now() < end)
+    // The set time, and on a loaded machine on until the audio thread has
+    // played enough blocks for the checks below (bounded all the same).
+    const auto limit = end + std::chrono::seconds(60);
+    const auto running = [&]
+    {
+        const auto now = std::chrono::steady_clock::now();
+        return now < end || (blocks.load() <= 400 && now < limit);
+    };
+    while (running())
     {
         seed = seed * 1103515245u + 12345u;
         const unsigned pick = seed >> 16;
         const int b = static_cast<int>(pick % cNumOfBands);
         // Any band kind, the appended detector extensions too.
         const int kindNumber =
-            static_cast<int>((pick / cNumOfBands) % (cNumOfBandParams + cNumOfAppendedBandKinds));
+            static_cast<int>((pick / cNumOfBands) % (cNumOfBandParams + cNumOfExtensionKinds));
         const int kind = kindNumber < cNumOfBandParams
                              ? kindNumber * cNumOfBands
-                             : cFirstAppendedIndex + (kindNumber - cNumOfBandParams) * cNumOfBands;
+                             : cFirstExtensionIndex + (kindNumber - cNumOfBandParams) * cNumOfBands;
         const float value = static_cast<float>(seed >> 8 & 0xff) / 255.0f;
         switch (pick % 16)
         {

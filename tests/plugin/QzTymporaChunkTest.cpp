@@ -14,18 +14,13 @@
 namespace
 {
 
-// A bank: the header, the ID table, 16 programs of a name and the values,
-// and an assignment record per parameter; a preset: the header, the ID
-// table, one program.
-constexpr std::size_t cBankChunkSize =
-    QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
-    16 * (QzSettingsChunk::cProgramNameFieldSize + 4 * par_NumOfParams) +
-    QzSettingsChunk::cAssignmentRecordSize * par_NumOfParams;
-constexpr std::size_t cPresetChunkSize = QzSettingsChunk::cHeaderSize + 4 * par_NumOfParams +
-                                         QzSettingsChunk::cProgramNameFieldSize +
-                                         4 * par_NumOfParams;
-static_assert(par_NumOfParams != 461 || (cBankChunkSize == 48488 && cPresetChunkSize == 3752),
-              "the sizes of the original layout");
+// A chunk of n parameters: a bank of 16 programs and the assignments, or a
+// preset of one program (48488 and 3752 bytes for the 461 first ones).
+constexpr std::size_t cParameters = par_NumOfParams;
+constexpr std::size_t cBankChunkBytes =
+    32 + 4 * cParameters + 16 * (32 + 4 * cParameters) + 36 * cParameters;
+constexpr std::size_t cPresetChunkBytes = 32 + 4 * cParameters + 32 + 4 * cParameters;
+static_assert(32 + 4 * 461 + 16 * (32 + 4 * 461) + 36 * 461 == 48488, "the bank's form");
 
 std::vector<unsigned char> chunkOf(QzTympora& plugin, bool isPreset)
 {
@@ -50,7 +45,7 @@ TEST(PluginChunk, BankRoundTripRestoresProgramsNamesAndAssignments)
     source.getSettings()->assign(par_TriggerXThreshold, QzSettingsChunk::cEventTypeController, 0, 7,
                                  0, 0, 0, 0, 0.0f, 0.0f);
     const std::vector<unsigned char> bank = chunkOf(source, false);
-    EXPECT_EQ(bank.size(), cBankChunkSize);
+    EXPECT_EQ(bank.size(), cBankChunkBytes);
     EXPECT_EQ(source.getProgram(), 7);
 
     QzTympora target(&FakeHost::callback);
@@ -76,7 +71,7 @@ TEST(PluginChunk, RefusesAForeignOrTruncatedChunkAndKeepsEverything)
     QzTympora plugin(&FakeHost::callback);
     plugin.setParameter(par_DrumXMIDINoteNumber, 40.0f / 127.0f);
     std::vector<unsigned char> preset = chunkOf(plugin, true);
-    EXPECT_EQ(preset.size(), cPresetChunkSize);
+    EXPECT_EQ(preset.size(), cPresetChunkBytes);
     const std::vector<unsigned char> before = chunkOf(plugin, false);
 
     std::vector<unsigned char> foreign = preset;
@@ -213,7 +208,7 @@ TEST(PluginChunk, BankSaveReadsTheProgramStoreAndWritesWhatSelectingWrote)
     const int ioChangedBySave = host.ioChangedCalls - ioChanged;
     const std::vector<unsigned char> expected = programRecordsBySelecting(selected);
     const std::size_t programArea = 32 + 4 * par_NumOfParams;
-    ASSERT_EQ(bank.size(), cBankChunkSize);
+    ASSERT_EQ(bank.size(), cBankChunkBytes);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bank.begin() + programArea));
 
     // Nothing of the running plug-in changed.

@@ -161,7 +161,7 @@ TEST_F(PluginTest, ClampsValuesAndIgnoresIndicesOutsideTheTable)
     plugin->setParameter(par_FilterXGain, -0.2f);
     EXPECT_EQ(plugin->getParameter(par_FilterXGain), 0.0f);
 
-    for (const VstInt32 index : {-1, static_cast<VstInt32>(par_NumOfParams), 100000})
+    for (const VstInt32 index : {-1, VstInt32{par_NumOfParams}, 100000})
     {
         plugin->setParameter(index, 0.5f);
         EXPECT_EQ(plugin->getParameter(index), 0.0f);
@@ -368,7 +368,8 @@ TEST_F(PluginTest, DumpWritesAllProgramsAsASourceHeader)
     EXPECT_EQ(row.rfind(prefix + cell(" 0") + ", " + cell(" 0") + ", ", 0), 0u) << row;
     const std::size_t noteColumn = prefix.size() + par_DrumXMIDINoteNumber * 16;
     EXPECT_EQ(row.substr(noteColumn, 16), cell(" 35") + ", ");
-    EXPECT_EQ(row.substr(prefix.size() + par_VelocityScanTime * 16, 16), cell(" 0.02") + ", ");
+    const std::size_t scanColumn = prefix.size() + par_VelocityScanTime * 16;
+    EXPECT_EQ(row.substr(scanColumn, 16), cell(" 0.02") + ", ");
     // The last value is the last appended band kind's default.
     EXPECT_EQ(row.substr(row.size() - 17), cell(" 0.01") + " },");
     for (int p = 2; p <= 16; ++p)

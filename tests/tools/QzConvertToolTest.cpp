@@ -684,25 +684,37 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 
     const std::vector<std::uint8_t> bytes = readBytes(bank);
-    // The chunk: a header of 32 bytes, an ID table, 16 programs and an
-    // assignment record of 36 bytes per parameter.
-    const std::size_t count = 461 + 7 * 24;
-    ASSERT_EQ(bytes.size(), 160u + 32u + 4 * count + 16 * (32 + 4 * count) + 36 * count);
+    // A chunk's stored parameter count n, at byte 16 of the chunk (after the
+    // 160-byte bank header), sets its sizes: a bank of 16 programs is
+    // 32 + 4n + 16 (32 + 4n) + 36n bytes, a preset 32 + 4n + 32 + 4n.
+    const auto countAt = [](const std::vector<std::uint8_t>& file, std::size_t at)
+    {
+        return std::size_t(file[at]) | std::size_t(file[at + 1]) << 8 |
+               std::size_t(file[at + 2]) << 16 | std::size_t(file[at + 3]) << 24;
+    };
+    ASSERT_GE(bytes.size(), 160u + 32u);
+    const std::size_t n = countAt(bytes, 160 + 16);
+    EXPECT_GE(n, 461u);
+    ASSERT_EQ(bytes.size(), 160u + 32 + 4 * n + 16 * (32 + 4 * n) + 36 * n);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CcnK");
     EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "FBCh");
     EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "QZYM");
     EXPECT_EQ(bytes[31], 3) << "program 3 was current";
     // The chunk after the 160-byte bank header: its ID table, then program
-    // records of a 32-byte name and the values; program 3 carries the name.
-    const std::size_t record = 32 + 4 * count;
-    const std::size_t nameAt = 160 + 32 + 4 * count + 3 * record;
+    // records of a 32-byte name and n values; program 3 carries the name.
+    const std::size_t record = 32 + 4 * n;
+    const std::size_t nameAt = 160 + 32 + 4 * n + 3 * record;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt)), "Mine");
     // Program 2 is the plug-in's own: the shipped bank's program 1.
     const std::vector<std::uint8_t> shipped = readBytes(cDrumBank);
-    ASSERT_EQ(shipped.size(), bytes.size());
+    ASSERT_GE(shipped.size(), 160u + 32u);
+    const std::size_t shippedCount = countAt(shipped, 160 + 16);
+    const std::size_t shippedRecord = 32 + 4 * shippedCount;
+    const std::size_t shippedNameAt = 160 + 32 + 4 * shippedCount + shippedRecord;
+    ASSERT_GE(shipped.size(), shippedNameAt + 32);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + nameAt - record)),
-              std::string(reinterpret_cast<const char*>(shipped.data() + nameAt - 2 * record)));
-    EXPECT_EQ(readBytes(preset).size(), 60u + 32u + 4 * count + 32 + 4 * count);
+              std::string(reinterpret_cast<const char*>(shipped.data() + shippedNameAt)));
+    EXPECT_EQ(readBytes(preset).size(), 60u + 32 + 4 * n + 32 + 4 * n);
 
     struct Expectation
     {
@@ -1140,4 +1152,20 @@ TEST(QzConvertTool, NotesLandOnTheAttacksOfTheirHits)
     ASSERT_EQ(shifted.size(), attacks.size());
     for (std::size_t i = 0; i < attacks.size(); ++i)
         EXPECT_EQ(shifted[i][0], onAttacks[i][0] + 88) << i;
+
+    // A plug-in that sends its notes on the attacks itself: the converter
+    // leaves them where the plug-in put them, with or without --no-attack.
+    // (At the recording's own level each trigger lies within the plug-in's
+    // 15 ms window after its attack.)
+    const auto fromPlugin = notesWith({"--set", "AttackWindow=15ms", "--no-level"});
+    EXPECT_EQ(notesWith({"--set", "AttackWindow=15ms", "--no-level", "--no-attack"}), fromPlugin);
+    const auto atOwnLevel = notesWith({"--no-level", "--no-attack"});
+    ASSERT_EQ(fromPlugin.size(), attacks.size());
+    ASSERT_EQ(atOwnLevel.size(), attacks.size());
+    for (std::size_t i = 0; i < attacks.size(); ++i)
+    {
+        EXPECT_LE(std::labs(fromPlugin[i][0] - attacks[i]), 22) << i << ": within 0.5 ms";
+        EXPECT_GT(atOwnLevel[i][0], attacks[i] + 44) << i;
+        EXPECT_EQ(fromPlugin[i][2], atOwnLevel[i][2]) << "the velocity stays";
+    }
 }

@@ -265,6 +265,39 @@ TEST(QzFitTool, KeepsTheScanTimeWhoseVelocitiesMatchBest)
     EXPECT_EQ(text.substr(text.size() - 5), kept) << text;
 }
 
+TEST(QzFitTool, KeepsTheVelocityAttackTimeWhoseVelocitiesMatchBestAndTheAttackWindow)
+{
+    QzTempDir dir;
+    const std::string bank = dir.file("attack.fxb");
+    const QzRunResult fit =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "36", "--attack-window", "15ms",
+                               "--velocity-attack-times", "0ms,3ms", "--save-bank", bank},
+                              cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    // "velocity attack time: 0 ms r R, 3 ms r R; kept S s"
+    const std::string::size_type at = fit.out.find("velocity attack time: ");
+    ASSERT_NE(at, std::string::npos) << fit.out;
+    double r[2] = {0.0, 0.0};
+    ASSERT_EQ(std::sscanf(fit.out.c_str() + at, "velocity attack time: 0 ms r %lf, 3 ms r %lf",
+                          &r[0], &r[1]),
+              2)
+        << fit.out;
+    EXPECT_NE(r[0], r[1]) << "the two measure differently";
+    const char* kept = r[1] > r[0] ? "kept 3.000 ms" : "kept 0.000 ms";
+    EXPECT_NE(fit.out.find(kept, at), std::string::npos) << fit.out;
+    // The program keeps both settings.
+    const QzRunResult listed = runProgram(cConvert, {"--bank", bank, "--list-parameters", "-q"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"AttackWindow", "15.000"}, {"VelocityAttackTime", r[1] > r[0] ? "3.000" : "0.000"}})
+    {
+        const std::string::size_type row = listed.out.find(name + " ");
+        ASSERT_NE(row, std::string::npos) << listed.out;
+        const std::string text = listed.out.substr(row, listed.out.find('\n', row) - row);
+        EXPECT_EQ(text.substr(text.size() - value.size()), value) << text;
+    }
+}
+
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
 {
     QzTempDir dir;
@@ -353,6 +386,20 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
           out},
          2,
          "--scan-times needs times from 1 to 80 ms"},
+        {{cRecording, cGroundTruth, "--note", "36", "--velocity-attack-times", "0ms,20ms",
+          "--save-bank", out},
+         2,
+         "--velocity-attack-times needs times from 0 to 10 ms"},
+        {{cRecording, cGroundTruth, "--note", "36", "--attack-window", "20ms", "--save-bank", out},
+         2,
+         "--attack-window needs times from 0 to 15 ms"},
+        {{cRecording, cGroundTruth, "--note", "36", "--attack-window", "5ms,15ms", "--save-bank",
+          out},
+         2,
+         "--attack-window needs one time from 0 to 15 ms"},
+        {{cRecording, cGroundTruth, "--evaluate", "--attack-window", "15ms"},
+         2,
+         "not with --evaluate"},
         {{cRecording, cGroundTruth, "--evaluate", "--align", "--bank", dir.file("p3.fxb")},
          1,
          "p3.fxb.offsets has no offsets for program 0"},

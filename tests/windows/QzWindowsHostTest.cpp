@@ -176,8 +176,9 @@ TEST_F(WindowsHost, AnswersItsIdentityThroughTheDispatcher)
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->numPrograms, 16);
-    // The 461 original parameters and seven band kinds appended after them.
-    EXPECT_EQ(effect->numParams, 461 + 7 * 24);
+    // The 461 original parameters, the two attack globals and seven band
+    // kinds appended after them.
+    EXPECT_EQ(effect->numParams, 463 + 7 * 24);
     EXPECT_NE(effect->flags & effFlagsCanReplacing, 0);
     EXPECT_NE(effect->flags & effFlagsCanMono, 0);
     EXPECT_NE(effect->flags & effFlagsProgramChunks, 0);

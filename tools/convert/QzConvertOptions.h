@@ -36,6 +36,9 @@ struct QzConvertOptions
     // --bank nor --no-bank was given (nor --set without --program or
     // --preset).
     bool defaultBank = false;
+    // Set for a session's track, converted on its own: its program comes
+    // from --track FILE=PROGRAM, not from --program.
+    bool fromTrack = false;
     bool noBank = false; // --no-bank: the plug-in's own defaults
 
     int blockSize = 512;

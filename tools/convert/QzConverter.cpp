@@ -15,6 +15,7 @@
 #include "QzOutputFile.h"
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
+#include "QzRunFiles.h"
 #include "QzSettingsFile.h"
 #include "QzToolError.h"
 #include "QzWorkerGroup.h"
@@ -46,6 +47,12 @@ constexpr long cStretchFrames = 32768;
 // of stereo at 48 kHz (1.4 GB).
 constexpr std::int64_t cMaxRememberedFrames = std::int64_t(3600) * 48000;
 
+// ": reason" of a failed system call, empty when it gave none.
+std::string reasonOf(int error)
+{
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
+
 std::string baseName(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of('/');
@@ -72,10 +79,15 @@ public:
 
     void run()
     {
+        // A session checks all its tracks' files at once.
+        if (track == nullptr)
+            checkConverterFiles(options);
         QzAudioReader reader;
         std::string error;
         if (!options.input.empty() && !reader.open(options.input, error))
             throw QzToolError(error);
+        if (!options.quiet && !reader.truncationWarning().empty())
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.truncationWarning()).c_str());
 
         if (options.pluginPath.empty())
             throw QzToolError("cannot tell where this program lies, so not where the plug-in "
@@ -112,9 +124,8 @@ public:
         extraHosts.clear();
         host.unload();
 
-        for (QzOutputFile* output :
-             {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput})
-            output->commit();
+        QzOutputFile::commitAll(
+            {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput});
         if (!options.input.empty() && track == nullptr)
             printSummary();
     }
@@ -197,6 +208,7 @@ private:
         const int channels = reader.getChannels();
         std::vector<float> interleaved(static_cast<std::size_t>(cStretchFrames) * channels);
         std::vector<float> left(cStretchFrames), right(cStretchFrames);
+        std::int64_t samples = 0, nonFinite = 0;
         std::string error;
         for (;;)
         {
@@ -211,7 +223,13 @@ private:
                     interleaved[static_cast<std::size_t>(f) * channels];
                 right[static_cast<std::size_t>(f)] =
                     interleaved[static_cast<std::size_t>(f) * channels + (channels > 1 ? 1 : 0)];
+                for (int c = 0; c < std::min(channels, 2); ++c)
+                    nonFinite += std::isfinite(interleaved[static_cast<std::size_t>(f) * channels +
+                                                           static_cast<std::size_t>(c)])
+                                     ? 0
+                                     : 1;
             }
+            samples += frames * std::min(channels, 2);
             meter.add(left.data(), right.data(), frames);
         }
         if (!reader.rewind(error))
@@ -219,7 +237,12 @@ private:
         if (!meter.heardSound())
         {
             if (!options.quiet)
-                std::fprintf(err, "level: the recording is silent: fed as it is\n");
+                std::fprintf(err, nonFinite == 0 ? "level: the recording is silent: fed as it is\n"
+                                  : nonFinite == samples
+                                      ? "level: every sample of the recording is NaN or "
+                                        "infinite: fed as silence\n"
+                                      : "level: the recording is silent but for samples that "
+                                        "are NaN or infinite: fed as it is, those as silence\n");
             return;
         }
         levelGainDb = meter.gainDbFor(fitted);
@@ -371,8 +394,11 @@ private:
         openOutputs(outputs, audioFormat, reader.getSampleRate());
 
         calibrateLevel(reader, sampleRate);
-        // The bands of the notes, read before they are shared out.
-        if (options.attack)
+        // The bands of the notes, read before they are shared out. A
+        // plug-in that sends its notes on their attacks itself needs no
+        // search after the fact.
+        searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
+        if (searchAttacks)
             attackBands = qzNoteBands(host, sampleRate);
         planLanes(sampleRate);
         const std::int64_t inputFrames = runInstances(reader, sampleRate, outputs);
@@ -442,7 +468,7 @@ private:
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
         for (QzPluginHost* lane : lanes)
             lane->resume();
-        if (options.attack)
+        if (searchAttacks)
             makeRefiner(sampleRate, stretch, block);
         // The output is late by the latency: its first frames precede the
         // first input frame and are dropped.
@@ -487,8 +513,25 @@ private:
         }
         collectLastEvents(buffers, sampleRate, feed.getInputFrames(), outputs);
         showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
+        reportNonFinite(feed, reader.getChannels());
+        if (!options.quiet && !reader.shortEndWarning().empty())
+            std::fprintf(err, "warning: %s\n", qzPrintable(reader.shortEndWarning()).c_str());
         elapsedSeconds = progress.elapsedSeconds();
         return feed.getInputFrames();
+    }
+
+    // Samples that are NaN or infinite were fed as silence: how many.
+    void reportNonFinite(const QzInputFeed& feed, int channels)
+    {
+        const std::int64_t nonFinite = feed.getNonFiniteSamples();
+        if (nonFinite == 0 || options.quiet)
+            return;
+        const std::int64_t samples = feed.getInputFrames() * std::min(channels, 2);
+        std::fprintf(err,
+                     "input: %lld of the %lld samples of '%s' %s NaN or infinite: fed as "
+                     "silence\n",
+                     static_cast<long long>(nonFinite), static_cast<long long>(samples),
+                     qzPrintable(options.input).c_str(), nonFinite == 1 ? "is" : "are");
     }
 
     void prepareBuffers(QzRunBuffers& buffers, long stretch, long block) const
@@ -613,15 +656,17 @@ private:
         }
         else
         {
+            errno = 0;
             outputs.midiFile.close();
             if (!outputs.midiFile)
-                throw QzToolError("cannot write '" + options.output + "'");
+                throw QzToolError("cannot write '" + options.output + "'" + reasonOf(errno));
         }
         if (outputs.csvStream.is_open())
         {
+            errno = 0;
             outputs.csvStream.close();
             if (!outputs.csvStream)
-                throw QzToolError("cannot write '" + options.csvPath + "'");
+                throw QzToolError("cannot write '" + options.csvPath + "'" + reasonOf(errno));
         }
         std::string error;
         if (!outputs.audioWriter.close(error))
@@ -686,6 +731,9 @@ private:
     std::unique_ptr<QzOnsetRefiner> refiner;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
+    // Whether the notes are moved onto their attacks here: asked for, and
+    // the plug-in does not send them there itself.
+    bool searchAttacks = false;
     QzTrackConversion* track; // a session's track: its events are kept there
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
@@ -700,6 +748,24 @@ private:
 };
 
 } // namespace
+
+void checkConverterFiles(const QzConvertOptions& options)
+{
+    QzRunFiles files;
+    files.addInput(options.input, "the recording");
+    for (const QzTrackOption& track : options.tracks)
+        files.addInput(track.path, "--track");
+    files.addInput(options.bankPath, "--bank");
+    if (!options.bankPath.empty())
+        files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
+    files.addInput(options.presetPath, "--preset");
+    files.addOutput(options.output, "-o");
+    files.addOutput(options.csvPath, "--csv");
+    files.addOutput(options.audioOutPath, "--audio-out");
+    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
+    files.addOutput(options.savePresetPath, "--save-preset", "--preset");
+    files.check();
+}
 
 void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std::FILE* err)
 {

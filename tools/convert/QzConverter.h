@@ -12,6 +12,12 @@
 // report to err.
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err);
 
+// Checks the run's files before anything is read: no output may be an input
+// (the recording or tracks, the bank and the offsets beside it, the preset)
+// or another output, whatever the spelling of their paths. Throws
+// QzToolError with one line naming both.
+void checkConverterFiles(const QzConvertOptions& options);
+
 // Converts options.input as one track of a session: the settings as run
 // gives them (with options.programByName, when set, selecting the program
 // of that name), the events kept in track instead of written; no other

@@ -49,6 +49,12 @@ void QzConverterSettings::apply()
         else
             std::fprintf(err, "loaded bank %s\n", options.bankPath.c_str());
     }
+    if (!options.bankPath.empty() && !options.quiet)
+    {
+        const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
+        if (!note.empty())
+            std::fprintf(err, "%s\n", qzPrintable(note).c_str());
+    }
     if (!options.programByName.empty())
         host.setProgram(findProgram(options.programByName));
     if (options.program >= 0)
@@ -57,6 +63,8 @@ void QzConverterSettings::apply()
             throw QzToolError("program " + std::to_string(options.program) +
                               " does not exist: the plug-in has programs 0 to " +
                               std::to_string(host.getNumPrograms() - 1));
+        if (!options.bankPath.empty())
+            QzSettingsFile::requireBankProgram(bank, host, options.bankPath, options.program);
         host.setProgram(options.program);
     }
     if (!options.presetPath.empty())
@@ -71,8 +79,10 @@ void QzConverterSettings::apply()
 // name the interface's text limit has cut short.
 VstInt32 QzConverterSettings::findProgram(const std::string& name)
 {
+    // Only the programs that came from a loaded bank are its programs.
     std::vector<std::string> all;
-    for (VstInt32 p = 0; p < host.getNumPrograms(); ++p)
+    const VstInt32 count = bankPrograms >= 0 ? bankPrograms : host.getNumPrograms();
+    for (VstInt32 p = 0; p < count; ++p)
         all.push_back(host.getProgramNameIndexed(p));
     for (std::size_t p = 0; p < all.size(); ++p)
         if (all[p] == name)
@@ -98,19 +108,27 @@ VstInt32 QzConverterSettings::findProgram(const std::string& name)
         if (matches == 1)
             return found;
         if (matches > 1)
-            throw QzToolError("--program " + name + ": " + std::to_string(matches) +
+            throw QzToolError(programOption() + name + ": " + std::to_string(matches) +
                               " programs have that name; give its number");
     }
     std::string known;
     for (std::size_t p = 0; p < all.size(); ++p)
         known += (p == 0 ? "" : ", ") + std::to_string(p) + " \"" + all[p] + "\"";
-    throw QzToolError("--program " + name + ": no program has that name (the programs are " +
+    throw QzToolError(programOption() + name + ": no program has that name (the programs are " +
                       known + ")");
+}
+
+// How a message names the program asked for: a session's track gives it
+// after its file (--track FILE=PROGRAM), which its messages show already.
+std::string QzConverterSettings::programOption() const
+{
+    return options.fromTrack ? "program " : "--program ";
 }
 
 void QzConverterSettings::loadBank()
 {
-    const QzVstFile::Bank bank = QzSettingsFile::loadBank(host, options.bankPath);
+    bank = QzSettingsFile::loadBank(host, options.bankPath);
+    bankPrograms = QzSettingsFile::programsFromBank(bank, host);
     if (bank.currentProgram >= 0 && bank.currentProgram < host.getNumPrograms())
         host.setProgram(bank.currentProgram);
 }

@@ -8,6 +8,7 @@
 
 #include "QzConvertOptions.h"
 #include "QzPluginHost.h"
+#include "QzVstFile.h"
 
 #include <cstdio>
 #include <string>
@@ -38,6 +39,7 @@ public:
 
 private:
     VstInt32 findProgram(const std::string& name);
+    std::string programOption() const;
     void loadBank();
     void loadDefaultBank();
     void loadPreset();
@@ -51,4 +53,8 @@ private:
     QzPluginHost& host;
     std::FILE* err;
     std::vector<std::string> names;
+    // The programs that came from the loaded bank (0 to this minus one);
+    // all of the plug-in's when no bank was loaded.
+    VstInt32 bankPrograms = -1;
+    QzVstFile::Bank bank;
 };

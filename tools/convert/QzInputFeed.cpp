@@ -1,6 +1,7 @@
 #include "QzInputFeed.h"
 
 #include <algorithm>
+#include <cmath>
 
 QzInputFeed::QzInputFeed(QzAudioReader& reader, const std::string& inputName, long stretchFrames,
                          float gain, std::int64_t latencyFrames)
@@ -8,6 +9,14 @@ QzInputFeed::QzInputFeed(QzAudioReader& reader, const std::string& inputName, lo
       latencyFrames(latencyFrames),
       interleaved(static_cast<std::size_t>(stretchFrames) * reader.getChannels())
 {
+}
+
+float QzInputFeed::finite(float sample)
+{
+    if (std::isfinite(sample))
+        return sample;
+    ++nonFiniteSamples;
+    return 0.0f;
 }
 
 void QzInputFeed::prepare(Stretch& stretch) const
@@ -37,9 +46,10 @@ void QzInputFeed::fetch(Stretch& input)
         for (long f = 0; f < frames; ++f)
         {
             const float* frame = &interleaved[static_cast<std::size_t>(f) * channels];
-            input.channels[0][static_cast<std::size_t>(f)] = frame[0] * gain;
+            const float left = finite(frame[0]);
+            input.channels[0][static_cast<std::size_t>(f)] = left * gain;
             input.channels[1][static_cast<std::size_t>(f)] =
-                (channels > 1 ? frame[1] : frame[0]) * gain;
+                (channels > 1 ? finite(frame[1]) : left) * gain;
         }
         inputFrames += frames;
         input.frames = frames;

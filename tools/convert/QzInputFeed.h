@@ -2,7 +2,8 @@
 // whole blocks read from the recording, scaled by the level calibration's
 // gain, for both plug-in inputs (a mono recording feeds both), and after the
 // recording as many frames of silence as the plug-in's latency, so that the
-// last hits come out.
+// last hits come out. A sample that is NaN or infinite (a damaged file) is
+// fed as silence and counted.
 #pragma once
 
 #include "QzAudioReader.h"
@@ -38,8 +39,13 @@ public:
 
     // The recording's frames fetched so far.
     std::int64_t getInputFrames() const { return inputFrames; }
+    // Of their samples (of the channels fed), those that were NaN or
+    // infinite.
+    std::int64_t getNonFiniteSamples() const { return nonFiniteSamples; }
 
 private:
+    float finite(float sample);
+
     QzAudioReader& reader;
     const std::string inputName;
     const long stretchFrames;
@@ -48,4 +54,5 @@ private:
     std::vector<float> interleaved;
     std::int64_t inputFrames = 0;
     std::int64_t tailFrames = -1; // the silence still to come, once the input ended
+    std::int64_t nonFiniteSamples = 0;
 };

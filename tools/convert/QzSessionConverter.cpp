@@ -10,8 +10,10 @@
 #include "QzTrackConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -126,6 +128,7 @@ public:
     void run()
     {
         const auto start = std::chrono::steady_clock::now();
+        checkConverterFiles(options);
         convertAll();
         report();
         write();
@@ -210,6 +213,7 @@ private:
         one.output.clear();
         one.csvPath.clear();
         one.quiet = true;
+        one.fromTrack = true;
         const std::string& program = track.option.program;
         if (std::all_of(program.begin(), program.end(),
                         [](char c) { return c >= '0' && c <= '9'; }) &&
@@ -437,12 +441,14 @@ private:
                               line.event->data[2] & 0x7F, line.track + 1);
                 csv << text;
             }
+            errno = 0;
             csv.close();
             if (!csv)
-                throw QzToolError("cannot write '" + options.csvPath + "'");
+                throw QzToolError(
+                    "cannot write '" + options.csvPath + "'" +
+                    (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
         }
-        midiOutput.commit();
-        csvOutput.commit();
+        QzOutputFile::commitAll({&midiOutput, &csvOutput});
     }
 
     void printSummary()

@@ -1,5 +1,6 @@
 #include "QzConvertOptions.h"
 #include "QzConverter.h"
+#include "QzMessageText.h"
 #include "QzSessionConverter.h"
 #include "QzToolLocations.h"
 #include "QzToolVersion.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseConvertOptions(argc, argv, defaults, options, error))
     {
-        std::fprintf(stderr, "qztympora-convert: %s\n", error.c_str());
+        std::fprintf(stderr, "qztympora-convert: %s\n", qzPrintable(error).c_str());
         return 2;
     }
     if (options.version)

@@ -11,11 +11,12 @@
 #include <cstring>
 
 bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
-                    bool peakChunk)
+                    bool peakChunk, QzOutputFile* pending)
 {
     try
     {
-        QzOutputFile output;
+        QzOutputFile own;
+        QzOutputFile& output = pending != nullptr ? *pending : own;
         output.create(path);
         SF_INFO info = {};
         info.samplerate = QzDrumSong::cSampleRate;
@@ -34,9 +35,11 @@ bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, 
         if (sf_close(file) != 0 || written != static_cast<sf_count_t>(samples.size()))
         {
             error = "cannot write '" + path + "'";
+            output.discard();
             return false;
         }
-        output.commit();
+        if (pending == nullptr)
+            output.commit();
         return true;
     }
     catch (const QzToolError& failure)
@@ -46,7 +49,8 @@ bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, 
     }
 }
 
-bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error)
+bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error,
+                      QzOutputFile* pending)
 {
     std::string text = "time_s,sample,instrument,note,velocity\n";
     for (const QzSongHit& hit : song.getHits())
@@ -58,14 +62,20 @@ bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::stri
                       QzDrumSong::noteFor(hit.voice), hit.velocity);
         text += line;
     }
-    return qzWriteTextFile(path, text, error);
+    return qzWriteTextFile(path, text, error, pending);
 }
 
-bool qzWriteTextFile(const std::string& path, const std::string& text, std::string& error)
+bool qzWriteTextFile(const std::string& path, const std::string& text, std::string& error,
+                     QzOutputFile* pending)
 {
     try
     {
-        QzOutputFile::writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+        QzOutputFile own;
+        QzOutputFile& output = pending != nullptr ? *pending : own;
+        output.create(path);
+        output.write(std::vector<std::uint8_t>(text.begin(), text.end()));
+        if (pending == nullptr)
+            output.commit();
         return true;
     }
     catch (const QzToolError& failure)

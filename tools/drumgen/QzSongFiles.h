@@ -7,19 +7,27 @@
 #pragma once
 
 #include "QzDrumSong.h"
+#include "QzOutputFile.h"
 
 #include <string>
 #include <vector>
 
-// Without a peak chunk (whose time stamp would make two runs differ) unless
-// peakChunk; error gets a one-line reason.
-bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
-                    bool peakChunk = false);
+// Each writer puts its file in place when done; given pending, it leaves
+// the file there uncommitted instead, for the caller to put in place with
+// the run's other outputs (QzOutputFile::commitAll). error gets a one-line
+// reason.
 
-bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error);
+// Without a peak chunk (whose time stamp would make two runs differ) unless
+// peakChunk.
+bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
+                    bool peakChunk = false, QzOutputFile* pending = nullptr);
+
+bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error,
+                      QzOutputFile* pending = nullptr);
 
 // The whole of a text file at once.
-bool qzWriteTextFile(const std::string& path, const std::string& text, std::string& error);
+bool qzWriteTextFile(const std::string& path, const std::string& text, std::string& error,
+                     QzOutputFile* pending = nullptr);
 
 // Creates the folder unless it exists.
 bool qzMakeDirectory(const std::string& path, std::string& error);

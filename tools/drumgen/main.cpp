@@ -6,8 +6,10 @@
 #include "QzDrumRecording.h"
 #include "QzDrumSong.h"
 #include "QzOptionTable.h"
+#include "QzRunFiles.h"
 #include "QzSongArguments.h"
 #include "QzSongFiles.h"
+#include "QzToolError.h"
 
 #include <cstdio>
 #include <string>
@@ -115,15 +117,30 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qztympora-drumgen: %s\n", message.c_str());
+    std::fprintf(stderr, "qztympora-drumgen: %s\n", qzPrintable(message).c_str());
     return 1;
+}
+
+// The recording and its truth appear together or not at all.
+int putInPlace(QzOutputFile& wav, QzOutputFile& csv)
+{
+    try
+    {
+        QzOutputFile::commitAll({&wav, &csv});
+        return 0;
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(failure.what());
+    }
 }
 
 int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint64_t seed)
 {
     const QzDrumRecording recording(seed);
     std::string error;
-    if (!qzWriteSongWav(wavPath, recording.render(), error, true))
+    QzOutputFile wav, csv;
+    if (!qzWriteSongWav(wavPath, recording.render(), error, true, &wav))
         return fail(error);
 
     std::string text = "time_s,sample,instrument,note,level\n";
@@ -136,9 +153,9 @@ int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint6
                       QzDrumRecording::noteFor(hit.instrument), hit.level);
         text += line;
     }
-    if (!qzWriteTextFile(csvPath, text, error))
+    if (!qzWriteTextFile(csvPath, text, error, &csv))
         return fail(error);
-    return 0;
+    return putInPlace(wav, csv);
 }
 
 int writeSet(const std::string& dir)
@@ -207,6 +224,17 @@ int main(int argc, char** argv)
     if (options.wavPath.empty() || options.csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
                     "(see --help)");
+    try
+    {
+        QzRunFiles files;
+        files.addOutput(options.wavPath, "the recording");
+        files.addOutput(options.csvPath, "the ground truth");
+        files.check();
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(failure.what());
+    }
     if (!options.songMode)
     {
         if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds)
@@ -222,8 +250,9 @@ int main(int argc, char** argv)
     const QzDrumSong::Groups groups = song.renderGroups();
     const std::vector<float> samples =
         options.stemName.empty() ? song.renderMix(groups) : song.renderStem(groups, microphone);
-    if (!qzWriteSongWav(options.wavPath, samples, error) ||
-        !qzWriteSongTruth(song, options.csvPath, error))
+    QzOutputFile wav, csv;
+    if (!qzWriteSongWav(options.wavPath, samples, error, false, &wav) ||
+        !qzWriteSongTruth(song, options.csvPath, error, &csv))
         return fail(error);
-    return 0;
+    return putInPlace(wav, csv);
 }

@@ -61,5 +61,13 @@ QzFitLayout QzFitLayout::find(QzPluginHost& host)
         }
     layout.outputMode = find("AudioOutputMode");
     layout.scanTime = find("VelocityScanTime");
+    for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+    {
+        const std::string name = host.getParameterName(i);
+        if (name == "AttackWindow")
+            layout.attackWindow = i;
+        else if (name == "VelocityAttackTime")
+            layout.velocityAttackTime = i;
+    }
     return layout;
 }

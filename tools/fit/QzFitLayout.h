@@ -42,6 +42,9 @@ struct QzFitLayout
     VstInt32 band[cKinds][cBands];
     VstInt32 outputMode = -1;
     VstInt32 scanTime = -1;
+    // Settings a plug-in may lack (one built before them): -1 then.
+    VstInt32 attackWindow = -1;
+    VstInt32 velocityAttackTime = -1;
 
     // Finds every index by name in the hosted plug-in; a plug-in without
     // one of them is not QzTympora (QzToolError).

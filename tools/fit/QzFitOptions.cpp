@@ -57,9 +57,12 @@ QzOptionTable::Apply storeWhole(const char* option, long low, long high, Number&
     };
 }
 
-bool readScanTimes(const std::string& text, std::vector<double>& scanTimes, std::string& error)
+// Times in seconds or with a unit (10ms,0.02s), separated by commas, each
+// from low to high seconds; `wanted` completes the message of a refusal.
+bool readTimes(const char* option, const std::string& text, double low, double high,
+               const char* wanted, std::vector<double>& times, std::string& error)
 {
-    scanTimes.clear();
+    times.clear();
     std::string::size_type from = 0;
     for (;;)
     {
@@ -69,18 +72,22 @@ bool readScanTimes(const std::string& text, std::vector<double>& scanTimes, std:
         double seconds = 0.0;
         if (QzOptionValue::readQuantity(item, QzOptionValue::seconds(), seconds) !=
                 QzOptionValue::Quantity::Read ||
-            seconds < 0.001 - 1e-9 || seconds > 0.08 + 1e-9)
+            seconds < low - 1e-9 || seconds > high + 1e-9)
         {
-            error = "--scan-times needs times from 1 to 80 ms, separated by commas (10ms,"
-                    "20ms), got '" +
-                    text + "'";
+            error = std::string(option) + " needs " + wanted + ", got '" + text + "'";
             return false;
         }
-        scanTimes.push_back(seconds);
+        times.push_back(seconds);
         if (comma == std::string::npos)
             return true;
         from = comma + 1;
     }
+}
+
+bool readScanTimes(const std::string& text, std::vector<double>& scanTimes, std::string& error)
+{
+    return readTimes("--scan-times", text, 0.001, 0.08,
+                     "times from 1 to 80 ms, separated by commas (10ms,20ms)", scanTimes, error);
 }
 
 void addRecordingOptions(QzOptionTable& table, QzFitParse& parse)
@@ -185,6 +192,37 @@ void addFittingOptions(QzOptionTable& table, QzFitOptions& parsed)
                     "(default: the program's own)",
                     [&parsed](const Values& values, std::string& error)
                     { return readScanTimes(values[0], parsed.scanTimes, error); });
+    table.addOption("--velocity-attack-times", "T,T,...",
+                    "after the scan time, keep the velocity attack time\n"
+                    "(0 to 10 ms; 0ms: the peak over the scan window)\n"
+                    "whose velocities match the true ones best; the\n"
+                    "compander is then fitted to it",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        return readTimes("--velocity-attack-times", values[0], 0.0, 0.01,
+                                         "times from 0 to 10 ms, separated by commas (0ms,3ms)",
+                                         parsed.velocityAttackTimes, error);
+                    });
+    table.addOption("--attack-window", "T",
+                    "the program sends its notes on their attacks,\n"
+                    "looked for up to T (0 to 15 ms) before the\n"
+                    "triggers: fitted and judged so, and the fit's own\n"
+                    "attack search is off",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        std::vector<double> window;
+                        if (!readTimes("--attack-window", values[0], 0.0, 0.015,
+                                       "times from 0 to 15 ms (15ms)", window, error))
+                            return false;
+                        if (window.size() != 1)
+                        {
+                            error = "--attack-window needs one time from 0 to 15 ms, got '" +
+                                    values[0] + "'";
+                            return false;
+                        }
+                        parsed.attackWindow = window[0];
+                        return true;
+                    });
     table.addOption("--velocity-weight", "W",
                     "share of the velocity correlation in the score,\n"
                     "beside F at +-20 ms and at +-50 ms (default 0.25)",
@@ -407,6 +445,12 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
     else if (!parsed.scanTimes.empty())
     {
         error = "--scan-times chooses among scan times when fitting, not with --evaluate";
+        return false;
+    }
+    else if (!parsed.velocityAttackTimes.empty() || parsed.attackWindow >= 0.0)
+    {
+        error = "--velocity-attack-times and --attack-window set the fitted program, not "
+                "with --evaluate";
         return false;
     }
     else if (parsed.align && parsed.bankPath.empty())

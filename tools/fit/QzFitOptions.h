@@ -59,6 +59,12 @@ struct QzFitOptions
     // Velocity scan times (seconds) to choose among after the search; empty:
     // the program's own.
     std::vector<double> scanTimes;
+    // The plug-in's own attack window (seconds) set in the fitted program
+    // and used throughout the fit; negative: the program's own.
+    double attackWindow = -1.0;
+    // Velocity attack times (seconds, 0: over the scan window) to choose
+    // among after the scan time; empty: the program's own.
+    std::vector<double> velocityAttackTimes;
     double velocityWeight = 0.25;
     // Hits quieter than this need not be found (0: all must).
     int minimumVelocity = 0;

@@ -13,6 +13,7 @@
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
 #include "QzRecording.h"
+#include "QzRunFiles.h"
 #include "QzSessionConverter.h"
 #include "QzSessionJudge.h"
 #include "QzSettingsFile.h"
@@ -41,11 +42,11 @@ public:
     void run()
     {
         for (const QzFitRecording& r : options.train)
-            train.push_back(readRecording(r, options));
+            train.push_back(readRecording(r, options, err));
         for (const QzFitSession& session : options.sessions)
             addSessionTracks(session);
         for (const QzFitRecording& r : options.judge)
-            judge.push_back(readRecording(r, options));
+            judge.push_back(readRecording(r, options, err));
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);
@@ -92,7 +93,7 @@ private:
             if (session.tracks[t].program != std::to_string(options.program))
                 continue;
             train.push_back(
-                readRecording({session.tracks[t].audioPath, session.truthPath}, options));
+                readRecording({session.tracks[t].audioPath, session.truthPath}, options, err));
             if (bleed)
                 train.back().bleed = [bleed, t](int note, const std::vector<double>& seconds)
                 { return bleed->keeps(t, note, seconds); };
@@ -101,7 +102,13 @@ private:
 
     void loadBank(QzPluginHost& host)
     {
-        bankCurrentProgram = QzSettingsFile::loadBank(host, options.bankPath).currentProgram;
+        const bool first = !bankLoaded;
+        bank = QzSettingsFile::loadBank(host, options.bankPath);
+        bankLoaded = true;
+        bankCurrentProgram = bank.currentProgram;
+        const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
+        if (first && !note.empty() && !options.quiet)
+            std::fprintf(err, "%s\n", qzPrintable(note).c_str());
     }
 
     void selectProgram(QzPluginHost& host)
@@ -110,6 +117,8 @@ private:
             throw QzToolError("program " + std::to_string(options.program) +
                               " does not exist: the plug-in has programs 0 to " +
                               std::to_string(host.getNumPrograms() - 1));
+        if (bankLoaded)
+            QzSettingsFile::requireBankProgram(bank, host, options.bankPath, options.program);
         host.setProgram(options.program);
     }
 
@@ -132,6 +141,17 @@ private:
         if (!found)
             throw QzToolError(host.getParameterName(index) + ": " + error);
         return normalised;
+    }
+
+    // A time in seconds for a setting in seconds or milliseconds (its
+    // unit label); 0 is the setting's lowest value exactly, which is off for
+    // the settings in milliseconds.
+    float normalisedForTime(VstInt32 index, double seconds)
+    {
+        if (seconds <= 0.0)
+            return 0.0f;
+        const bool milliseconds = setup.getHost().getParameterLabel(index) == "ms";
+        return normalisedFor(index, milliseconds ? 1000.0 * seconds : seconds);
     }
 
     double realOf(VstInt32 index)
@@ -198,6 +218,15 @@ private:
             stat(noteOffsetsPathOf(options.bankPath).c_str(), &status) == 0 &&
             !readNoteOffsets(noteOffsetsPathOf(options.bankPath), startOffsets, error))
             throw QzToolError(error);
+        // The outputs' temporary files are made before the search, so that
+        // one that cannot be written stops the fit before it begins.
+        if (!options.savePresetPath.empty())
+            presetOutput.create(options.savePresetPath);
+        if (!options.saveBankPath.empty())
+            bankOutput.create(options.saveBankPath);
+        // A bank that goes to a pipe or device has no folder for offsets.
+        if (bankOutput.isOpen() && !bankOutput.isDirect())
+            offsetsOutput.create(noteOffsetsPathOf(options.saveBankPath));
 
         // The program's own band for a note, if it has one, is where the
         // search of the note's first band starts.
@@ -220,8 +249,17 @@ private:
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
         QzFitSearch searcher(options, train, instances, layout, shifts, fixedValues,
                              velocityWeight);
-        // The search measures velocities as the program will.
+        // The search measures velocities as the program will, and places
+        // the notes as it will.
         setScanTime(setup.getHost().getParameter(layout.scanTime));
+        if (options.attackWindow >= 0.0)
+            setEverywhere(requiredIndex(layout.attackWindow, "--attack-window"),
+                          normalisedForTime(layout.attackWindow, options.attackWindow));
+        else if (layout.attackWindow >= 0)
+            setEverywhere(layout.attackWindow, setup.getHost().getParameter(layout.attackWindow));
+        if (layout.velocityAttackTime >= 0)
+            setEverywhere(layout.velocityAttackTime,
+                          setup.getHost().getParameter(layout.velocityAttackTime));
         const auto start = std::chrono::steady_clock::now();
         // The bands fitted so far, on their own notes, neutral companders.
         QzPassPlan fixed;
@@ -265,6 +303,10 @@ private:
 
         if (!options.scanTimes.empty())
             chooseScanTime(fixed, notes);
+        if (!options.velocityAttackTimes.empty())
+            chooseVelocitySetting(
+                fixed, notes, requiredIndex(layout.velocityAttackTime, "--velocity-attack-times"),
+                options.velocityAttackTimes, "velocity attack time");
 
         // Each band's compander is fitted to its own notes: one pass with
         // every band on a note of its own.
@@ -281,15 +323,77 @@ private:
                                 &offsetsAtTriggers);
         reportSettings(out, setup.getHost(), layout, fixed, bandNotes, offsets);
         reportSpeed(out, searchPasses, searchAudioSeconds, searchSeconds, instances.size());
+        // The preset, the bank and the offsets beside it appear together or
+        // not at all.
         writeProgram(fixed);
         writeOffsets(notes);
+        QzOutputFile::commitAll({&presetOutput, &bankOutput, &offsetsOutput});
     }
 
-    void setScanTime(float normalised)
+    void setScanTime(float normalised) { setEverywhere(layout.scanTime, normalised); }
+
+    // One setting of the whole program, in every instance and the program.
+    void setEverywhere(VstInt32 index, float normalised)
     {
         for (std::size_t i = 0; i < instances.size(); ++i)
-            instances[i].getHost().setParameter(layout.scanTime, normalised);
-        setup.getHost().setParameter(layout.scanTime, normalised);
+            instances[i].getHost().setParameter(index, normalised);
+        setup.getHost().setParameter(index, normalised);
+    }
+
+    // The index of a setting an option needs; a plug-in without it is
+    // refused with the option's name.
+    static VstInt32 requiredIndex(VstInt32 index, const char* option)
+    {
+        if (index < 0)
+            throw QzToolError(std::string(option) + ": the plug-in has no such setting");
+        return index;
+    }
+
+    // Like the scan time: of the values listed, the one whose velocities
+    // correlate best with the true ones, summed over the notes (the first
+    // of equals).
+    void chooseVelocitySetting(const QzPassPlan& plan, const std::vector<int>& notes,
+                               VstInt32 index, const std::vector<double>& values, const char* title)
+    {
+        std::vector<QzPassPlan> plans(1, plan);
+        double bestScore = 0.0;
+        float best = 0.0f;
+        std::string line = std::string(title) + ":";
+        for (std::size_t t = 0; t < values.size(); ++t)
+        {
+            const float value = normalisedForTime(index, values[t]);
+            setEverywhere(index, value);
+            std::vector<std::vector<QzPassNotes>> results;
+            instances.run(&plans, train, layout, shifts, results);
+            double sum = 0.0;
+            for (int note : notes)
+                sum += velocityCorrelation(results[0], note);
+            char text[64];
+            std::snprintf(text, sizeof(text), "%s%.0f ms r %.3f", t == 0 ? " " : ", ",
+                          1000.0 * values[t], sum / notes.size());
+            line += text;
+            if (t == 0 || sum > bestScore)
+            {
+                bestScore = sum;
+                best = value;
+            }
+        }
+        setEverywhere(index, best);
+        std::fprintf(out, "%s; kept %s %s\n", line.c_str(),
+                     setup.getHost().getParameterDisplay(index).c_str(),
+                     setup.getHost().getParameterLabel(index).c_str());
+    }
+
+    double velocityCorrelation(const std::vector<QzPassNotes>& results, int note) const
+    {
+        std::vector<std::pair<double, double>> velocities;
+        for (std::size_t r = 0; r < train.size(); ++r)
+        {
+            const QzMatchResult m = matchNotes(results[r][static_cast<std::size_t>(note)],
+                                               hitsOf(train[r], note), cLooseTolerance);
+            velocities.insert(velocities.end(), m.velocities.begin(), m.velocities.end());
+        }
+        return correlation(velocities);
     }
 
     // The scan time changes only the velocities: of those listed, the one
@@ -339,10 +443,7 @@ private:
     // fit started from, with the fitted program's own in place of its old.
     void writeOffsets(const std::vector<int>& notes)
     {
-        // A bank that went to a pipe or device has no folder to sit in.
-        struct stat status;
-        if (options.saveBankPath.empty() || stat(options.saveBankPath.c_str(), &status) != 0 ||
-            !S_ISREG(status.st_mode))
+        if (!offsetsOutput.isOpen())
             return;
         QzBankCalibration all = startOffsets;
         std::map<int, double>& program = all.offsets[options.program];
@@ -357,8 +458,7 @@ private:
         all.levelsDb[options.program] =
             options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
         const std::string text = formatNoteOffsets(all);
-        QzOutputFile::writeFile(noteOffsetsPathOf(options.saveBankPath),
-                                std::vector<std::uint8_t>(text.begin(), text.end()));
+        offsetsOutput.write(std::vector<std::uint8_t>(text.begin(), text.end()));
     }
 
     // --evaluate --align: the program's stored offsets, as shifts for the
@@ -451,8 +551,7 @@ private:
             host.setProgramName(options.programName);
 
         if (!options.savePresetPath.empty())
-            QzOutputFile::writeFile(options.savePresetPath,
-                                    QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
+            presetOutput.write(QzVstFile::encodeProgram(QzSettingsFile::readProgram(host)));
         if (!options.saveBankPath.empty())
         {
             // The bank loads with the program that was current in the bank
@@ -460,8 +559,7 @@ private:
             host.setProgram(bankCurrentProgram >= 0 && bankCurrentProgram < host.getNumPrograms()
                                 ? bankCurrentProgram
                                 : 0);
-            QzOutputFile::writeFile(options.saveBankPath,
-                                    QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
+            bankOutput.write(QzVstFile::encodeBank(QzSettingsFile::readBank(host)));
         }
     }
 
@@ -481,13 +579,52 @@ private:
     std::map<int, double> shifts;   // seconds added to the notes' times
     QzBankCalibration startOffsets; // beside --bank, kept for the other programs
     double velocityWeight = 0.0;    // of the fit's score
+    QzOutputFile presetOutput, bankOutput, offsetsOutput;
+    QzVstFile::Bank bank; // --bank, once loaded
+    bool bankLoaded = false;
 };
 
 } // namespace
 
+void checkFitFiles(const QzFitOptions& options)
+{
+    QzRunFiles files;
+    for (const QzFitRecording& r : options.train)
+    {
+        files.addInput(r.audioPath, "the recording");
+        files.addInput(r.truthPath, "the ground truth");
+    }
+    for (const QzFitRecording& r : options.judge)
+    {
+        files.addInput(r.audioPath, "--judge's recording");
+        files.addInput(r.truthPath, "--judge's ground truth");
+    }
+    for (const QzFitSession& session : options.sessions)
+    {
+        for (const QzFitTrack& track : session.tracks)
+            files.addInput(track.audioPath, "--track");
+        files.addInput(session.truthPath, "the session's ground truth");
+    }
+    files.addInput(options.bankPath, "--bank");
+    if (!options.bankPath.empty())
+        files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
+    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
+    if (!options.saveBankPath.empty())
+        files.addOutput(noteOffsetsPathOf(options.saveBankPath), "the offsets beside --save-bank",
+                        "the offsets beside the bank");
+    files.addOutput(options.savePresetPath, "--save-preset");
+    files.check();
+}
+
 int runFitter(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
-    if (!options.sessions.empty() && options.evaluate)
-        return qzRunTool("qztympora-fit", err, [&] { judgeSession(options, out); });
-    return qzRunTool("qztympora-fit", err, [&] { QzFitter(options, out, err).run(); });
+    return qzRunTool("qztympora-fit", err,
+                     [&]
+                     {
+                         checkFitFiles(options);
+                         if (!options.sessions.empty() && options.evaluate)
+                             judgeSession(options, out, err);
+                         else
+                             QzFitter(options, out, err).run();
+                     });
 }

@@ -1,6 +1,9 @@
 #include "QzGroundTruth.h"
 
+#include "QzBoundedFile.h"
+#include "QzMessageText.h"
 #include "QzNumberText.h"
+#include "QzToolError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +32,9 @@ void QzGroundTruth::setMinimumVelocity(double velocity)
 namespace
 {
 
-constexpr std::streamoff cMaxMidiBytes = 64 << 20;
+// The largest truth file read: a MIDI file or a CSV list of hits (some
+// thirty bytes a hit, so a couple of million hits).
+constexpr std::size_t cMaxTruthBytes = std::size_t(64) << 20;
 // Standard MIDI File bytes.
 constexpr unsigned cStatusBit = 0x80;
 constexpr unsigned cNoteOn = 0x90;
@@ -279,35 +284,65 @@ bool readMidiTruth(const std::string& path, const std::vector<std::uint8_t>& byt
     return true;
 }
 
+// Leaves one of each run of hits of a note at the same time (a row given
+// twice, the same note-on in two tracks); the hits are in time order. Gives
+// how many were left out.
+std::size_t removeDuplicates(QzGroundTruth& truth)
+{
+    std::size_t removed = 0;
+    for (auto& note : truth.notes)
+    {
+        std::vector<QzTruthHit>& hits = note.second;
+        const auto end = std::unique(hits.begin(), hits.end(),
+                                     [](const QzTruthHit& a, const QzTruthHit& b)
+                                     { return a.seconds == b.seconds; });
+        removed += static_cast<std::size_t>(hits.end() - end);
+        hits.erase(end, hits.end());
+    }
+    return removed;
+}
+
 } // namespace
+
+std::size_t QzGroundTruth::dropHitsAfter(double seconds)
+{
+    std::size_t dropped = 0;
+    for (auto& note : notes)
+    {
+        std::vector<QzTruthHit>& hits = note.second;
+        const auto end = std::remove_if(
+            hits.begin(), hits.end(), [&](const QzTruthHit& hit) { return hit.seconds > seconds; });
+        dropped += static_cast<std::size_t>(hits.end() - end);
+        hits.erase(end, hits.end());
+    }
+    return dropped;
+}
 
 bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
                      QzGroundTruth& truth, std::string& error)
 {
+    std::string contents;
+    try
     {
-        std::ifstream probe(path, std::ios::binary);
-        char magic[4] = {};
-        if (probe && probe.read(magic, 4) && std::memcmp(magic, "MThd", 4) == 0)
-        {
-            probe.seekg(0, std::ios::end);
-            const std::streamoff size = probe.tellg();
-            if (size > cMaxMidiBytes)
-            {
-                error = "ground truth '" + path + "' is too large for a MIDI file";
-                return false;
-            }
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-            probe.seekg(0);
-            probe.read(reinterpret_cast<char*>(bytes.data()), size);
-            return readMidiTruth(path, bytes, aliases, truth, error);
-        }
+        contents = QzBoundedFile::read(path, "ground truth", cMaxTruthBytes);
     }
-    std::ifstream file(path);
-    if (!file)
+    catch (const QzToolError& failure)
     {
-        error = "cannot read ground truth '" + path + "': " + std::strerror(errno);
+        error = failure.what();
         return false;
     }
+    if (contents.compare(0, 4, "MThd") == 0)
+    {
+        const std::vector<std::uint8_t> bytes(contents.begin(), contents.end());
+        if (!readMidiTruth(path, bytes, aliases, truth, error))
+            return false;
+        truth.duplicates = removeDuplicates(truth);
+        return true;
+    }
+    // A byte-order mark, as some editors begin a UTF-8 file with.
+    if (contents.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        contents.erase(0, 3);
+    std::istringstream file(contents);
     std::string line;
     if (!std::getline(file, line))
     {
@@ -359,7 +394,7 @@ bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
             error = "ground truth '" + path + "' line " + std::to_string(lineNumber) +
                     ": needs a time of 0 s or more, a note 0 to 127" +
                     (read.hasVelocity ? " and a velocity 0 to 127 (level 0 to 1)" : "") +
-                    ", got '" + line + "'";
+                    ", got '" + qzExcerpt(line) + "'";
             return false;
         }
         int n = static_cast<int>(note);
@@ -377,6 +412,7 @@ bool readGroundTruth(const std::string& path, const std::map<int, int>& aliases,
         std::stable_sort(note.second.begin(), note.second.end(),
                          [](const QzTruthHit& a, const QzTruthHit& b)
                          { return a.seconds < b.seconds; });
+    read.duplicates = removeDuplicates(read);
     truth = read;
     return true;
 }

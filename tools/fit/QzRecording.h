@@ -8,6 +8,7 @@
 
 #include "QzOnsetRefiner.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,8 +33,14 @@ struct QzRecording
 };
 
 // Reads the audio and the truth (with the options' aliases and minimum
-// velocity); QzToolError when either cannot be used.
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options);
+// velocity); QzToolError when either cannot be used. Samples that are NaN or
+// infinite are taken as silence, and hits after the recording's end and hits
+// given twice are left out, each with a warning on err.
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err);
+
+// The warning of a truth file's hits given twice, unless quiet.
+void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool quiet,
+                    std::FILE* err);
 
 // The recording's true hits of note (none when it has no such note).
 const std::vector<QzTruthHit>& hitsOf(const QzRecording& recording, int note);

@@ -45,7 +45,7 @@ QzConvertOptions sessionConvertOptions(const QzFitOptions& options, const QzFitS
     return convert;
 }
 
-void judgeSession(const QzFitOptions& options, std::FILE* out)
+void judgeSession(const QzFitOptions& options, std::FILE* out, std::FILE* err)
 {
     if (options.bankPath.empty())
         throw QzToolError("--track takes the tracks' programs from a bank: give --bank FILE.fxb");
@@ -56,6 +56,7 @@ void judgeSession(const QzFitOptions& options, std::FILE* out)
         std::string error;
         if (!readGroundTruth(session.truthPath, options.aliases, truth, error))
             throw QzToolError(error);
+        warnDuplicates(session.truthPath, truth, options.quiet, err);
         truth.setMinimumVelocity(options.minimumVelocity);
         for (const QzSessionTrackNotes& track :
              convertSession(sessionConvertOptions(options, session)))

@@ -18,4 +18,4 @@ QzConvertOptions sessionConvertOptions(const QzFitOptions& options, const QzFitS
 // and recall at +-20 ms and +-50 ms, the soft hits (velocity below 50)
 // found, and the notes bleed rejection dropped. Throws QzToolError on
 // failure.
-void judgeSession(const QzFitOptions& options, std::FILE* out);
+void judgeSession(const QzFitOptions& options, std::FILE* out, std::FILE* err);

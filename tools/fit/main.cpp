@@ -1,5 +1,6 @@
 #include "QzFitOptions.h"
 #include "QzFitter.h"
+#include "QzMessageText.h"
 #include "QzToolLocations.h"
 #include "QzToolVersion.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseFitOptions(argc, argv, pluginPath, options, error))
     {
-        std::fprintf(stderr, "qztympora-fit: %s\n", error.c_str());
+        std::fprintf(stderr, "qztympora-fit: %s\n", qzPrintable(error).c_str());
         return 2;
     }
     if (options.version)

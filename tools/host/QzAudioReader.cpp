@@ -5,64 +5,164 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QzAudioReader::~QzAudioReader()
 {
-    if (file != nullptr)
-        sf_close(file);
+    close();
 }
 
 bool QzAudioReader::open(const std::string& path, std::string& error)
 {
-    // "-" is standard input to libsndfile.
+    // "-" is standard input. A file is opened here and handed to libsndfile
+    // by its descriptor: so a path works as long as the system takes it
+    // (libsndfile refuses long names), and the file's size can be watched.
     struct stat status;
-    if (path != "-")
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &status) != 0)
     {
-        if (stat(path.c_str(), &status) != 0)
-        {
-            error = "cannot read audio file '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(status.st_mode))
-        {
-            error = "cannot read audio file '" + path + "': it is a directory";
-            return false;
-        }
-        if (S_ISREG(status.st_mode) && status.st_size == 0)
-        {
-            error = "audio file '" + path + "' is empty (0 bytes)";
-            return false;
-        }
-    }
-    SF_INFO info = {};
-    file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr)
-    {
-        error = "cannot read audio file '" + path + "': " + soundFileReason(nullptr);
+        error = "cannot read audio file '" + path + "': " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
+    if (S_ISDIR(status.st_mode))
+    {
+        error = "cannot read audio file '" + path + "': it is a directory";
+        ::close(fd);
+        return false;
+    }
+    if (S_ISREG(status.st_mode) && status.st_size == 0)
+    {
+        error = standardInput ? "standard input is empty (0 bytes)"
+                              : "audio file '" + path + "' is empty (0 bytes)";
+        if (!standardInput)
+            ::close(fd);
+        return false;
+    }
+    SF_INFO info = {};
+    file = sf_open_fd(fd, SFM_READ, &info, standardInput ? SF_FALSE : SF_TRUE);
+    if (file == nullptr)
+    {
+        const std::string reason = soundFileReason(nullptr);
+        // libsndfile seeks in a FLAC stream to open it, which a pipe cannot
+        // do; it then reports a lost sync.
+        std::string lower = reason;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!S_ISREG(status.st_mode) && lower.find("flac") != std::string::npos)
+            error = "cannot read audio file '" + path +
+                    "': FLAC cannot be read from a pipe (libsndfile must seek in it): give "
+                    "the file's own name, or send WAV";
+        else
+            error = "cannot read audio file '" + path + "': " + reason;
+        if (!standardInput)
+            ::close(fd);
+        return false;
+    }
+    descriptor = fd;
+    openedBytes = S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
     if (info.channels < 1 || info.samplerate < 1)
     {
         error = "audio file '" + path + "' has no channels or no sample rate";
-        sf_close(file);
-        file = nullptr;
+        close();
         return false;
     }
     if (info.frames == 0)
     {
         error = "audio file '" + path + "' is empty: it holds no samples";
-        sf_close(file);
-        file = nullptr;
+        close();
         return false;
     }
     channels = info.channels;
     sampleRate = info.samplerate;
     frames = info.frames == SF_COUNT_MAX ? -1 : static_cast<std::int64_t>(info.frames);
     seekable = info.seekable != 0;
+    this->path = path;
+    findHeaderFrames(info.format);
     return true;
+}
+
+void QzAudioReader::close()
+{
+    if (file != nullptr)
+        sf_close(file);
+    file = nullptr;
+    descriptor = -1;
+}
+
+void QzAudioReader::findHeaderFrames(int format)
+{
+    // libsndfile reads a WAV or AIFF file whose data ends before its header
+    // says as far as it goes, and logs the chunk's length as "data : N
+    // (should be M)" (" SSND" in AIFF), M the bytes that are there.
+    headerFrames = -1;
+    const int major = format & SF_FORMAT_TYPEMASK;
+    // Formats whose header gives the length exactly (others', such as an
+    // MP3's, may be an estimate).
+    exactLength = major == SF_FORMAT_FLAC || major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX ||
+                  major == SF_FORMAT_AIFF || major == SF_FORMAT_RF64 || major == SF_FORMAT_W64;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF &&
+        major != SF_FORMAT_RF64 && major != SF_FORMAT_W64)
+        return;
+    std::vector<char> log(16384);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.back() = '\0';
+    const std::string text(log.data());
+    for (const char* chunk : {"\ndata : ", "\n SSND : ", "\nSSND : "})
+    {
+        const std::string::size_type at = text.find(chunk);
+        if (at == std::string::npos)
+            continue;
+        long long stated = 0, present = 0;
+        if (std::sscanf(text.c_str() + at + std::strlen(chunk), "%lld (should be %lld)", &stated,
+                        &present) == 2 &&
+            present > 0 && stated > present && frames > 0)
+        {
+            headerFrames = static_cast<std::int64_t>(static_cast<double>(frames) * stated /
+                                                     static_cast<double>(present));
+            // An AIFF header counts its frames itself.
+            const std::string::size_type counted = text.find("\n  Frames      : ");
+            long long count = 0;
+            if (counted != std::string::npos &&
+                std::sscanf(text.c_str() + counted + 17, "%lld", &count) == 1 && count > frames)
+                headerFrames = static_cast<std::int64_t>(count);
+        }
+        return;
+    }
+}
+
+std::string QzAudioReader::shortEndWarning() const
+{
+    if (!exactLength || framesAtEnd < 0 || frames <= 0 || framesAtEnd >= frames ||
+        headerFrames >= 0)
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "' ended early: its header says %.3f s, it held %.3f s (read as far as it went)",
+                  static_cast<double>(frames) / sampleRate,
+                  static_cast<double>(framesAtEnd) / sampleRate);
+    return "audio file '" + path + text;
+}
+
+std::string QzAudioReader::truncationWarning() const
+{
+    if (headerFrames < 0 || frames <= 0)
+        return std::string();
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "' is cut short: its header says %.3f s, it holds %.3f s (read as far as it "
+                  "goes)",
+                  static_cast<double>(headerFrames) / sampleRate,
+                  static_cast<double>(frames) / sampleRate);
+    return "audio file '" + path + text;
 }
 
 long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
@@ -82,6 +182,19 @@ long QzAudioReader::read(float* buffer, long maxFrames, std::string& error)
     if (got < maxFrames && sf_error(file) != SF_ERR_NO_ERROR)
     {
         error = "read error: " + soundFileReason(file);
+        return -1;
+    }
+    framesRead += got;
+    if (got < maxFrames)
+        framesAtEnd = framesRead;
+    // At the end: a file cut while it was read ends early and without an
+    // error from libsndfile; its size tells.
+    struct stat status;
+    if (got < maxFrames && openedBytes >= 0 && fstat(descriptor, &status) == 0 &&
+        static_cast<std::int64_t>(status.st_size) < openedBytes)
+    {
+        error = "the file shrank while it was read (from " + std::to_string(openedBytes) + " to " +
+                std::to_string(status.st_size) + " bytes)";
         return -1;
     }
     if (remembering && !overflowed)
@@ -111,8 +224,11 @@ bool QzAudioReader::rewind(std::string& error)
     if (seekable)
     {
         if (sf_seek(file, 0, SEEK_SET) == 0)
+        {
+            framesRead = 0;
             return true;
-        error = "cannot read the audio again from its start: " + soundFileReason(file);
+        }
+        error = "cannot read the audio again from its start: the file is damaged or cut short";
         return false;
     }
     if (!remembering || overflowed)

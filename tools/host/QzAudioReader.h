@@ -22,12 +22,20 @@ public:
 
     int getChannels() const { return channels; }
     int getSampleRate() const { return sampleRate; }
-    // As the file's header says; may be unknown (negative) for streams.
+    // The frames the file holds; may be unknown (negative) for streams.
     std::int64_t getFrames() const { return frames; }
+    // A WAV or AIFF file whose data ends before its header says is read as
+    // far as it goes: then one line saying both lengths, else empty.
+    std::string truncationWarning() const;
+    // Once read to its end: a file (a FLAC file cut short) that ended before
+    // the frames its header gave gives one line saying both lengths, else
+    // empty.
+    std::string shortEndWarning() const;
 
     // Reads up to maxFrames interleaved frames into buffer (maxFrames times
     // the channel count floats). Returns the frames read, 0 at the end, or -1
-    // on a read error with the reason in error.
+    // on a read error with the reason in error (also when the file shrank
+    // while it was read).
     long read(float* buffer, long maxFrames, std::string& error);
 
     // For reading the input twice: a file starts again from its first frame;
@@ -40,7 +48,21 @@ public:
     bool rewind(std::string& error);
 
 private:
+    void close();
+    void findHeaderFrames(int format);
+
     SNDFILE* file = nullptr;
+    int descriptor = -1;
+    std::string path;
+    // The file's size when opened (-1 for a stream), the frames its header
+    // gives when more than it holds (else -1).
+    std::int64_t openedBytes = -1;
+    std::int64_t headerFrames = -1;
+    // Frames read since the start, and the frames read when the end came
+    // (-1 before it came).
+    std::int64_t framesRead = 0;
+    std::int64_t framesAtEnd = -1;
+    bool exactLength = false;
     int channels = 0;
     int sampleRate = 0;
     std::int64_t frames = 0;

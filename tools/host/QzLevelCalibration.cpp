@@ -22,7 +22,10 @@ void QzLevelCalibration::add(const float* left, const float* right, long frames)
     {
         // The plug-in's own mix of two inputs, in the same float arithmetic.
         const float x = right == nullptr || right == left ? left[f] : (left[f] + right[f]) * 0.5f;
-        windowPeak = std::max(windowPeak, std::fabs(x));
+        // A sample that is no number or infinite (a damaged file) is no
+        // level: it counts as silence.
+        if (std::isfinite(x))
+            windowPeak = std::max(windowPeak, std::fabs(x));
         if (++inWindow == windowFrames)
             closeWindow();
     }

@@ -29,7 +29,8 @@ public:
     explicit QzLevelCalibration(float sampleRateHz);
 
     // Adds the next frames of the recording: one channel, or two averaged;
-    // right may be left itself or null for a mono recording.
+    // right may be left itself or null for a mono recording. Frames that
+    // are NaN or infinite count as silence.
     void add(const float* left, const float* right, long frames);
 
     // Whether anything but silence was heard.

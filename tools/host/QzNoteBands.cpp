@@ -81,3 +81,11 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
     }
     return bands;
 }
+
+bool qzSendsNotesOnAttacks(QzPluginHost& host)
+{
+    for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+        if (host.getParameterName(i) == "AttackWindow")
+            return numberOf(host, i, 0.0) > 0.0;
+    return false;
+}

@@ -14,3 +14,7 @@ class QzPluginHost;
 // Reads the values through their texts, as a user sees them, and leaves
 // every parameter as it was.
 std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz);
+
+// Whether the hosted plug-in sends its notes on their attacks itself (its
+// "AttackWindow" is above 0): then its notes need no moving after the fact.
+bool qzSendsNotesOnAttacks(QzPluginHost& host);

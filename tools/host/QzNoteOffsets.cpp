@@ -1,5 +1,9 @@
 #include "QzNoteOffsets.h"
+
+#include "QzBoundedFile.h"
+#include "QzMessageText.h"
 #include "QzNumberText.h"
+#include "QzToolError.h"
 
 #include <cerrno>
 #include <cmath>
@@ -70,12 +74,13 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
         {
             if (words.size() != 2 || !qzParseInteger(words[1], 0, cMaxProgram, value))
             {
-                error = where + "'program' needs one program number 0 or above, got '" + line + "'";
+                error = where + "'program' needs one program number 0 or above, got '" +
+                        qzExcerpt(line) + "'";
                 return false;
             }
             if (parsed.offsets.count(static_cast<int>(value)) != 0)
             {
-                error = where + "program " + words[1] + " is given twice";
+                error = where + "program " + qzExcerpt(words[1]) + " is given twice";
                 return false;
             }
             program = static_cast<int>(value);
@@ -93,7 +98,7 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
             {
                 error = where + "'level' needs a level from -" + std::to_string(int(cMaxLevelDb)) +
                         " to +" + std::to_string(int(cMaxLevelDb)) +
-                        " dB, for example 'level -12.0dB', or 'off', got '" + line + "'";
+                        " dB, for example 'level -12.0dB', or 'off', got '" + qzExcerpt(line) + "'";
                 return false;
             }
             if (program < 0)
@@ -117,13 +122,13 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
             error = where +
                     "expected 'program N', 'level L' or a note 0 to 127 and an offset in ms, "
                     "for example '36 -4.1ms' or '36 -4.1ms attack +0.2ms', got '" +
-                    line + "'";
+                    qzExcerpt(line) + "'";
             return false;
         }
         for (const double s : {seconds, attackSeconds})
             if (std::fabs(s) > cMaxOffsetSeconds)
             {
-                error = where + "the offset " + (s == seconds ? words[1] : words[3]) +
+                error = where + "the offset " + qzExcerpt(s == seconds ? words[1] : words[3]) +
                         " does not lie within 1 s";
                 return false;
             }
@@ -165,26 +170,14 @@ bool readNoteOffsets(const std::string& path, QzNoteOffsets& offsets, std::strin
 
 bool readNoteOffsets(const std::string& path, QzBankCalibration& calibration, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        error = "cannot read note offsets '" + path + "': " + std::strerror(errno);
-        return false;
-    }
     std::string text;
-    char buffer[4096];
-    while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
+    try
     {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > cMaxFileSize)
-        {
-            error = "note offsets '" + path + "' is too large (more than 1 MiB)";
-            return false;
-        }
+        text = QzBoundedFile::read(path, "note offsets", cMaxFileSize);
     }
-    if (file.bad())
+    catch (const QzToolError& failure)
     {
-        error = "cannot read note offsets '" + path + "'";
+        error = failure.what();
         return false;
     }
     return parseNoteOffsets(text, "note offsets '" + path + "'", calibration, error);

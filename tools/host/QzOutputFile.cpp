@@ -1,5 +1,7 @@
 #include "QzOutputFile.h"
 
+#include "QzMessageText.h"
+#include "QzTemporaryFiles.h"
 #include "QzToolError.h"
 
 #include <cerrno>
@@ -49,6 +51,20 @@ std::string followLinks(const std::string& path)
     }
 }
 
+// The temporary file's name beside target: the output's name with a dot
+// before it and a unique ending after it, its name cut (at a character) so
+// that the whole stays within the folder's limit on a name's length.
+std::string temporaryPattern(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string name = target.substr(folder.size());
+    const std::string ending = ".partial-XXXXXX";
+    const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const std::size_t room =
+        (limit > 0 ? static_cast<std::size_t>(limit) : std::size_t(255)) - 1 - ending.size();
+    return folder + "." + qzCutAtCharacter(name, room) + ending;
+}
+
 } // namespace
 
 void QzOutputFile::create(const std::string& path)
@@ -89,13 +105,24 @@ void QzOutputFile::create(const std::string& path)
         if (realpath(path.c_str(), resolved.data()) != nullptr)
             target = resolved.data();
     }
-    const std::string targetName = target.substr(folderOf(target).size());
-    const std::string pattern = folderOf(target) + "." + targetName + ".partial-XXXXXX";
+    const std::string pattern = temporaryPattern(target);
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0)
-        throw QzToolError("cannot write '" + path + "': " + std::strerror(errno));
+    int fd = -1;
+    {
+        // Made and listed for the signal handlers as one step: a signal
+        // after it removes the file.
+        QzTemporaryFiles::QzSignalBlock block;
+        fd = mkstemp(buffer.data());
+        if (fd < 0)
+            throw QzToolError("cannot write '" + path + "': " + std::strerror(errno));
+        if (!QzTemporaryFiles::add(buffer.data()))
+        {
+            ::close(fd);
+            unlink(buffer.data());
+            throw QzToolError("cannot write '" + path + "': too many outputs at once");
+        }
+    }
     // mkstemp makes the file private; the finished output gets the usual
     // permissions a new file would have.
     const mode_t mask = umask(0);
@@ -130,7 +157,39 @@ void QzOutputFile::commit()
         discard();
         throw QzToolError("cannot write '" + finalPath + "': " + reason);
     }
+    if (!direct)
+        QzTemporaryFiles::drop(writePath);
     writePath.clear();
+}
+
+void QzOutputFile::commitAll(std::initializer_list<QzOutputFile*> outputs)
+{
+    // Every temporary file must still be there before any is renamed.
+    for (QzOutputFile* output : outputs)
+    {
+        struct stat status;
+        if (output->isOpen() && !output->direct && stat(output->writePath.c_str(), &status) != 0)
+        {
+            const std::string reason = std::strerror(errno);
+            for (QzOutputFile* other : outputs)
+                other->discard();
+            throw QzToolError("cannot write '" + output->finalPath + "': its temporary file '" +
+                              output->writePath + "' is gone: " + reason);
+        }
+    }
+    for (QzOutputFile* output : outputs)
+    {
+        try
+        {
+            output->commit();
+        }
+        catch (...)
+        {
+            for (QzOutputFile* other : outputs)
+                other->discard();
+            throw;
+        }
+    }
 }
 
 void QzOutputFile::discard()
@@ -138,7 +197,10 @@ void QzOutputFile::discard()
     // What goes straight through is out already; only a temporary file is
     // taken back.
     if (!writePath.empty() && !direct)
+    {
         std::remove(writePath.c_str());
+        QzTemporaryFiles::drop(writePath);
+    }
     writePath.clear();
 }
 

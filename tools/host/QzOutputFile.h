@@ -5,10 +5,13 @@
 // link stays. A pipe or character device (a terminal, /dev/null) is written
 // straight through, without a temporary file, and never replaced; a
 // directory, socket or block device is refused. Failures throw QzToolError
-// with one line that names the output.
+// with one line that names the output. A temporary file is listed with
+// QzTemporaryFiles until it is renamed or removed, so that a signal that
+// ends the run removes it.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,10 @@ public:
     void commit();
     // Removes what was written to a temporary file.
     void discard();
+    // The outputs of one run, complete, put in place together: each is
+    // checked to be whole before the first is renamed; on a failure the
+    // ones not yet in place are removed.
+    static void commitAll(std::initializer_list<QzOutputFile*> outputs);
 
     // A whole file at once: create, write and commit.
     static void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

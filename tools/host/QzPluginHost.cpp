@@ -1,5 +1,7 @@
 #include "QzPluginHost.h"
 
+#include "QzMessageText.h"
+
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -374,10 +376,12 @@ std::string QzPluginHost::getProgramNameIndexed(VstInt32 index)
 
 void QzPluginHost::setProgramName(const std::string& name)
 {
-    // The interface's program names hold at most 24 characters with the
-    // terminator.
+    // The interface's program names hold at most 24 bytes with the
+    // terminator; a longer name is cut before the character that would not
+    // fit whole.
     char text[kVstMaxProgNameLen] = {};
-    std::strncpy(text, name.c_str(), kVstMaxProgNameLen - 1);
+    const std::string cut = qzCutAtCharacter(name, kVstMaxProgNameLen - 1);
+    std::memcpy(text, cut.data(), cut.size());
     dispatch(effSetProgramName, 0, 0, text, 0.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include "QzToolError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,43 @@ QzVstFile::Program loadProgram(QzPluginHost& host, const std::string& path)
     if (!host.setChunk(true, program.chunk))
         throw QzToolError("the plug-in refused the settings in program '" + path + "'");
     return program;
+}
+
+VstInt32 programsFromBank(const QzVstFile::Bank& bank, QzPluginHost& host)
+{
+    return std::min<VstInt32>(bank.numPrograms, host.getNumPrograms());
+}
+
+std::string programCountNote(const QzVstFile::Bank& bank, QzPluginHost& host,
+                             const std::string& path)
+{
+    const VstInt32 own = host.getNumPrograms();
+    const VstInt32 held = bank.numPrograms;
+    if (held == own)
+        return std::string();
+    const auto range = [](VstInt32 first, VstInt32 last)
+    {
+        return first == last ? "program " + std::to_string(first)
+                             : "programs " + std::to_string(first) + " to " + std::to_string(last);
+    };
+    const std::string head = "bank '" + path + "' holds " + std::to_string(held) + " program" +
+                             (held == 1 ? "" : "s") + ", the plug-in " + std::to_string(own) + ": ";
+    if (held > own)
+        return head + range(0, own - 1) + " loaded, " + range(own, held - 1) +
+               " dropped (a bank written now holds " + std::to_string(own) + ")";
+    return head + range(0, held - 1) + " loaded; " + range(held, own - 1) +
+           " are the plug-in's own and cannot be chosen from this bank";
+}
+
+void requireBankProgram(const QzVstFile::Bank& bank, QzPluginHost& host, const std::string& path,
+                        int program)
+{
+    const VstInt32 held = programsFromBank(bank, host);
+    if (program >= held)
+        throw QzToolError("program " + std::to_string(program) + " is not in bank '" + path +
+                          "': it holds " +
+                          (held == 1 ? std::string("program 0 only")
+                                     : "programs 0 to " + std::to_string(held - 1)));
 }
 
 QzVstFile::Bank readBank(QzPluginHost& host)

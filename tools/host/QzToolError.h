@@ -3,6 +3,8 @@
 // the top and prints it after the tool's name.
 #pragma once
 
+#include "QzMessageText.h"
+
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -14,7 +16,9 @@ struct QzToolError : std::runtime_error
 };
 
 // Runs a tool's work and gives its exit status: 0 when the work returns, 1
-// after one line "tool: reason" on err when it throws.
+// after one line "tool: reason" on err when it throws; the reason escaped,
+// so that a file's name or contents cannot cut the line or reach the
+// terminal as control bytes.
 template <typename Work> int qzRunTool(const char* tool, std::FILE* err, Work&& work)
 {
     try
@@ -28,7 +32,7 @@ template <typename Work> int qzRunTool(const char* tool, std::FILE* err, Work&& 
     }
     catch (const std::exception& failure)
     {
-        std::fprintf(err, "%s: %s\n", tool, failure.what());
+        std::fprintf(err, "%s: %s\n", tool, qzPrintable(failure.what()).c_str());
     }
     return 1;
 }

@@ -2,10 +2,12 @@
 // recordings they came from, per note, as the detection tables of
 // docs/fitting.md give them; and makes copies of recordings at a chosen peak level,
 // to judge the same recordings at other recording levels.
+#include "QzAudioReader.h"
 #include "QzDetectionScore.h"
 #include "QzGroundTruth.h"
 #include "QzOptionTable.h"
 #include "QzOutputFile.h"
+#include "QzRunFiles.h"
 #include "QzToolError.h"
 
 #include <sndfile.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -23,12 +26,16 @@
 namespace
 {
 
+// --scale-peak reads its input whole, up to this long, a block at a time.
+constexpr std::int64_t cMaxScaledSeconds = 3600;
+constexpr long cReadFrames = 4096;
+
 const char* const cHeader = "label note hits F20 P20 R20 F50 P50 R50 offset_ms within5ms "
                             "spearman truth_vel note_vel\n";
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qztympora-judge: %s\n", message.c_str());
+    std::fprintf(stderr, "qztympora-judge: %s\n", qzPrintable(message).c_str());
     return 1;
 }
 
@@ -51,19 +58,46 @@ bool parseNote(const std::string& text, int& note)
 
 int scalePeak(double peakDb, const std::string& input, const std::string& output)
 {
-    SF_INFO info = {};
-    SNDFILE* in = sf_open(input.c_str(), SFM_READ, &info);
-    if (in == nullptr)
-        return fail("cannot read '" + input + "': " + sf_strerror(nullptr));
-    std::vector<float> samples(static_cast<std::size_t>(info.frames) *
-                               static_cast<std::size_t>(info.channels));
-    const sf_count_t read = sf_readf_float(in, samples.data(), info.frames);
-    sf_close(in);
-    if (read != info.frames)
-        return fail("cannot read '" + input + "'");
+    try
+    {
+        QzRunFiles files;
+        files.addInput(input, "the input");
+        files.addOutput(output, "the output");
+        files.check();
+    }
+    catch (const QzToolError& failure)
+    {
+        return fail(failure.what());
+    }
+    // The whole input in memory, bounded: a stream without an end (a WAV
+    // from a pipe whose header gives no length) is refused at an hour.
+    QzAudioReader reader;
+    std::string error;
+    if (!reader.open(input, error))
+        return fail(error);
+    const int channels = reader.getChannels();
+    const std::int64_t maxFrames = cMaxScaledSeconds * reader.getSampleRate();
+    std::vector<float> samples;
+    std::vector<float> block(static_cast<std::size_t>(cReadFrames) * channels);
+    for (;;)
+    {
+        const long got = reader.read(block.data(), cReadFrames, error);
+        if (got < 0)
+            return fail("'" + input + "': " + error);
+        if (got == 0)
+            break;
+        if (static_cast<std::int64_t>(samples.size() / channels) + got > maxFrames)
+            return fail("'" + input + "' is longer than " + std::to_string(cMaxScaledSeconds / 60) +
+                        " minutes, the most --scale-peak holds in memory");
+        samples.insert(samples.end(), block.begin(), block.begin() + got * channels);
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(samples.size() / channels);
+    // The peak of the samples that are numbers: one that is NaN or infinite
+    // (a damaged file) would scale everything to nothing.
     float peak = 0.0f;
     for (float s : samples)
-        peak = std::max(peak, std::fabs(s));
+        if (std::isfinite(s))
+            peak = std::max(peak, std::fabs(s));
     if (peak <= 0.0f)
         return fail("'" + input + "' is silent");
     const double gain = std::pow(10.0, peakDb / 20.0) / peak;
@@ -71,8 +105,8 @@ int scalePeak(double peakDb, const std::string& input, const std::string& output
         s = static_cast<float>(s * gain);
 
     SF_INFO outInfo = {};
-    outInfo.samplerate = info.samplerate;
-    outInfo.channels = info.channels;
+    outInfo.samplerate = reader.getSampleRate();
+    outInfo.channels = channels;
     outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     try
     {
@@ -84,8 +118,8 @@ int scalePeak(double peakDb, const std::string& input, const std::string& output
         if (out == nullptr)
             return fail("cannot write '" + output + "': " + sf_strerror(nullptr));
         sf_command(out, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-        const sf_count_t written = sf_writef_float(out, samples.data(), info.frames);
-        if (sf_close(out) != 0 || written != info.frames)
+        const sf_count_t written = sf_writef_float(out, samples.data(), frames);
+        if (sf_close(out) != 0 || written != frames)
             return fail("cannot write '" + output + "'");
         outputFile.commit();
     }

@@ -2,6 +2,7 @@
 // kits of Debian's SoundFont packages, for fitting band settings on real
 // drum sounds and judging them on kits they were not fitted on.
 #include "QzDrumSong.h"
+#include "QzMessageText.h"
 #include "QzOptionTable.h"
 #include "QzSampledKit.h"
 #include "QzSampledSong.h"
@@ -109,7 +110,7 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
 
 int fail(const std::string& message)
 {
-    std::fprintf(stderr, "qztympora-render: %s\n", message.c_str());
+    std::fprintf(stderr, "qztympora-render: %s\n", qzPrintable(message).c_str());
     return 1;
 }
 

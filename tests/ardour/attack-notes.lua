@@ -1,0 +1,92 @@
+-- Notes on the attacks in Ardour: the bank's "Full mix" (Ardour's program 2)
+-- with the plug-in's attack window at its longest, 15 ms, set in the state
+-- the session holds. Ardour compensates the latency the plug-in reports (the
+-- program's scan window and the attack window), and the notes it gets from
+-- the plug-in, as a MIDI track records them, lie on the hits of the
+-- generator's drum recording: per note a median within 2 ms, and 90 % of
+-- them within 5 ms. (Open hi-hats, note 46 in the truth, are the program's
+-- note 42.)
+local T = dofile (os.getenv ("QZ_TEST_DIR") .. "/qztest.lua")
+
+local work = T.env ("QZ_WORK")
+local rate = T.rate
+local position = rate -- the region starts 1 s into the session
+local full_mix = 1 -- in the bank
+local attack_window = 461 -- AttackWindow, 0 to 15 ms
+
+T.step ("read the drum recording and its hits")
+local recording = T.read_wav (T.env ("QZ_RECORDING"))
+T.check (recording.rate == rate and #recording.channels == 1, "the recording has %d channels at %d Hz",
+	#recording.channels, recording.rate)
+local frames = recording.frames
+local range_end = position + frames + rate
+local wav = work .. "/drums-attack.wav"
+T.write_wav (wav, rate, { recording.channels[1], recording.channels[1] })
+local hits = T.read_ground_truth (T.env ("QZ_GROUND_TRUTH"))
+
+T.step ("place the recording on the track, \"Full mix\" with its attack window on")
+local xml = T.place_region (T.read_file (T.template_file ()), wav, frames, position, range_end)
+local chunk = T.chunk_set_value (T.session_chunk (xml), full_mix + 1, attack_window, 1.0)
+T.write_file (T.session_file (), T.set_session_chunk (xml, chunk, full_mix + 1))
+T.load ()
+local qz = T.processor (T.plugin_name)
+local insert = qz:to_plugininsert ()
+local vst = insert:plugin (0)
+T.check (vst:parameter_label (attack_window) == "AttackWindow", "parameter %d is '%s'", attack_window,
+	vst:parameter_label (attack_window))
+T.check (math.abs (ARDOUR.LuaAPI.get_processor_param (qz, attack_window) - 1.0) < 1e-6,
+	"the attack window is %f after loading", ARDOUR.LuaAPI.get_processor_param (qz, attack_window))
+
+T.step ("Ardour compensates the scan window and the attack window")
+-- The program's scan time, linear from 1 to 80 ms, to samples as the plug-in
+-- rounds it; the attack window's whole samples.
+local scan_time = T.f32 (0.001 + T.chunk_value (chunk, full_mix + 1, 460) * (0.08 - 0.001))
+local expected = math.floor (scan_time * rate + 0.5) + math.floor (15 * rate / 1000)
+local latency = insert:signal_latency ()
+T.check (math.abs (latency - expected) <= 1, "QzTympora reports %d samples, expected %d", latency, expected)
+print (string.format ("  %d samples", latency))
+
+T.step ("export the drum recording offline")
+T.clear_capture ()
+T.export ("attack-notes", range_end)
+local notes = T.notes (T.captured_events ())
+T.write_notes (work .. "/attack-notes.csv", notes)
+
+T.step ("the notes lie on the hits")
+local tolerance = 0.05 * rate
+for _, note in ipairs ({ 36, 38, 42 }) do
+	local offsets = {}
+	for _, h in ipairs (hits) do
+		local hit_note = h.note == 46 and 42 or h.note
+		if hit_note == note then
+			local best
+			for _, n in ipairs (notes) do
+				local d = n.position - (position + h.sample)
+				if n.note == note and math.abs (d) <= tolerance and (not best or math.abs (d) < math.abs (best)) then
+					best = d
+				end
+			end
+			T.check (best, "no note %d within 50 ms of its hit at %d", note, position + h.sample)
+			offsets[#offsets + 1] = best
+		end
+	end
+	T.check (#offsets > 0, "the recording has no hit of note %d", note)
+	table.sort (offsets)
+	local median = offsets[(#offsets + 1) // 2]
+	local within = 0
+	for _, d in ipairs (offsets) do
+		if math.abs (d) <= 0.005 * rate then
+			within = within + 1
+		end
+	end
+	print (string.format ("  note %d: %d hits, median %+.1f ms, %d%% within 5 ms", note, #offsets,
+		1000 * median / rate, 100 * within // #offsets))
+	T.check (math.abs (median) <= 0.002 * rate, "note %d: the median note is %+.1f ms from its hit", note,
+		1000 * median / rate)
+	T.check (within >= 0.9 * #offsets, "note %d: %d of %d notes within 5 ms of their hits", note, within,
+		#offsets)
+end
+
+qz, insert, vst = nil, nil, nil
+T.close_session ()
+print ("ardour test: notes on the attacks passed")
