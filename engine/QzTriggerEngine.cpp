@@ -429,10 +429,10 @@ std::int32_t QzTriggerEngine::resultOfBand(const std::uint64_t* results, std::ui
                                            int b, std::uint32_t newestAge,
                                            QzCrosstalkCancel::Memo& memo) const
 {
-    const std::int32_t r = (withResult >> b & 1) != 0
-                               ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
-                                                         b % QzHistoryRows::cBands)
-                               : 0;
+    const std::int32_t r =
+        (withResult >> b & 1) != 0
+            ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands)
+            : 0;
     // A hit that another band of its group explains sends nothing.
     if (r == 1 && (crosstalk.getGroupedBands() >> b & 1) != 0 && isCrosstalk(b, newestAge, memo))
         return 0;
