@@ -2,10 +2,11 @@
 // the bands' chains over a run, the histories, the audio output, the note
 // queue with its velocities, and the taking of pending parameter values at
 // the start of each run (with the global values, which the run itself
-// reads). The parameter table, the storing of values and their application
-// to the band components are in QzTriggerEngineParameters.cpp; the display
-// reads in QzTriggerEngineDisplay.cpp. applyPendingChanges() stays beside
-// the run loop so that its test for pending values is compiled into it.
+// reads). The values themselves, stored and pending, are kept by
+// QzParameterValues; their application to the band components is in
+// QzTriggerEngineParameters.cpp; the display reads in
+// QzTriggerEngineDisplay.cpp. applyPendingChanges() stays beside the run
+// loop so that its test for pending values is compiled into it.
 #include "QzTriggerEngine.h"
 
 #include "QzHistoryRowsWriter.h"
@@ -36,14 +37,11 @@ const float cMaximumScanSeconds = 0.08f;
 
 QzTriggerEngine::QzTriggerEngine()
 {
-    buildParameterTable();
-    for (std::atomic<std::uint32_t>& word : pending)
-        word.store(0, std::memory_order_relaxed);
     for (int b = 0; b < cNumOfBands; ++b)
     {
         cutoffLowered[b].store(false, std::memory_order_relaxed);
-        soundingNote[b] = parameters[par_DrumXMIDINoteNumber + b].defaultValue;
-        soundingChannel[b] = parameters[par_DrumXMIDIChannel + b].defaultValue;
+        soundingNote[b] = parameterValues.getInfo(par_DrumXMIDINoteNumber + b).defaultValue;
+        soundingChannel[b] = parameterValues.getInfo(par_DrumXMIDIChannel + b).defaultValue;
     }
     // The audio side starts with every default applied, so that a value set
     // to what it already is can be skipped.
@@ -115,14 +113,14 @@ bool QzTriggerEngine::setSampleRate(float fs)
         updateSections(b);
         followers[b].sampleRate = fs;
         followers[b].updateCoefficients();
+        loadFollowerCoefficients(b);
         changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
-        loadBandCoefficients(b);
         setExtensionsSampleRate(b, fs);
         // The re-arm that would end a sounding note is gone with the old
         // histories.
         pendingNoteOff[b] = sounding[b];
     }
-    scanLength = scanLengthFor(applied[par_VelocityScanTime], fs);
+    scanLength = scanLengthFor(applied(par_VelocityScanTime), fs);
     updateAttackSettings();
 
     // Readers that took the old histories keep them until they are done.
@@ -140,15 +138,14 @@ bool QzTriggerEngine::setSampleRate(float fs)
 
 std::uint32_t QzTriggerEngine::getScanLength() const
 {
-    return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed),
-                         getSampleRate());
+    return scanLengthFor(parameterValues.getStored(par_VelocityScanTime), getSampleRate());
 }
 
 std::uint32_t QzTriggerEngine::getLatency() const
 {
     const float fs = getSampleRate();
-    return scanLengthFor(values[par_VelocityScanTime].load(std::memory_order_relaxed), fs) +
-           windowSamplesFor(values[par_AttackWindow].load(std::memory_order_relaxed), fs);
+    return scanLengthFor(parameterValues.getStored(par_VelocityScanTime), fs) +
+           windowSamplesFor(parameterValues.getStored(par_AttackWindow), fs);
 }
 
 std::uint32_t QzTriggerEngine::windowSamplesFor(float milliseconds, float fs)
@@ -343,7 +340,7 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
     for (int b = 0; b < cNumOfBands; ++b)
     {
         const std::int32_t r = resultOfBand(results, withResult, b, newestAge, crosstalkMemo);
-        const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
+        const bool midiOn = applied(par_MIDIXState + b) != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no
         // note starts again while it sounds.
@@ -357,8 +354,8 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
         }
         if (midiOn && r == 1)
         {
-            const auto note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
-            const auto channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            const auto note = static_cast<std::uint8_t>(applied(par_DrumXMIDINoteNumber + b));
+            const auto channel = static_cast<std::uint8_t>(applied(par_DrumXMIDIChannel + b));
             holdNote(note, channel, static_cast<std::uint8_t>(computeVelocity(b, newestAge)));
             soundingNote[b] = note;
             soundingChannel[b] = channel;
@@ -519,7 +516,7 @@ std::int32_t scanVelocity(std::uint32_t envelopeSize, std::uint32_t triggerSize,
 
 std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
 {
-    if (velocityFromAttack && isValidBand(b) && applied[par_DrumXUseMIDIVelocity + b] != 0.0f)
+    if (velocityFromAttack && isValidBand(b) && applied(par_DrumXUseMIDIVelocity + b) != 0.0f)
         return computeVelocity(b, newestAge, attackLead(b, newestAge));
     const Histories* const h = histories.load(std::memory_order_relaxed);
     if (!isValidBand(b) || h == nullptr)
@@ -529,8 +526,8 @@ std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge)
     return scanVelocity(
         rows.getSize(), rows.getSize(),
         [&](std::uint32_t length) { return rows.peakOf(lane, newestAge, length); }, scanLength,
-        applied[par_DrumXUseMIDIVelocity + b] != 0.0f, companders[b],
-        applied[par_MIDIOutputGainFactor], newestAge);
+        applied(par_DrumXUseMIDIVelocity + b) != 0.0f, companders[b],
+        applied(par_MIDIOutputGainFactor), newestAge);
 }
 
 std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge,
@@ -543,11 +540,11 @@ std::int32_t QzTriggerEngine::computeVelocity(int b, std::uint32_t newestAge,
         return 0;
     const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
     const std::uint32_t attackAge = newestAge + scanLength + attackLead;
-    const bool measured = applied[par_DrumXUseMIDIVelocity + b] != 0.0f;
+    const bool measured = applied(par_DrumXUseMIDIVelocity + b) != 0.0f;
     return scanVelocity(
         rows.getSize(), rows.getSize(),
         [&](std::uint32_t) { return bandAttackPeak(b, newestAge, attackAge); }, scanLength,
-        measured, companders[b], applied[par_MIDIOutputGainFactor], newestAge);
+        measured, companders[b], applied(par_MIDIOutputGainFactor), newestAge);
 }
 
 std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& envelopes,
@@ -658,29 +655,21 @@ void QzTriggerEngine::resetNonFiniteBands()
 
 void QzTriggerEngine::applyPendingChanges()
 {
-    if (!anyPending.load(std::memory_order_relaxed))
+    if (!parameterValues.hasPending())
         return;
-    anyPending.store(false, std::memory_order_relaxed);
-    for (int w = 0; w < cPendingWords; ++w)
-    {
-        if (pending[w].load(std::memory_order_relaxed) == 0)
-            continue;
-        for (std::uint32_t bits = pending[w].exchange(0, std::memory_order_acquire); bits != 0;
-             bits &= bits - 1)
-            applyPending(w * 32 + lowestBand(bits));
-    }
+    parameterValues.takePending([this](std::int32_t index) { applyPending(index); });
 }
 
 void QzTriggerEngine::applyPending(std::int32_t index, bool always)
 {
-    const float value = values[index].load(std::memory_order_relaxed);
-    const float oldValue = applied[index];
+    const float value = parameterValues.getStored(index);
+    const float oldValue = parameterValues.getApplied(index);
     // A value that did not change changes nothing, except a cutoff, whose
     // setting also ends the lowering of a rate change.
     const bool cutoff = index >= par_FilterXCutoff && index < par_FilterXCutoff + cNumOfBands;
     if (value == oldValue && !cutoff && !always)
         return;
-    applied[index] = value;
+    parameterValues.setApplied(index, value);
     const int band = cParameterTable.bandOf(index);
     if (band < 0)
         applyGlobalValue(index, value);

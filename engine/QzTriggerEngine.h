@@ -1,6 +1,7 @@
 // The analysis core: 24 bands, each detecting hits in its filtered band of the
-// input, the note queue, the audio output, and the parameter table with the
-// current real value of every parameter.
+// input, the note queue, the audio output, and the current real value of
+// every parameter (QzParameterValues, with the descriptors of the parameter
+// table).
 //
 // Everything that leaves the engine, notes and audio alike, is delayed by the
 // scan length, so that a note's velocity window lies in the past when the
@@ -38,6 +39,7 @@
 #include "QzOnsetDetector.h"
 #include "QzParameter.h"
 #include "QzParameterIndex.h"
+#include "QzParameterValues.h"
 #include "QzRingBuffer.h"
 #include "QzTransientRise.h"
 
@@ -235,8 +237,6 @@ private:
     // The note queue of sample j of the analysed block (one of
     // blockEventSamples, in increasing order); returns eventCount > 0.
     bool queueEventsOf(int j);
-    void buildParameterTable();
-    float conformValue(std::int32_t index, float real) const;
     // Audio side: applies the stored value of one parameter.
     void applyPending(std::int32_t index, bool always = false);
     // kind: the first index of the band kind (its par_ enumerator).
@@ -267,9 +267,14 @@ private:
     // Copies band b's coefficients, follower factors and detector levels
     // from the component objects into the bank.
     void loadBandCoefficients(int b);
+    void loadSectionCoefficients(int b);
+    void loadFollowerCoefficients(int b);
     // Runs `change` on band b's detector with its running state from the
-    // bank, then stores the result in both.
+    // bank, then stores the result in both (its levels among it).
     template <typename Change> void changeDetector(int b, Change change);
+    // The applied value of band b's parameter of the kind.
+    float applied(std::int32_t kind, int b) const { return parameterValues.getApplied(kind + b); }
+    float applied(std::int32_t index) const { return parameterValues.getApplied(index); }
     bool anyNoteOffOwed() const;
     void updateCachedGains();
     std::uint32_t scanLengthFor(float scanSeconds, float fs) const;
@@ -317,21 +322,15 @@ private:
     const Histories* pinHistories() const;
     void unpinHistories() const;
 
-    static constexpr int cPendingWords = (par_NumOfParams + 31) / 32;
-
     std::atomic<float> sampleRate{0.0f};
-    // The current value of every parameter, as setParameter stored it.
-    std::atomic<float> values[par_NumOfParams];
-    QzParameter parameters[par_NumOfParams];
-    // Bit i of word i / 32: value i was stored and is not yet applied.
-    std::atomic<std::uint32_t> pending[cPendingWords];
-    std::atomic<bool> anyPending{false};
+    // Every parameter's value as setParameter stored it, which of them are
+    // pending, and the values the audio side applied.
+    QzParameterValues parameterValues;
     // Set by a sample-rate change, cleared when the cutoff is set: the
     // sections then run at most at half the rate.
     std::atomic<bool> cutoffLowered[cNumOfBands];
 
     // The audio side.
-    float applied[par_NumOfParams];
     QzNoteEvent events[cMaxEventsPerSample] = {};
     std::int32_t eventCount = 0;
     QzBiquad firstSections[cNumOfBands];
@@ -536,4 +535,6 @@ template <typename Change> void QzTriggerEngine::changeDetector(int b, Change ch
     triggerBank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
+    bandTriggers[b].setLevels(d.triggerLevel, d.rearmLevel, d.minimumSamples);
+    triggerBank.setBand(b, bandTriggers[b]);
 }

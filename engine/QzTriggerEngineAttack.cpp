@@ -92,7 +92,7 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
     for (int b = 0; b < cNumOfBands; ++b)
     {
         const std::int32_t r = resultOfBand(results, withResult, b, newestAge, crosstalkMemo);
-        const bool midiOn = applied[par_MIDIXState + b] != 0.0f;
+        const bool midiOn = applied(par_MIDIXState + b) != 0.0f;
         const bool hit = midiOn && r == 1;
         std::uint32_t lead = 0;
         if (hit)
@@ -110,8 +110,8 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
         }
         if (hit)
         {
-            const auto note = static_cast<std::uint8_t>(applied[par_DrumXMIDINoteNumber + b]);
-            const auto channel = static_cast<std::uint8_t>(applied[par_DrumXMIDIChannel + b]);
+            const auto note = static_cast<std::uint8_t>(applied(par_DrumXMIDINoteNumber + b));
+            const auto channel = static_cast<std::uint8_t>(applied(par_DrumXMIDIChannel + b));
             const auto velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge, lead));
             if (noteDelay.holdOn(b, onDue, note, channel, velocity))
             {
@@ -168,8 +168,8 @@ void QzTriggerEngine::updateAttackSettings()
 {
     const float fs = getSampleRate();
     // The two settings are in milliseconds; less than a sample is off.
-    attackWindow = windowSamplesFor(applied[par_AttackWindow], fs);
-    velocityFromAttack = windowSamplesFor(applied[par_VelocityAttackTime], fs) > 0;
+    attackWindow = windowSamplesFor(applied(par_AttackWindow), fs);
+    velocityFromAttack = windowSamplesFor(applied(par_VelocityAttackTime), fs) > 0;
     if (fs > 0.0f)
     {
         attackFinder.sampleRate = fs;
@@ -180,6 +180,6 @@ void QzTriggerEngine::updateAttackSettings()
     sectionWarmUp = fs > 0.0f ? scanLengthFor(cSectionWarmUpSeconds, fs) : 0;
     transientRise.sampleRate = attackFinder.sampleRate;
     transientRise.updateCoefficients();
-    attackPeak.lengthSeconds = applied[par_VelocityAttackTime] * 0.001f;
+    attackPeak.lengthSeconds = applied(par_VelocityAttackTime) * 0.001f;
     attackPeak.updateCoefficients();
 }

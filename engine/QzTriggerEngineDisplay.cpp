@@ -16,8 +16,7 @@ void QzTriggerEngine::readFilter(int b, QzBiquad& section) const
     }
     else
     {
-        const auto value = [this, b](int kind)
-        { return values[kind + b].load(std::memory_order_relaxed); };
+        const auto value = [this, b](int kind) { return parameterValues.getStored(kind + b); };
         sectionSettings(b, section, getSampleRate(),
                         static_cast<std::int32_t>(value(par_FilterXType)), value(par_FilterXCutoff),
                         value(par_FilterXQ), value(par_FilterXGain));
@@ -35,9 +34,9 @@ void QzTriggerEngine::readDetector(int b, QzOnsetDetector& detector) const
     const float fs = getSampleRate();
     if (fs > 0.0f)
         detector.setSampleRate(fs);
-    detector.setThreshold(values[par_TriggerXThreshold + b].load(std::memory_order_relaxed));
-    detector.setHysteresis(values[par_TriggerXHysteresis + b].load(std::memory_order_relaxed));
-    detector.setMinimumTime(values[par_TriggerXMinimumIOT + b].load(std::memory_order_relaxed));
+    detector.setThreshold(parameterValues.getStored(par_TriggerXThreshold + b));
+    detector.setHysteresis(parameterValues.getStored(par_TriggerXHysteresis + b));
+    detector.setMinimumTime(parameterValues.getStored(par_TriggerXMinimumIOT + b));
 }
 
 void QzTriggerEngine::readDecayingLevel(int b, QzDecayingLevel& level) const

@@ -1,6 +1,7 @@
-// The parameter table and the values: storing a value from any thread, and
-// applying a band's values to its components and to the bank on the audio
-// side (the run loop in QzTriggerEngine.cpp takes the pending values).
+// The parameters' way into the bands: storing a value from any thread (in
+// QzParameterValues), and applying a band's values to its components and to
+// the bank on the audio side (the run loop in QzTriggerEngine.cpp takes the
+// pending values).
 #include "QzTriggerEngine.h"
 
 #include "QzDecibels.h"
@@ -16,17 +17,18 @@ const QzParameter cNoParameter;
 
 } // namespace
 
-void QzTriggerEngine::buildParameterTable()
+void QzTriggerEngine::loadBandCoefficients(int b)
 {
-    for (int i = 0; i < par_NumOfParams; ++i)
-    {
-        parameters[i] = cParameterTable.descriptor(i);
-        values[i].store(parameters[i].defaultValue, std::memory_order_relaxed);
-        applied[i] = parameters[i].defaultValue;
-    }
+    loadSectionCoefficients(b);
+    loadFollowerCoefficients(b);
+    bank.setDetectorLevels(b, detectors[b].triggerLevel, detectors[b].rearmLevel,
+                           detectors[b].minimumSamples);
+    bandTriggers[b].setLevels(detectors[b].triggerLevel, detectors[b].rearmLevel,
+                              detectors[b].minimumSamples);
+    triggerBank.setBand(b, bandTriggers[b]);
 }
 
-void QzTriggerEngine::loadBandCoefficients(int b)
+void QzTriggerEngine::loadSectionCoefficients(int b)
 {
     const QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
     for (int stage = 0; stage < 2; ++stage)
@@ -34,13 +36,12 @@ void QzTriggerEngine::loadBandCoefficients(int b)
         const QzBiquad& s = *sections[stage];
         bank.setSectionCoefficients(stage, b, s.nb0, s.nb1, s.nb2, s.na1, s.na2);
     }
+}
+
+void QzTriggerEngine::loadFollowerCoefficients(int b)
+{
     bank.setFollowerCoefficients(b, followers[b].attackCoefficient,
                                  followers[b].releaseCoefficient);
-    bank.setDetectorLevels(b, detectors[b].triggerLevel, detectors[b].rearmLevel,
-                           detectors[b].minimumSamples);
-    bandTriggers[b].setLevels(detectors[b].triggerLevel, detectors[b].rearmLevel,
-                              detectors[b].minimumSamples);
-    triggerBank.setBand(b, bandTriggers[b]);
 }
 
 void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
@@ -76,9 +77,9 @@ void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
 void QzTriggerEngine::updateCrosstalk(int b)
 {
     const double windowSamples =
-        static_cast<double>(applied[par_CrosstalkXWindow + b]) * getSampleRate();
-    crosstalk.setBand(b, static_cast<std::int32_t>(applied[par_CrosstalkXGroup + b]),
-                      applied[par_CrosstalkXRatio + b], qzTruncatedCount(windowSamples));
+        static_cast<double>(applied(par_CrosstalkXWindow + b)) * getSampleRate();
+    crosstalk.setBand(b, static_cast<std::int32_t>(applied(par_CrosstalkXGroup + b)),
+                      applied(par_CrosstalkXRatio + b), qzTruncatedCount(windowSamples));
 }
 void QzTriggerEngine::updateExtendedTrigger(int b)
 {
@@ -123,20 +124,7 @@ bool QzTriggerEngine::setParameter(std::int32_t index, float normalised)
 {
     if (!isValidIndex(index))
         return false;
-    return applyValue(index, parameters[index].denormalize(normalised));
-}
-
-float QzTriggerEngine::conformValue(std::int32_t index, float real) const
-{
-    const QzParameter& p = parameters[index];
-    double v = real;
-    if (!(v >= p.minimum))
-        v = p.minimum;
-    else if (v > p.maximum)
-        v = p.maximum;
-    if (p.mapping == QzParameter::cMappingInteger)
-        v = std::floor(v + 0.5);
-    return static_cast<float>(v);
+    return applyValue(index, parameterValues.getInfo(index).denormalize(normalised));
 }
 
 void QzTriggerEngine::applyValue(std::int32_t index, float real, std::vector<std::int32_t>& changed)
@@ -150,12 +138,12 @@ bool QzTriggerEngine::applyValue(std::int32_t index, float real)
 {
     if (!isValidIndex(index))
         return false;
-    values[index].store(conformValue(index, real), std::memory_order_relaxed);
+    parameterValues.store(index, parameterValues.conform(index, real));
     if (index >= par_FilterXCutoff && index < par_FilterXCutoff + cNumOfBands)
         cutoffLowered[index - par_FilterXCutoff].store(false, std::memory_order_relaxed);
-    // The value before the flag: the audio thread that sees the flag sees it.
-    pending[index / 32].fetch_or(std::uint32_t(1) << (index % 32), std::memory_order_release);
-    anyPending.store(true, std::memory_order_release);
+    // The value and the cutoff's flag before the mark: the audio thread that
+    // sees the mark sees both.
+    parameterValues.markPending(index);
     return true;
 }
 
@@ -163,15 +151,15 @@ float QzTriggerEngine::renormalize(std::int32_t index, float normalised) const
 {
     if (!isValidIndex(index))
         return 0.0f;
-    const QzParameter& p = parameters[index];
-    return p.normalize(conformValue(index, p.denormalize(normalised)));
+    const QzParameter& p = parameterValues.getInfo(index);
+    return p.normalize(parameterValues.conform(index, p.denormalize(normalised)));
 }
 
 float QzTriggerEngine::realValueOf(std::int32_t index, float normalised) const
 {
     if (!isValidIndex(index))
         return 0.0f;
-    return conformValue(index, parameters[index].denormalize(normalised));
+    return parameterValues.conform(index, parameterValues.getInfo(index).denormalize(normalised));
 }
 
 void QzTriggerEngine::sectionSettings(int b, QzBiquad& section, float fs, std::int32_t type,
@@ -195,12 +183,16 @@ void QzTriggerEngine::updateSections(int b)
     const float fs = getSampleRate();
     for (QzBiquad* section : {&firstSections[b], &secondSections[b]})
     {
-        sectionSettings(b, *section, fs, section->type, applied[par_FilterXCutoff + b],
-                        applied[par_FilterXQ + b], applied[par_FilterXGain + b]);
+        sectionSettings(b, *section, fs, section->type, applied(par_FilterXCutoff + b),
+                        applied(par_FilterXQ + b), applied(par_FilterXGain + b));
         section->computeCoefficients();
     }
+    loadSectionCoefficients(b);
 }
 
+// Each change writes into the bank what it changed: the sections'
+// coefficients, the follower's, or (through changeDetector) the detector's
+// levels, once.
 void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, float real)
 {
     QzBiquad* const sections[] = {&firstSections[b], &secondSections[b]};
@@ -220,6 +212,7 @@ void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, f
                 bank.clearSection(stage, b);
             }
         }
+        loadSectionCoefficients(b);
         break;
     }
     case par_FilterXCutoff:
@@ -231,10 +224,12 @@ void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, f
     case par_EnvFollowerXAttack:
         followers[b].attackSeconds = real;
         followers[b].updateCoefficients();
+        loadFollowerCoefficients(b);
         break;
     case par_EnvFollowerXRelease:
         followers[b].releaseSeconds = real;
         followers[b].updateCoefficients();
+        loadFollowerCoefficients(b);
         break;
     case par_TriggerXThreshold:
         changeDetector(b, [real](QzOnsetDetector& d) { d.setThreshold(real); });
@@ -287,44 +282,43 @@ void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, f
         // Note number, channel and use-velocity are read at the next note-on.
         break;
     }
-    loadBandCoefficients(b);
 }
 
 void QzTriggerEngine::updateMixEntry(int b)
 {
-    const float gainDb = applied[par_AudioXOutputGain + b];
-    const bool on = applied[par_BandXState + b] != 0.0f;
+    const float gainDb = applied(par_AudioXOutputGain + b);
+    const bool on = applied(par_BandXState + b) != 0.0f;
     // Band on, audio on and output gain above its minimum.
-    const bool inMix = on && applied[par_AudioXState + b] != 0.0f &&
-                       gainDb != parameters[par_AudioXOutputGain + b].minimum;
+    const bool inMix = on && applied(par_AudioXState + b) != 0.0f &&
+                       gainDb != parameterValues.getInfo(par_AudioXOutputGain + b).minimum;
     bank.setMixEntry(b, inMix, qzDecibelsToGain(gainDb));
     bank.setBandOn(b, on);
 }
 
 void QzTriggerEngine::updateCachedGains()
 {
-    const float inputDb = applied[par_AudioInputGain];
+    const float inputDb = applied(par_AudioInputGain);
     inputGain = qzDecibelsToGain(inputDb);
-    inputMuted = inputDb == parameters[par_AudioInputGain].minimum;
-    const float outputDb = applied[par_AudioOutputGain];
+    inputMuted = inputDb == parameterValues.getInfo(par_AudioInputGain).minimum;
+    const float outputDb = applied(par_AudioOutputGain);
     outputGain = qzDecibelsToGain(outputDb);
-    outputMuted = outputDb == parameters[par_AudioOutputGain].minimum;
-    outputMode = static_cast<std::int32_t>(applied[par_AudioOutputMode]);
+    outputMuted = outputDb == parameterValues.getInfo(par_AudioOutputGain).minimum;
+    outputMode = static_cast<std::int32_t>(applied(par_AudioOutputMode));
     for (int b = 0; b < cNumOfBands; ++b)
         updateMixEntry(b);
 }
 
 float QzTriggerEngine::normalize(std::int32_t index, float real) const
 {
-    return isValidIndex(index) ? parameters[index].normalize(real) : 0.0f;
+    return isValidIndex(index) ? parameterValues.getInfo(index).normalize(real) : 0.0f;
 }
 
 float QzTriggerEngine::getValue(std::int32_t index) const
 {
-    return isValidIndex(index) ? values[index].load(std::memory_order_relaxed) : 0.0f;
+    return isValidIndex(index) ? parameterValues.getStored(index) : 0.0f;
 }
 
 const QzParameter& QzTriggerEngine::getParameterInfo(std::int32_t index) const
 {
-    return isValidIndex(index) ? parameters[index] : cNoParameter;
+    return isValidIndex(index) ? parameterValues.getInfo(index) : cNoParameter;
 }

@@ -71,9 +71,35 @@ static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 7) == par_Retri
 
 static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
               "the specified parameters keep their indices");
-static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams) == par_AudioInputGain &&
-                  cParameterTable.groupOf(par_VelocityScanTime) == par_VelocityScanTime,
-              "the rows give the specified numbering");
-static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 5) == par_AttackWindow &&
-                  cParameterTable.firstIndexOfRow(cNumOfBandParams + 6) == par_VelocityAttackTime,
-              "the appended rows give their enumerators");
+// Each enumerator names the first index of its row; an appended one gets
+// its line here too.
+static_assert(cParameterTable.isRowAt(par_FilterXType, "Filter%iType") &&
+                  cParameterTable.isRowAt(par_FilterXCutoff, "Filter%iCutoff") &&
+                  cParameterTable.isRowAt(par_FilterXQ, "Filter%iQ") &&
+                  cParameterTable.isRowAt(par_FilterXGain, "Filter%iGain") &&
+                  cParameterTable.isRowAt(par_EnvFollowerXAttack, "EnvFollower%iAttack") &&
+                  cParameterTable.isRowAt(par_EnvFollowerXRelease, "EnvFollower%iRelease") &&
+                  cParameterTable.isRowAt(par_TriggerXThreshold, "Trigger%iThreshold") &&
+                  cParameterTable.isRowAt(par_TriggerXHysteresis, "Trigger%iHysteresis") &&
+                  cParameterTable.isRowAt(par_TriggerXMinimumIOT, "Trigger%iMinimumIOT") &&
+                  cParameterTable.isRowAt(par_DrumXMIDINoteNumber, "Drum%iMIDINoteNumber") &&
+                  cParameterTable.isRowAt(par_DrumXMIDIChannel, "Drum%iMIDIChannel") &&
+                  cParameterTable.isRowAt(par_DrumXUseMIDIVelocity, "Drum%iUseMIDIVelocity") &&
+                  cParameterTable.isRowAt(par_MIDIXCompanderRatio, "MIDI%iCompanderRatio") &&
+                  cParameterTable.isRowAt(par_MIDIXCompanderThreshold,
+                                          "MIDI%iCompanderThreshold") &&
+                  cParameterTable.isRowAt(par_MIDIXCompanderGain, "MIDI%iCompanderGain") &&
+                  cParameterTable.isRowAt(par_MIDIXState, "MIDI%iState") &&
+                  cParameterTable.isRowAt(par_AudioXState, "Audio%iState") &&
+                  cParameterTable.isRowAt(par_AudioXOutputGain, "Audio%iOutputGain") &&
+                  cParameterTable.isRowAt(par_BandXState, "Band%iState"),
+              "the band kinds' enumerators name their rows");
+static_assert(cParameterTable.isRowAt(par_AudioInputGain, "AudioInputGain") &&
+                  cParameterTable.isRowAt(par_AudioOutputGain, "AudioOutputGain") &&
+                  cParameterTable.isRowAt(par_AudioOutputMode, "AudioOutputMode") &&
+                  cParameterTable.isRowAt(par_MIDIOutputGainFactor, "MIDIOutputGainFactor") &&
+                  cParameterTable.isRowAt(par_VelocityScanTime, "VelocityScanTime"),
+              "the globals' enumerators name their rows");
+static_assert(cParameterTable.isRowAt(par_AttackWindow, "AttackWindow") &&
+                  cParameterTable.isRowAt(par_VelocityAttackTime, "VelocityAttackTime"),
+              "the appended rows' enumerators name their rows");

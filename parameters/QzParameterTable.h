@@ -103,6 +103,21 @@ public:
         return row >= 0 && rows[row].perBand ? index - firstIndexOfRow(row) : -1;
     }
 
+    // Whether a row named namePattern begins at firstIndex: the check that a
+    // par_ enumerator names its row.
+    constexpr bool isRowAt(std::int32_t firstIndex, const char* namePattern) const
+    {
+        const int row = rowOf(firstIndex);
+        if (row < 0 || firstIndexOfRow(row) != firstIndex)
+            return false;
+        const char* a = rows[row].namePattern;
+        const char* b = namePattern;
+        for (; *a != 0 && *a == *b; ++a, ++b)
+        {
+        }
+        return *a == *b;
+    }
+
     // The descriptor of a parameter, with its band number in the name and
     // its band's default; a default descriptor outside the table.
     QzParameter descriptor(std::int32_t index) const;

@@ -130,11 +130,21 @@ make_project() {
 
 # render NAME: renders NAME.mmp to NAME.wav in 32-bit float at 44100 Hz
 # without oversampling (the plug-in then runs at 44100 Hz).
+# LMMS 1.2 sometimes aborts while it shuts down ("QThread: Destroyed while
+# thread is still running", status 134), more often on a loaded machine; such
+# a run is repeated, at most twice, and its log kept beside the next one's.
 render() {
-    local name=$1 status=0
-    (cd "$work" && timeout -k 10 "$render_timeout" xvfb-run -a -s "-screen 0 640x480x24" \
-        lmms --allowroot render "$work/$name.mmp" --float --samplerate 44100 --oversampling 1 \
-        --format wav --output "$work/$name.wav") </dev/null >"$work/$name.log" 2>&1 || status=$?
+    local name=$1 status attempt
+    for attempt in 1 2 3; do
+        status=0
+        rm -f "$work/$name.wav"
+        (cd "$work" && timeout -k 10 "$render_timeout" xvfb-run -a -s "-screen 0 640x480x24" \
+            lmms --allowroot render "$work/$name.mmp" --float --samplerate 44100 --oversampling 1 \
+            --format wav --output "$work/$name.wav") </dev/null >"$work/$name.log" 2>&1 || status=$?
+        [ "$status" -eq 134 ] || break
+        echo "  LMMS aborted (status 134) in attempt $attempt; log kept as $name.log.$attempt"
+        mv "$work/$name.log" "$work/$name.log.$attempt"
+    done
     case $status in
     0) ;;
     124 | 137) fail "LMMS did not finish within $render_timeout s (log: $work/$name.log)" ;;

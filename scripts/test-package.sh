@@ -110,7 +110,7 @@ recording=$build/demo/drums.wav
 expected=$(notes_of "$("$build/tools/qztympora-convert" "$recording" -o "$work/expected.mid" \
     --bank presets/QzTympora-drums.fxb -q)")
 [ -n "$expected" ] || fail "no summary from the build-tree converter"
-got=$("$root/usr/bin/qztympora-convert" "$recording" -o "$work/packaged.mid" 2>"$work/convert.err") ||
+got=$("$root/usr/bin/qztympora-convert" "$recording" -o "$work/packaged.mid" --verbose 2>"$work/convert.err") ||
     fail "the packaged converter failed: $(cat "$work/convert.err")"
 [ "$(notes_of "$got")" = "$expected" ] || fail "the packaged converter gave '$got', expected '$expected'"
 cmp -s "$work/packaged.mid" "$work/expected.mid" || fail "the packaged converter wrote another MIDI file"

@@ -1,6 +1,7 @@
-// The plug-in's host-stored state and its MIDI mapping. A bank chunk holds
-// every program (name and normalised values) and the MIDI assignments; a
-// preset chunk holds the current program only. Every stored value carries a
+// The plug-in's host-stored state, and the way to its MIDI mapping (kept and
+// matched by QzMidiLearn). A bank chunk holds every program (name and
+// normalised values) and the MIDI assignments; a preset chunk holds the
+// current program only. Every stored value carries a
 // parameter ID, so chunks of builds with other parameter sets load by ID.
 //
 // Chunk layout (every number a little-endian int32 or float32):
@@ -14,54 +15,37 @@
 #pragma once
 
 #include "AudioEffectX.h"
+#include "QzMidiLearn.h"
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
-
-// One parameter's assignment to incoming MIDI: the 36-byte chunk record.
-struct QzMidiAssignment
-{
-    std::int32_t eventType;   // cEventTypeNone, ...Controller, ...PitchBend, ...Note
-    std::int32_t channel;     // 0..15, compared only when the channel is used
-    std::int32_t number;      // controller or note number, lowest note of a range; 0 for pitch bend
-    std::int32_t upperNumber; // highest note of a note range
-    std::int32_t behaviour;   // cBehaviourSteps, cBehaviourHold (notes only)
-    std::int32_t stepCount;   // below 2 counts as 2
-    std::int32_t stepRange;   // notes: steps before wrapping; others: levels; <= 0 means stepCount
-    float extra1;             // stored and restored, not used by the matching
-    float extra2;
-};
 
 // Threads: save, restore and the assignment and option operations come from
 // whichever thread the host uses for chunks and parameters, never
 // concurrently with each other; the object takes no lock. processMidiEvents
-// runs on the thread that delivers the host's events, normally the audio
-// thread, neither allocates nor locks, and may run while save or restore
-// runs: it matches against a published copy of the assignments in which each
-// record is replaced whole (a record being replaced at that moment is
-// skipped for that event). Saving a bank reads the plug-in's program store
-// and selects no program; restoring one writes the store and then selects
-// the current program once. The learn operations (setLearning and the rest)
-// change records from the event thread and must not overlap a restore.
+// runs on the thread that delivers the host's events (see QzMidiLearn, which
+// holds the assignments and matches the events) and may run while save or
+// restore runs. Saving a bank reads the plug-in's program store and selects
+// no program; restoring one writes the store and then selects the current
+// program once. The learn operations (setLearning and the rest) change
+// records from the event thread and must not overlap a restore.
 class QzSettingsChunk
 {
 public:
     static constexpr std::int32_t cHeaderSize = 32;
     static constexpr std::int32_t cProgramNameFieldSize = 32;
-    static constexpr std::int32_t cAssignmentRecordSize = 36;
+    static constexpr std::int32_t cAssignmentRecordSize = QzMidiLearn::cRecordSize;
 
-    static constexpr std::int32_t cEventTypeNone = 0;
-    static constexpr std::int32_t cEventTypeController = 1;
-    static constexpr std::int32_t cEventTypePitchBend = 2;
-    static constexpr std::int32_t cEventTypeNote = 3;
+    static constexpr std::int32_t cEventTypeNone = QzMidiLearn::cEventTypeNone;
+    static constexpr std::int32_t cEventTypeController = QzMidiLearn::cEventTypeController;
+    static constexpr std::int32_t cEventTypePitchBend = QzMidiLearn::cEventTypePitchBend;
+    static constexpr std::int32_t cEventTypeNote = QzMidiLearn::cEventTypeNote;
 
-    static constexpr std::int32_t cBehaviourSteps = 1;
-    static constexpr std::int32_t cBehaviourHold = 2;
+    static constexpr std::int32_t cBehaviourSteps = QzMidiLearn::cBehaviourSteps;
+    static constexpr std::int32_t cBehaviourHold = QzMidiLearn::cBehaviourHold;
 
-    static constexpr std::int32_t cNoLearnTarget = -3;
+    static constexpr std::int32_t cNoLearnTarget = QzMidiLearn::cNoLearnTarget;
 
     // Ways a chunk differs from this object, reported by restore as flags.
     static constexpr std::int32_t cMismatchSmallerSize = 2;
@@ -97,24 +81,32 @@ public:
     // for a foreign, too old, too new, malformed or truncated chunk; nothing
     // beyond byteSize is read.
     virtual bool restore(const void* data, std::int32_t byteSize, bool isPreset);
-    virtual void processMidiEvents(VstEvents* events);
 
-    virtual void cancelLearning();
-    virtual void clearAssignments();
+    // The MIDI assignments and their learning, as QzMidiLearn has them.
+    virtual void processMidiEvents(VstEvents* events) { learn.processMidiEvents(events); }
+    virtual void cancelLearning() { learn.cancelLearning(); }
+    virtual void clearAssignments() { learn.clearAssignments(); }
     virtual void assign(std::int32_t index, std::int32_t eventType, std::int32_t channel,
                         std::int32_t number, std::int32_t upperNumber, std::int32_t behaviour,
-                        std::int32_t stepCount, std::int32_t stepRange, float extra1, float extra2);
-    virtual void unassign(std::int32_t index);
+                        std::int32_t stepCount, std::int32_t stepRange, float extra1, float extra2)
+    {
+        learn.assign(index, eventType, channel, number, upperNumber, behaviour, stepCount,
+                     stepRange, extra1, extra2);
+    }
+    virtual void unassign(std::int32_t index) { learn.unassign(index); }
     virtual void setLearnTarget(std::int32_t index, std::int32_t behaviour, std::int32_t stepCount,
-                                std::int32_t stepRange, float extra1, float extra2);
-    virtual std::int32_t getLearnTarget() const;
-    virtual void setLearning(bool on);
-    virtual bool isLearning() const;
+                                std::int32_t stepRange, float extra1, float extra2)
+    {
+        learn.setLearnTarget(index, behaviour, stepCount, stepRange, extra1, extra2);
+    }
+    virtual std::int32_t getLearnTarget() const { return learn.getLearnTarget(); }
+    virtual void setLearning(bool on) { learn.setLearning(on); }
+    virtual bool isLearning() const { return learn.isLearning(); }
     // Learning on for a control value above 0.5, off otherwise.
-    virtual void setLearningFromValue(float value);
+    virtual void setLearningFromValue(float value) { learn.setLearningFromValue(value); }
     // For a control value above 0.5: forgets the learn target's assignment
     // while learning with a target, otherwise clears every assignment.
-    virtual void resetFromValue(float value);
+    virtual void resetFromValue(float value) { learn.resetFromValue(value); }
     virtual void setLowestLoadableVersion(std::int32_t version);
     virtual std::int32_t getLowestLoadableVersion() const;
     virtual void setParameterId(std::int32_t index, std::int32_t id);
@@ -123,14 +115,14 @@ public:
     // own parameter IDs when ids is null; -1 if it is not there.
     virtual std::int32_t findParameterId(std::int32_t id, std::int32_t count,
                                          const std::int32_t* ids) const;
-    virtual void setStealAssignments(bool on);
-    virtual bool getStealAssignments() const;
-    virtual void setAllowPitchBend(bool on);
-    virtual bool getAllowPitchBend() const;
-    virtual void setAllowNotes(bool on);
-    virtual bool getAllowNotes() const;
-    virtual void setUseChannel(bool on);
-    virtual bool getUseChannel() const;
+    virtual void setStealAssignments(bool on) { learn.setStealAssignments(on); }
+    virtual bool getStealAssignments() const { return learn.getStealAssignments(); }
+    virtual void setAllowPitchBend(bool on) { learn.setAllowPitchBend(on); }
+    virtual bool getAllowPitchBend() const { return learn.getAllowPitchBend(); }
+    virtual void setAllowNotes(bool on) { learn.setAllowNotes(on); }
+    virtual bool getAllowNotes() const { return learn.getAllowNotes(); }
+    virtual void setUseChannel(bool on) { learn.setUseChannel(on); }
+    virtual bool getUseChannel() const { return learn.getUseChannel(); }
     virtual void setMismatchMode(std::int32_t mode);
     virtual std::int32_t getMismatchMode() const;
     // The normalised value a restore gives a parameter whose ID the chunk
@@ -150,14 +142,12 @@ public:
     virtual void parameterMapped(std::int32_t index, float value, std::int32_t deltaFrames);
 
     // The record of a parameter; an all-zero record for an index out of range.
-    QzMidiAssignment getAssignment(std::int32_t index) const;
+    QzMidiAssignment getAssignment(std::int32_t index) const { return learn.getAssignment(index); }
 
 protected:
     std::int32_t parameterCount = 0;
     std::int32_t programCount = 0;
     AudioEffectX* plugin = nullptr;
-    bool learning = false;
-    std::int32_t learnTarget = cNoLearnTarget;
     std::int32_t programRecordSize = 0;
     std::int32_t idTableSize = 0;
     std::int32_t presetChunkSize = 0;
@@ -172,39 +162,31 @@ protected:
     std::int32_t assignmentRecordSize = cAssignmentRecordSize;
     std::int32_t storedExtendedDataSize = 0;
     std::vector<std::int32_t> parameterIds;
-    std::vector<QzMidiAssignment> assignments;
     std::vector<unsigned char> chunkBuffer;
     // Byte offsets into chunkBuffer.
     std::int32_t idArea = 0;
     std::int32_t programArea = 0;
     std::int32_t assignmentArea = 0;
-    bool stealAssignments = false;
-    bool allowNotes = false;
-    bool allowPitchBend = false;
     std::int32_t mismatchMode = cMismatchModeLoad;
-    bool useChannel = false;
-    std::int32_t learnBehaviour = 0;
-    std::int32_t learnStepCount = 0;
-    std::int32_t learnStepRange = 0;
-    float learnExtra1 = 0.0f;
-    float learnExtra2 = 0.0f;
-    bool rangeStarted = false;
-    std::int32_t rangeFirstNote = 0;
 
 private:
-    // One assignment record as the event thread reads it: the writer brackets
-    // a change with an odd sequence number, and a reader that sees the number
-    // odd or changed has met a record in the middle of a change.
-    struct SharedAssignment
+    // The assignments, with the hooks leading to this object's.
+    class Learn : public QzMidiLearn
     {
-        std::atomic<std::uint32_t> sequence{0};
-        std::atomic<std::int32_t> fields[7] = {};
-        std::atomic<float> extra[2] = {};
-        void store(const QzMidiAssignment& record);
-        bool load(QzMidiAssignment& record) const;
+    public:
+        Learn(QzSettingsChunk& chunk, std::int32_t parameterCount)
+            : QzMidiLearn(parameterCount), chunk(chunk)
+        {
+        }
+
+    protected:
+        void assignmentLearned(std::int32_t index) override;
+        void parameterMapped(std::int32_t index, float value, std::int32_t deltaFrames) override;
+
+    private:
+        QzSettingsChunk& chunk;
     };
-    void publishAssignment(std::size_t index);
-    void publishAllAssignments();
+    Learn learn;
 
     // Writes program `program` (-1: the current one, as the plug-in answers
     // for it) into a program record.
@@ -220,10 +202,6 @@ private:
     // (both kept by setParameterId, with sortedIds in order).
     bool idsDistinct = true;
     bool idsAreIndices = true;
-    void processMidiMessage(const VstMidiEvent& event);
-    bool mappedValue(const QzMidiAssignment& record, std::int32_t index, std::int32_t eventType,
-                     std::int32_t data1, bool noteOff, float continuous, float& value);
-    std::int32_t matchableCount() const;
 
     // Scratch of restore, sized at construction so that restore decides the
     // whole mapping before it changes anything: the stored position of each
@@ -233,6 +211,4 @@ private:
     // setValueWhenMissing's values, -1 where the parameter is kept.
     std::vector<float> valuesWhenMissing;
     std::vector<std::pair<std::int32_t, std::int32_t>> sortedIds;
-    // The assignments as processMidiEvents matches them.
-    std::unique_ptr<SharedAssignment[]> publishedAssignments;
 };

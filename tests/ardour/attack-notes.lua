@@ -12,7 +12,16 @@ local work = T.env ("QZ_WORK")
 local rate = T.rate
 local position = rate -- the region starts 1 s into the session
 local full_mix = 1 -- in the bank
-local attack_window = 461 -- AttackWindow, 0 to 15 ms
+-- AttackWindow (0 to 15 ms) and the scan time, found by their names.
+local attack_window, scan_time_index
+for i, name in ipairs (T.expected_parameter_names ()) do
+	if name == "AttackWindow" then
+		attack_window = i - 1
+	elseif name == "VelocityScanTime" then
+		scan_time_index = i - 1
+	end
+end
+T.check (attack_window and scan_time_index, "the plug-in has no AttackWindow or no VelocityScanTime")
 
 T.step ("read the drum recording and its hits")
 local recording = T.read_wav (T.env ("QZ_RECORDING"))
@@ -40,7 +49,7 @@ T.check (math.abs (ARDOUR.LuaAPI.get_processor_param (qz, attack_window) - 1.0) 
 T.step ("Ardour compensates the scan window and the attack window")
 -- The program's scan time, linear from 1 to 80 ms, to samples as the plug-in
 -- rounds it; the attack window's whole samples.
-local scan_time = T.f32 (0.001 + T.chunk_value (chunk, full_mix + 1, 460) * (0.08 - 0.001))
+local scan_time = T.f32 (0.001 + T.chunk_value (chunk, full_mix + 1, scan_time_index) * (0.08 - 0.001))
 local expected = math.floor (scan_time * rate + 0.5) + math.floor (15 * rate / 1000)
 local latency = insert:signal_latency ()
 T.check (math.abs (latency - expected) <= 1, "QzTympora reports %d samples, expected %d", latency, expected)

@@ -79,13 +79,13 @@ expected=$(notes_of "$expected_run")
 case $expected in 0\ notes*) fail "the drum bank gives no notes: $expected" ;; esac
 echo "  $expected"
 
-# Runs the given converter on the recording with no options and checks the
-# notes and the settings report.
+# Runs the given converter on the recording with no options but --verbose
+# and checks the notes and the settings report.
 check_out_of_the_box() {
     local program=$1 root=$2
     rm -f "$work/out.mid" "$work/out.csv"
     local run
-    run=$("$program" "$recording" -o "$work/out.mid" --csv "$work/out.csv" 2>"$work/err") || {
+    run=$("$program" "$recording" -o "$work/out.mid" --csv "$work/out.csv" --verbose 2>"$work/err") || {
         cat "$work/err" >&2
         fail "$program failed"
     }

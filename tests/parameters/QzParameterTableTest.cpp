@@ -145,6 +145,12 @@ TEST(QzParameterTable, AppendedRowsTakeTheIndicesAfterAllOthers)
         {shipped + 23, "Test24Level", 23, shipped, -20.0f},
         {shipped + 24, "TestMode", -1, shipped + 24, 1.0f},
     };
+    EXPECT_TRUE(table.isRowAt(shipped, "Test%iLevel"));
+    EXPECT_TRUE(table.isRowAt(shipped + 24, "TestMode"));
+    EXPECT_FALSE(table.isRowAt(shipped + 1, "Test%iLevel")) << "not the row's first index";
+    EXPECT_FALSE(table.isRowAt(shipped, "Test%iLeve"));
+    EXPECT_FALSE(table.isRowAt(shipped, "Test%iLevels"));
+    EXPECT_FALSE(table.isRowAt(shipped + 25, "TestMode")) << "beyond the rows";
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

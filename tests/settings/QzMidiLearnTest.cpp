@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -534,5 +535,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsEnvironment,
                                          EnvironmentCase{"true", true},
                                          EnvironmentCase{"yes", false}, EnvironmentCase{"Y", false},
                                          EnvironmentCase{"2", false}));
+
+// A settings object that extends the hooks hears every learned assignment
+// and every mapped value, with the event's position in its block.
+class HookedSettings : public QzSettingsChunk
+{
+public:
+    using QzSettingsChunk::QzSettingsChunk;
+    std::vector<std::int32_t> learned;
+    std::vector<std::pair<std::int32_t, std::int32_t>> mapped; // index, delta frames
+
+protected:
+    void assignmentLearned(std::int32_t index) override { learned.push_back(index); }
+    void parameterMapped(std::int32_t index, float /*value*/, std::int32_t deltaFrames) override
+    {
+        mapped.emplace_back(index, deltaFrames);
+    }
+};
+
+TEST(MidiLearnHooks, ReachTheSettingsObjectsExtension)
+{
+    QzFakePlugin plugin;
+    HookedSettings settings(cN, cP, QzFakePlugin::cMagic, &plugin, 0);
+    settings.setUseChannel(true);
+    settings.setLearning(true);
+    settings.setLearnTarget(90, 0, 0, 0, 0.0f, 0.0f);
+    VstMidiEvent events[2] = {};
+    VstEventBlock<2> block{};
+    for (int e = 0; e < 2; ++e)
+    {
+        events[e].type = kVstMidiType;
+        events[e].byteSize = sizeof(VstMidiEvent);
+        events[e].deltaFrames = 5 + e;
+        events[e].midiData[0] = static_cast<char>(0xB0);
+        events[e].midiData[1] = 9;
+        events[e].midiData[2] = static_cast<char>(64 + e);
+        block.events[e] = reinterpret_cast<VstEvent*>(&events[e]);
+    }
+    block.numEvents = 2;
+    settings.processMidiEvents(block.asVstEvents());
+    EXPECT_EQ(settings.learned, std::vector<std::int32_t>{90});
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{90, 5}, {90, 6}};
+    EXPECT_EQ(settings.mapped, expected);
+    EXPECT_EQ(plugin.values[0][90], 65.0f / 127.0f);
+}
 
 } // namespace

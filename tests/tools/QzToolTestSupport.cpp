@@ -120,9 +120,13 @@ QzRunResult runProgram(const std::string& program, const std::vector<std::string
 
 std::vector<std::uint8_t> readBytes(const std::string& path)
 {
+    // In blocks: a character at a time is slow in the sanitizer build.
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    return bytes;
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)

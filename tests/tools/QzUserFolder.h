@@ -11,6 +11,19 @@
 #include <sys/types.h>
 #include <vector>
 
+// The built tools and the files the tests start from.
+inline const std::string cConvert = QZ_CONVERT_PROGRAM;
+inline const std::string cFit = QZ_FIT_PROGRAM;
+inline const std::string cDrumgen = QZ_DRUMGEN_PROGRAM;
+inline const std::string cJudge = QZ_JUDGE_PROGRAM;
+inline const std::string cRecording = QZ_DEMO_RECORDING;
+inline const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
+inline const std::string cDrumBank = QZ_DRUM_BANK;
+
+// The fitting tool's shortest search.
+inline const std::vector<std::string> cQuickFit = {
+    "--note", "36", "--explore", "1", "--rounds", "1", "--passes", "1", "-q"};
+
 struct QzChildResult
 {
     int exitCode = -1; // -1 when ended by a signal
@@ -20,12 +33,17 @@ struct QzChildResult
 };
 
 // A tool run in folder; input (when not -1) is its standard input, else
-// /dev/null. Started by the constructor, waited for by wait.
+// /dev/null. Started by the constructor, waited for by wait; getPid is 0 or
+// less when it could not be started.
 class QzChild
 {
 public:
     QzChild(const std::string& folder, const std::string& program,
             const std::vector<std::string>& args, int input = -1);
+    // A child not waited for (a test that stopped early) is ended.
+    ~QzChild();
+    QzChild(const QzChild&) = delete;
+    QzChild& operator=(const QzChild&) = delete;
     pid_t getPid() const { return pid; }
     QzChildResult wait();
 

@@ -74,7 +74,8 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
                     });
     table.addOption("--kit", "K",
                     "a song on synthesised kit K, 0 to 1000000 (0 sounds\n"
-                    "like the demo, every other number is a kit of its own)",
+                    "like the demo, every other number is a kit of its\n"
+                    "own)",
                     [&parsed](const Values& values, std::string& error)
                     {
                         parsed.songMode = true;
@@ -224,17 +225,11 @@ int main(int argc, char** argv)
     if (options.wavPath.empty() || options.csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
                     "(see --help)");
-    try
-    {
-        QzRunFiles files;
-        files.addOutput(options.wavPath, "the recording");
-        files.addOutput(options.csvPath, "the ground truth");
-        files.check();
-    }
-    catch (const QzToolError& failure)
-    {
-        return fail(failure.what());
-    }
+    QzRunFiles files;
+    files.addOutput(options.wavPath, "the recording");
+    files.addOutput(options.csvPath, "the ground truth");
+    if (!files.check(error))
+        return fail(error);
     if (!options.songMode)
     {
         if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds)

@@ -1,5 +1,6 @@
 #include "QzFitInstances.h"
 
+#include "QzParameterValue.h"
 #include "QzToolError.h"
 
 #include <algorithm>
@@ -57,6 +58,15 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
     host.takeEvents(events);
     if (!host.eventsComplete())
         throw QzToolError("out of memory while collecting the plug-in's MIDI events");
+    // A program that sends its notes on their attacks itself (its attack
+    // window shows above 0) has them there already.
+    double window = 0.0;
+    int decimals = 0;
+    const bool placedByPlugin =
+        layout.attackWindow >= 0 &&
+        parseDisplayNumber(host.getParameterDisplay(layout.attackWindow), window, decimals) &&
+        window > 0.0;
+    const QzOnsetRefiner* const refiner = placedByPlugin ? nullptr : recording.attacks.get();
     for (const QzHostMidiEvent& event : events)
     {
         if ((event.data[0] & 0xF0) != cNoteOnStatus || event.data[2] == 0)
@@ -66,7 +76,7 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
         const double shiftSeconds = shift != shifts.end() ? shift->second : 0.0;
         const std::int64_t trigger = event.blockStart + event.deltaFrames - event.latency;
         const std::int64_t attack =
-            recording.attacks ? recording.attacks->attackOf(trigger, event.latency) : trigger;
+            refiner != nullptr ? refiner->attackOf(trigger, event.latency) : trigger;
         notes[static_cast<std::size_t>(note)].push_back(
             {attack / static_cast<double>(rate) + shiftSeconds, event.data[2],
              trigger / static_cast<double>(rate) + shiftSeconds});
