@@ -31,7 +31,18 @@ notes_of() {
 }
 
 begin "make the packages"
-scripts/package.sh deb windows
+package_log=$(mktemp)
+trap 'rm -f "$package_log"' EXIT
+scripts/package.sh deb windows 2>&1 | tee "$package_log"
+# Every step of the packaging says what it does and how long it took, so a
+# first run that installs and builds for minutes is never silent.
+for said in "building the plug-in, the tools and their manual pages" \
+    "making the Debian package with CPack" "building the DLL in build-win32/" \
+    "building the DLL in build-win64/" "making the zip with CPack"; do
+    grep -q "^package: $said.* \.\.\.\$" "$package_log" || fail "package.sh did not say '$said'"
+    grep -q "^package: $said.*: done in [0-9]* s\$" "$package_log" ||
+        fail "package.sh did not say when '$said' was done"
+done
 scripts/install-packages.sh --no-recommends unzip file lintian
 cmake --build build -j"$(nproc)" --target qztympora-demo-recording >/dev/null
 debs=("$packages"/qztympora_*.deb)
@@ -53,6 +64,8 @@ for library in libsndfile1 libstdc++6 libc6; do
 done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files"
 expected_files=(./usr/bin/qztympora-convert ./usr/bin/qztympora-fit ./usr/lib/vst/QzTympora.so
+    ./usr/lib/lv2/qztympora.lv2/manifest.ttl ./usr/lib/lv2/qztympora.lv2/presets.ttl
+    ./usr/lib/lv2/qztympora.lv2/qztympora.so ./usr/lib/lv2/qztympora.lv2/qztympora.ttl
     ./usr/share/doc/qztympora/LICENSE ./usr/share/doc/qztympora/README.md
     ./usr/share/doc/qztympora/copyright ./usr/share/doc/qztympora/changelog.Debian.gz
     ./usr/share/man/man1/qztympora-convert.1.gz ./usr/share/man/man1/qztympora-fit.1.gz)
@@ -104,6 +117,15 @@ begin "unpack it into a throw-away root"
 root=$work/root
 dpkg -x "$deb" "$root"
 plugin=$root/usr/lib/vst/QzTympora.so
+
+begin "lv2info shows the packaged LV2 plug-in without error or warning"
+scripts/install-packages.sh --no-recommends lilv-utils
+# Only the package's LV2 folder: other bundles on the machine may warn.
+LV2_PATH=$root/usr/lib/lv2 lv2info urn:qztympora:lv2:qztympora >"$work/lv2info.out" 2>"$work/lv2info.err" ||
+    fail "lv2info failed: $(cat "$work/lv2info.err")"
+[ ! -s "$work/lv2info.err" ] || fail "lv2info warns: $(cat "$work/lv2info.err")"
+grep -q '^	Name: *QzTympora$' "$work/lv2info.out" || fail "lv2info does not name the plug-in"
+echo "  $(grep -c '^	Port ' "$work/lv2info.out") ports"
 
 begin "the packaged converter, with no options, gives the drum bank's notes"
 recording=$build/demo/drums.wav
