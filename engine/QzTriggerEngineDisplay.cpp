@@ -49,8 +49,8 @@ void QzTriggerEngine::readDecayingLevel(int b, QzDecayingLevel& level) const
     const float fs = getSampleRate();
     if (fs > 0.0f)
         level.sampleRate = fs;
-    level.decayDecibelsPerSecond = values[par_RetriggerXFall + b].load(std::memory_order_relaxed);
-    level.dropDecibels = values[par_RetriggerXDrop + b].load(std::memory_order_relaxed);
+    level.decayDecibelsPerSecond = parameterValues.getStored(par_RetriggerXFall + b);
+    level.dropDecibels = parameterValues.getStored(par_RetriggerXDrop + b);
     level.updateCoefficients();
     level.reset();
 }
