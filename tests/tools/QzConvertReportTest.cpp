@@ -425,11 +425,18 @@ TEST(QzConvertReport, ListsParametersByBandAndTheProgramsOfTheBank)
         ASSERT_TRUE(index >= 0) << line;
         ++seen[index];
         ASSERT_FALSE(groups.empty()) << line;
-        // A band's parameters are that band's; the globals come last.
-        const std::string expected =
-            index < 456 ? "band " + std::to_string(index % 24 + 1) : std::string("globals");
-        EXPECT_EQ(groups.back(), expected) << line;
         std::string name = line.substr(nameAt, line.find(' ', nameAt) - nameAt);
+        // A band's parameters, whose names hold its number (the appended
+        // band kinds' too), are that band's; the globals come last.
+        const std::string::size_type digit = name.find_first_of("0123456789");
+        const std::string expected = digit != std::string::npos
+                                         ? "band " + std::to_string(std::atoi(name.c_str() + digit))
+                                         : std::string("globals");
+        EXPECT_EQ(groups.back(), expected) << line;
+        if (index < 456)
+        {
+            EXPECT_EQ(expected, "band " + std::to_string(index % 24 + 1)) << line;
+        }
         lineOf[name] = line;
     }
     EXPECT_EQ(groups.size(), 25u);
