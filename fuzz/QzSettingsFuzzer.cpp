@@ -17,9 +17,13 @@
 namespace
 {
 
-constexpr VstIntPtr cBankSize = 48488;
-constexpr VstIntPtr cPresetSize = 3752;
+// The saved sizes follow the chunk layout: the 32-byte header and the
+// parameter IDs, then the programs (a 32-byte name and the values each), and
+// in a bank the 36-byte assignment record of every parameter.
 constexpr std::size_t cProgramArea = 32 + 4 * par_NumOfParams;
+constexpr VstIntPtr cPresetSize = cProgramArea + 32 + 4 * par_NumOfParams;
+constexpr VstIntPtr cBankSize =
+    cProgramArea + QzTympora::cNumOfPrograms * (32 + 4 * par_NumOfParams) + 36 * par_NumOfParams;
 constexpr std::size_t cProgramRecordSize = 32 + 4 * par_NumOfParams;
 
 std::vector<unsigned char> referenceBank;
