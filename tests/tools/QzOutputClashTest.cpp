@@ -19,18 +19,6 @@
 namespace
 {
 
-const std::string cConvert = QZ_CONVERT_PROGRAM;
-const std::string cFit = QZ_FIT_PROGRAM;
-const std::string cDrumgen = QZ_DRUMGEN_PROGRAM;
-const std::string cJudge = QZ_JUDGE_PROGRAM;
-const std::string cRecording = QZ_DEMO_RECORDING;
-const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
-const std::string cDrumBank = QZ_DRUM_BANK;
-
-// The fitting tool's shortest search.
-const std::vector<std::string> cQuickFit = {"--note", "36",       "--explore", "1", "--rounds",
-                                            "1",      "--passes", "1",         "-q"};
-
 // One spelling of an output that is an input or another output. "@" in an
 // argument stands for the folder's absolute path.
 struct QzClash

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -37,6 +38,11 @@ QzChild::QzChild(const std::string& folder, const std::string& program,
     setrlimit(RLIMIT_CORE, &noCore);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
         std::signal(s, SIG_DFL);
+    // In the sanitizer build, the leak libvorbis leaves on a damaged Ogg
+    // file is not the tools' (see the suppressions file), also when the
+    // tests are run without the sanitizer script's settings.
+    if (std::getenv("LSAN_OPTIONS") == nullptr)
+        setenv("LSAN_OPTIONS", "suppressions=" QZ_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
     const int in = input >= 0 ? input : open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -11,6 +11,19 @@
 #include <sys/types.h>
 #include <vector>
 
+// The built tools and the files the tests start from.
+inline const std::string cConvert = QZ_CONVERT_PROGRAM;
+inline const std::string cFit = QZ_FIT_PROGRAM;
+inline const std::string cDrumgen = QZ_DRUMGEN_PROGRAM;
+inline const std::string cJudge = QZ_JUDGE_PROGRAM;
+inline const std::string cRecording = QZ_DEMO_RECORDING;
+inline const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
+inline const std::string cDrumBank = QZ_DRUM_BANK;
+
+// The fitting tool's shortest search.
+inline const std::vector<std::string> cQuickFit = {
+    "--note", "36", "--explore", "1", "--rounds", "1", "--passes", "1", "-q"};
+
 struct QzChildResult
 {
     int exitCode = -1; // -1 when ended by a signal

@@ -225,17 +225,11 @@ int main(int argc, char** argv)
     if (options.wavPath.empty() || options.csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
                     "(see --help)");
-    try
-    {
-        QzRunFiles files;
-        files.addOutput(options.wavPath, "the recording");
-        files.addOutput(options.csvPath, "the ground truth");
-        files.check();
-    }
-    catch (const QzToolError& failure)
-    {
-        return fail(failure.what());
-    }
+    QzRunFiles files;
+    files.addOutput(options.wavPath, "the recording");
+    files.addOutput(options.csvPath, "the ground truth");
+    if (!files.check(error))
+        return fail(error);
     if (!options.songMode)
     {
         if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds)

@@ -126,3 +126,17 @@ void QzRunFiles::check() const
             }
     }
 }
+
+bool QzRunFiles::check(std::string& error) const
+{
+    try
+    {
+        check();
+        return true;
+    }
+    catch (const QzToolError& failure)
+    {
+        error = failure.what();
+        return false;
+    }
+}

@@ -27,6 +27,8 @@ public:
     // Throws QzToolError with one line naming both files when an output is
     // an input or another output.
     void check() const;
+    // The same as a result: false with the line in error.
+    bool check(std::string& error) const;
 
 private:
     struct Entry

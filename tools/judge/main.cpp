@@ -58,21 +58,15 @@ bool parseNote(const std::string& text, int& note)
 
 int scalePeak(double peakDb, const std::string& input, const std::string& output)
 {
-    try
-    {
-        QzRunFiles files;
-        files.addInput(input, "the input");
-        files.addOutput(output, "the output");
-        files.check();
-    }
-    catch (const QzToolError& failure)
-    {
-        return fail(failure.what());
-    }
+    QzRunFiles files;
+    files.addInput(input, "the input");
+    files.addOutput(output, "the output");
+    std::string error;
+    if (!files.check(error))
+        return fail(error);
     // The whole input in memory, bounded: a stream without an end (a WAV
     // from a pipe whose header gives no length) is refused at an hour.
     QzAudioReader reader;
-    std::string error;
     if (!reader.open(input, error))
         return fail(error);
     const int channels = reader.getChannels();
