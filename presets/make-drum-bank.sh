@@ -24,7 +24,10 @@
 #
 # Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
 # note offsets from the hits of the fitted songs (qztympora-fit writes them),
-# which qztympora-convert --align takes off the notes' times.
+# which qztympora-convert --align takes off the notes' times, and the level
+# each program hears recordings at (program 0's too). The close-mic programs
+# hear a stem at the level of its loudest hits (--level-on hits): a stem
+# whose drum plays sparsely is not raised until the bleed triggers.
 #
 # Usage: presets/make-drum-bank.sh [BUILD-DIR] [OUTPUT.fxb]
 #   BUILD-DIR defaults to build/ of this repository.
@@ -100,6 +103,11 @@ for program in $(seq 1 15) 0; do
     [ "$program" -ne 0 ] || reset=()
     "$convert" --quiet --bank "$work/bank.0" --program "$program" "${reset[@]}" --save-bank "$work/bank.0"
 done
+# Program 0 hears every recording as it always has: with the 95th percentile
+# of its windows at the reference level (the demo recording's lies 0.9 dB
+# above it). Said in the offsets, so that the converter need not assume it;
+# qztympora-fit keeps the line as it adds the fitted programs' own.
+printf 'program 0\nlevel -6.0dB\n' >"$work/bank.0.offsets"
 
 mapfile -t mixes < <(recordings mix)
 run_fit "program 1: Full mix" "${mixes[@]}" --note 36 --note 38 --note 42 \
@@ -111,7 +119,7 @@ for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat
     IFS=: read -r kind note name <<<"$stem"
     mapfile -t stems < <(recordings "$kind")
     run_fit "program $program: $name" "${stems[@]}" --note "$note" \
-        --explore 8 --rounds 60 --passes 2 \
+        --explore 8 --rounds 60 --passes 2 --level-on hits \
         --bank "$previous" --program "$program" --name "$name" --save-bank "$work/bank.$program"
     previous="$work/bank.$program"
     program=$((program + 1))

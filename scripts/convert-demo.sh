@@ -11,7 +11,6 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$repo/build
-demo=$build/demo
 
 "$repo/scripts/install-build-deps.sh"
 
@@ -19,6 +18,8 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$(nproc)" \
     --target QzTympora qztympora-convert qztympora-demo-recording
 
-"$build/tools/qztympora-convert" "$demo/drums.wav" \
-    --bank "$repo/presets/QzTympora-drums.fxb" \
-    -o "$demo/drums.mid" --csv "$demo/drums.csv" "$@"
+# From the repository, so that the summary line names the MIDI file as the
+# README shows it: build/demo/drums.mid.
+cd "$repo"
+build/tools/qztympora-convert build/demo/drums.wav --bank presets/QzTympora-drums.fxb \
+    -o build/demo/drums.mid --csv build/demo/drums.csv "$@"

@@ -53,6 +53,8 @@ for library in libsndfile1 libstdc++6 libc6; do
 done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files"
 expected_files=(./usr/bin/qztympora-convert ./usr/bin/qztympora-fit ./usr/lib/vst/QzTympora.so
+    ./usr/lib/lv2/qztympora.lv2/manifest.ttl ./usr/lib/lv2/qztympora.lv2/presets.ttl
+    ./usr/lib/lv2/qztympora.lv2/qztympora.so ./usr/lib/lv2/qztympora.lv2/qztympora.ttl
     ./usr/share/doc/qztympora/LICENSE ./usr/share/doc/qztympora/README.md
     ./usr/share/doc/qztympora/copyright ./usr/share/doc/qztympora/changelog.Debian.gz
     ./usr/share/man/man1/qztympora-convert.1.gz ./usr/share/man/man1/qztympora-fit.1.gz)
@@ -105,12 +107,21 @@ root=$work/root
 dpkg -x "$deb" "$root"
 plugin=$root/usr/lib/vst/QzTympora.so
 
+begin "lv2info shows the packaged LV2 plug-in without error or warning"
+scripts/install-packages.sh --no-recommends lilv-utils
+# Only the package's LV2 folder: other bundles on the machine may warn.
+LV2_PATH=$root/usr/lib/lv2 lv2info urn:qztympora:lv2:qztympora >"$work/lv2info.out" 2>"$work/lv2info.err" ||
+    fail "lv2info failed: $(cat "$work/lv2info.err")"
+[ ! -s "$work/lv2info.err" ] || fail "lv2info warns: $(cat "$work/lv2info.err")"
+grep -q '^	Name: *QzTympora$' "$work/lv2info.out" || fail "lv2info does not name the plug-in"
+echo "  $(grep -c '^	Port ' "$work/lv2info.out") ports"
+
 begin "the packaged converter, with no options, gives the drum bank's notes"
 recording=$build/demo/drums.wav
 expected=$(notes_of "$("$build/tools/qztympora-convert" "$recording" -o "$work/expected.mid" \
     --bank presets/QzTympora-drums.fxb -q)")
 [ -n "$expected" ] || fail "no summary from the build-tree converter"
-got=$("$root/usr/bin/qztympora-convert" "$recording" -o "$work/packaged.mid" 2>"$work/convert.err") ||
+got=$("$root/usr/bin/qztympora-convert" "$recording" -o "$work/packaged.mid" --verbose 2>"$work/convert.err") ||
     fail "the packaged converter failed: $(cat "$work/convert.err")"
 [ "$(notes_of "$got")" = "$expected" ] || fail "the packaged converter gave '$got', expected '$expected'"
 cmp -s "$work/packaged.mid" "$work/expected.mid" || fail "the packaged converter wrote another MIDI file"

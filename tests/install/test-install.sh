@@ -7,13 +7,16 @@
 # judge the drum bank as the build-tree one does; both tools have their
 # manual pages.
 #
-#   test-install.sh CMAKE BUILD_DIR SOURCE_DIR RECORDING GROUND_TRUTH
+# With "lv2" the LV2 bundle must be installed in lib/lv2 too.
+#
+#   test-install.sh CMAKE BUILD_DIR SOURCE_DIR RECORDING GROUND_TRUTH [lv2]
 set -euo pipefail
 cmake=$1
 build=$2
 source=$3
 recording=$4
 truth=$5
+with_lv2=${6:-}
 
 work=$(mktemp -d /tmp/qz-install-test-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -45,6 +48,12 @@ for file in lib/vst/QzTympora.so bin/qztympora-convert bin/qztympora-fit \
     share/doc/qztympora/README.md share/doc/qztympora/LICENSE; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
+if [ "$with_lv2" = lv2 ]; then
+    for file in manifest.ttl qztympora.ttl presets.ttl qztympora.so; do
+        cmp -s "$build/lv2-path/qztympora.lv2/$file" "$prefix/lib/lv2/qztympora.lv2/$file" ||
+            fail "lib/lv2/qztympora.lv2/$file is not installed"
+    done
+fi
 # The README's links to the manual lead to its pages.
 for link in $(grep -o '](docs/[^)]*)' "$source/README.md" | sed 's/^](//; s/)$//'); do
     cmp -s "$source/$link" "$prefix/share/doc/qztympora/$link" || fail "$link is not installed"
@@ -79,13 +88,13 @@ expected=$(notes_of "$expected_run")
 case $expected in 0\ notes*) fail "the drum bank gives no notes: $expected" ;; esac
 echo "  $expected"
 
-# Runs the given converter on the recording with no options and checks the
-# notes and the settings report.
+# Runs the given converter on the recording with no options but --verbose
+# and checks the notes and the settings report.
 check_out_of_the_box() {
     local program=$1 root=$2
     rm -f "$work/out.mid" "$work/out.csv"
     local run
-    run=$("$program" "$recording" -o "$work/out.mid" --csv "$work/out.csv" 2>"$work/err") || {
+    run=$("$program" "$recording" -o "$work/out.mid" --csv "$work/out.csv" --verbose 2>"$work/err") || {
         cat "$work/err" >&2
         fail "$program failed"
     }

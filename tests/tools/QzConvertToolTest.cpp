@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -245,24 +247,96 @@ TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
 
     // The settings report names the bank it loaded, and how to do without.
     const std::string mid = dir.file("drums.mid");
-    const QzRunResult loud = convert({cRecording, "-o", mid});
+    const QzRunResult loud = convert({cRecording, "-o", mid, "--verbose"});
     ASSERT_EQ(loud.exitCode, 0) << loud.err;
     EXPECT_NE(loud.err.find("loaded the shipped drum bank " + std::string(QZ_BUILD_DRUM_BANK) +
                             " (--no-bank for the plug-in's own defaults)\n"),
               std::string::npos)
         << loud.err;
-    const QzRunResult explicitBank = convert({cRecording, "-o", mid, "--bank", cDrumBank});
+    const QzRunResult explicitBank = convert({cRecording, "-o", mid, "--bank", cDrumBank, "-v"});
     ASSERT_EQ(explicitBank.exitCode, 0) << explicitBank.err;
     EXPECT_NE(explicitBank.err.find("loaded bank " + cDrumBank + "\n"), std::string::npos)
         << explicitBank.err;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{cRecording, "-o", mid, "-q"},
-          std::vector<std::string>{cRecording, "-o", mid, "--no-bank"}})
+         {std::vector<std::string>{cRecording, "-o", mid, "--verbose", "-q"},
+          std::vector<std::string>{cRecording, "-o", mid, "--verbose", "--no-bank"}})
     {
         const QzRunResult run = convert(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.find("loaded"), std::string::npos) << args.back() << ": " << run.err;
     }
+}
+
+// A conversion says its one summary line; the settings report and the
+// level's gain only when asked for, and nothing then says the shipped
+// files lack anything.
+TEST(QzConvertTool, ADefaultConversionPrintsItsSummaryLineAlone)
+{
+    QzTempDir dir;
+    const std::string mid = dir.file("drums.mid");
+    const std::string summary = "drums.wav: 50 notes in 9.500 s of audio (note 36: 10, note 38: 8, "
+                                "note 42: 32) -> " +
+                                mid + ", ";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> reported; // on standard error, in order
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"--program", "1"}, {}},
+        {{"--program", "4"}, {}},
+        {{"--bank", cDrumBank}, {}},
+        {{"--verbose"},
+         {"loaded the shipped drum bank ",
+          "level: the recording's hits at -5.1 dB, lowered by 0.9 dB to the -6.0 dB program 0 "
+          "was fitted at (--no-level to feed it as it is)\n"}},
+        {{"-v", "--no-level"}, {"loaded the shipped drum bank ", "level: the recording as it is"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = {cRecording, "-o", mid};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        const QzRunResult run = convert(args);
+        ASSERT_EQ(run.exitCode, 0) << what << run.err;
+        if (c.args.empty() || c.args[0] == "--bank" || c.args[0] == "--verbose")
+        {
+            EXPECT_EQ(run.out.rfind(summary, 0), 0u) << what << run.out;
+        }
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << what << run.out;
+        EXPECT_NE(run.out.find("x real time\n"), std::string::npos) << what << run.out;
+        std::size_t at = 0;
+        for (const std::string& line : c.reported)
+        {
+            at = run.err.find(line, at);
+            ASSERT_NE(at, std::string::npos) << what << ": no '" << line << "' in " << run.err;
+        }
+        if (c.reported.empty())
+        {
+            EXPECT_EQ(run.err, "") << what;
+        }
+        EXPECT_EQ(run.err.find("assuming"), std::string::npos) << what << run.err;
+    }
+
+    // The README shows the line that scripts/convert-demo.sh prints, up to
+    // the machine's speed, which it says varies.
+    const std::string readmePath = cDrumBank.substr(0, cDrumBank.rfind("/presets/")) + "/README.md";
+    std::ifstream readme(readmePath);
+    std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    const std::size_t start = text.find("`drums.wav: ");
+    ASSERT_NE(start, std::string::npos) << readmePath;
+    const std::string shown = text.substr(start + 1, text.find('`', start + 1) - start - 1);
+    const QzRunResult demo = convert({cRecording, "-o", mid, "--bank", cDrumBank});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err;
+    std::string printed = demo.out.substr(0, demo.out.find('\n'));
+    printed.replace(printed.find(mid), mid.size(), "build/demo/drums.mid");
+    const std::size_t speed = printed.rfind(", ") + 2;
+    const std::size_t shownSpeed = shown.rfind(", ") + 2;
+    EXPECT_EQ(printed.substr(0, speed), shown.substr(0, shownSpeed));
+    EXPECT_EQ(printed.substr(printed.find('x', speed)), shown.substr(shown.find('x', shownSpeed)));
 }
 
 // Out of the box the recording gives the drum bank's notes, event for event.
@@ -676,10 +750,11 @@ TEST(QzConvertTool, SavedBankLoadsBackToTheSameState)
     QzTempDir dir;
     const std::string bank = dir.file("mine.fxb");
     const std::string preset = dir.file("mine.fxp");
-    const QzRunResult save = convert(
-        {"--no-bank", "--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
-         "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
-         "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset", preset});
+    const QzRunResult save =
+        convert({"--no-bank", "--program", "3", "--set", "Filter1Cutoff=120Hz", "--set",
+                 "Trigger2Threshold=-18dB", "--set", "Drum3MIDINoteNumber=#40", "--set",
+                 "Filter2Type=Band pass", "--name", "Mine", "--save-bank", bank, "--save-preset",
+                 preset, "--verbose"});
     ASSERT_EQ(save.exitCode, 0) << save.err;
     EXPECT_NE(save.err.find("set Filter1Cutoff to 120.000 Hz"), std::string::npos) << save.err;
 
@@ -1073,7 +1148,8 @@ TEST(QzConvertTool, ARecordingAndItsCopyTwentyDecibelsQuieterGiveTheSameNotes)
         for (const std::string& input : {cRecording, quiet})
         {
             std::vector<std::string> args = {
-                input, "-o", dir.file("x.mid"), "--csv", dir.file("x.csv"), "--bank", cDrumBank};
+                input,    "-o",      dir.file("x.mid"), "--csv", dir.file("x.csv"),
+                "--bank", cDrumBank, "--verbose"};
             args.insert(args.end(), extra.begin(), extra.end());
             const QzRunResult run = convert(args);
             EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -1168,4 +1244,48 @@ TEST(QzConvertTool, NotesLandOnTheAttacksOfTheirHits)
         EXPECT_GT(atOwnLevel[i][0], attacks[i] + 44) << i;
         EXPECT_EQ(fromPlugin[i][2], atOwnLevel[i][2]) << "the velocity stays";
     }
+}
+
+// A program whose level is measured on the hits hears a stem whose drum
+// plays sparsely at its hits' level, not raised until the bleed triggers.
+TEST(QzConvertTool, AProgramFittedOnTheHitsHearsASparseStemAtItsHitsLevel)
+{
+    QzTempDir dir;
+    // Eight kick strokes in 32 s over a busy snare and hi-hat 12 dB down.
+    std::vector<QzToneHit> hits;
+    for (int i = 0; i < 8; ++i)
+        hits.push_back({0.5 + 4.0 * i, i % 2 == 0 ? 0.8f : 0.6f, 55.0, 0.12});
+    for (int i = 0; i < 256; ++i)
+        hits.push_back({0.25 + 0.125 * i, i % 8 == 4 ? 0.2f : 0.08f, i % 8 == 4 ? 190.0 : 7000.0,
+                        i % 8 == 4 ? 0.08 : 0.02});
+    const std::vector<float> stem = qzToneHits(cSampleRate, hits, 32.0);
+    writeMono(dir.file("kick.wav"), static_cast<long>(stem.size()), SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+              [&](long n) { return stem[static_cast<std::size_t>(n)] * 0.5f; });
+    const std::string bank = dir.file("bank.fxb");
+    {
+        const std::vector<std::uint8_t> bytes = readBytes(cDrumBank);
+        std::ofstream(bank, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    struct Case
+    {
+        const char* level;
+        const char* reported;
+    };
+    std::map<std::string, long> kicks;
+    for (const Case& c : {Case{"level -6.0dB", "level: the recording's hits at "},
+                          Case{"level -6.0dB hits", "level: the recording's loudest hits at "}})
+    {
+        std::ofstream(bank + ".offsets") << "program 2\n" << c.level << "\n";
+        const QzRunResult run =
+            convert({dir.file("kick.wav"), "-o", dir.file("k.mid"), "--csv", dir.file("k.csv"),
+                     "--bank", bank, "--program", "2", "--verbose"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find(c.reported), std::string::npos) << c.level << ": " << run.err;
+        for (const auto& on : noteOnsOf(dir.file("k.csv")))
+            kicks[c.level] += on[1] == 36 ? 1 : 0;
+    }
+    EXPECT_EQ(kicks["level -6.0dB hits"], 8);
+    EXPECT_GT(kicks["level -6.0dB"], 8) << "the bleed between the strokes triggers";
 }

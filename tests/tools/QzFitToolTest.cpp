@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace
@@ -171,6 +172,45 @@ TEST(QzFitTool, WritesTheNoteOffsetsBesideTheBankForAlign)
     const std::string text = readText(second + ".offsets");
     EXPECT_NE(text.find(programZero), std::string::npos) << text;
     EXPECT_NE(text.find("program 1\nlevel -6.0dB\n42 "), std::string::npos) << text;
+
+    // Fitted with its level on the loudest hits, program 1 is the same, and
+    // says at which level the loudest hits of the recording were heard; the
+    // others stay as they were.
+    const std::string third = dir.file("third.fxb");
+    const QzRunResult onHits =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "42", "--bank", fitted,
+                               "--program", "1", "--level-on", "hits", "--save-bank", third},
+                              cSmallSearch));
+    ASSERT_EQ(onHits.exitCode, 0) << onHits.err;
+    EXPECT_EQ(readBytes(third), readBytes(second));
+    const std::string hitsText = readText(third + ".offsets");
+    EXPECT_NE(hitsText.find(programZero), std::string::npos) << hitsText;
+    std::smatch level;
+    ASSERT_TRUE(std::regex_search(hitsText, level,
+                                  std::regex("program 1\nlevel ([-+][0-9]+\\.[0-9])dB hits\n42 ")))
+        << hitsText;
+    // The demo's windows, at -5.1 dB, are brought to -6 dB; its loudest hits
+    // stand a few dB above them.
+    const double db = std::stod(level[1].str());
+    EXPECT_GT(db, -6.0) << hitsText;
+    EXPECT_LT(db, 0.0) << hitsText;
+
+    // Judged with --evaluate, the program hears the recording at that level
+    // of its loudest hits, as the converter does: the same table as the fit.
+    const QzRunResult judged = runProgram(
+        cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", third, "--program", "1", "-q"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    EXPECT_EQ(tableRow(judged.out, 42, "fit"), tableRow(onHits.out, 42, "fit")) << judged.out;
+    // Its loudest hits said to be heard 24 dB lower, the recording is turned
+    // down so far that the hi-hat's hits are lost.
+    const std::string quieter = dir.file("quieter.fxb");
+    writeBytes(quieter, readBytes(third));
+    std::ofstream(quieter + ".offsets") << "program 1\nlevel " << db - 24.0 << "dB hits\n";
+    const QzRunResult turnedDown = runProgram(
+        cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", quieter, "--program", "1", "-q"});
+    ASSERT_EQ(turnedDown.exitCode, 0) << turnedDown.err;
+    EXPECT_LT(tableRow(turnedDown.out, 42, "fit")[4], 0.5 * tableRow(onHits.out, 42, "fit")[4])
+        << turnedDown.out;
 }
 
 TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
@@ -407,6 +447,9 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
          1,
          "cannot read bank"},
         {{dir.file("none.wav"), cGroundTruth, "--note", "36", "--save-bank", out}, 1, "none.wav"},
+        {{cRecording, cGroundTruth, "--note", "36", "--level-on", "peaks", "--save-bank", out},
+         2,
+         "--level-on needs 'windows' or 'hits', got 'peaks'"},
     };
     for (const auto& c : cases)
     {

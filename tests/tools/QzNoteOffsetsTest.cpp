@@ -82,6 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadOffsets{"LevelTooHigh", "program 1\nlevel +200dB\n", "line 2: 'level' needs"},
         BadOffsets{"LevelNotANumber", "program 1\nlevel nandB\n", "line 2: 'level' needs"},
         BadOffsets{"LevelTwice", "program 1\nlevel off\nlevel -3dB\n",
+                   "line 3: program 1 has a second 'level'"},
+        BadOffsets{"LevelOnWhat", "program 1\nlevel -6dB peaks\n", "line 2: 'level' needs"},
+        BadOffsets{"LevelOnWindowsByName", "program 1\nlevel -6dB windows\n",
+                   "line 2: 'level' needs"},
+        BadOffsets{"LevelOffOnHits", "program 1\nlevel off hits\n", "line 2: 'level' needs"},
+        BadOffsets{"LevelHitsTwice", "program 1\nlevel -6dB hits hits\n", "line 2: 'level' needs"},
+        BadOffsets{"LevelHitsThenPlain", "program 1\nlevel -6dB hits\nlevel -6dB\n",
                    "line 3: program 1 has a second 'level'"}),
     [](const testing::TestParamInfo<BadOffsets>& info) { return info.param.name; });
 
@@ -133,6 +140,34 @@ TEST(QzNoteOffsets, KeepsLevelsAndAttackOffsetsBesideTheOldOnes)
     QzNoteOffsets offsets;
     ASSERT_TRUE(parseNoteOffsets(text, "x", offsets, error)) << error;
     EXPECT_EQ(offsets, calibration.offsets);
+}
+
+TEST(QzNoteOffsets, KeepsHowEachProgramsLevelIsMeasured)
+{
+    QzBankCalibration calibration;
+    calibration.offsets = {{0, {}}, {2, {{36, 0.0024}}}, {3, {}}};
+    calibration.levelsDb = {{0, -6.0}, {2, -9.5}, {3, NAN}};
+    calibration.levelMeasures = {{2, QzLevelMeasure::Hits}};
+    const std::string text = formatNoteOffsets(calibration);
+    EXPECT_NE(text.find("program 0\nlevel -6.0dB\nprogram 2\nlevel -9.5dB hits\n36 +2.4ms\n"
+                        "program 3\nlevel off\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("# A level ending in 'hits'"), std::string::npos) << text;
+    QzBankCalibration back;
+    std::string error;
+    ASSERT_TRUE(parseNoteOffsets(text, "x", back, error)) << error;
+    EXPECT_EQ(back.levelMeasures, calibration.levelMeasures);
+    EXPECT_EQ(back.measureOf(2), QzLevelMeasure::Hits);
+    for (int program : {0, 3, 7})
+        EXPECT_EQ(back.measureOf(program), QzLevelMeasure::Windows) << program;
+    EXPECT_EQ(back.levelsDb[2], -9.5);
+
+    // Without a measure on the hits, the file is written as before.
+    calibration.levelMeasures.clear();
+    const std::string plain = formatNoteOffsets(calibration);
+    EXPECT_EQ(plain.find("dB hits"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("'hits'"), std::string::npos) << plain;
 }
 
 TEST(QzNoteOffsets, NamesAFileItCannotRead)

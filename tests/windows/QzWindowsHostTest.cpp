@@ -2,6 +2,7 @@
 // loader (LoadLibrary, GetProcAddress) and drives the plug-in only through the
 // AEffect record and the dispatcher. The test runs with the DLL's folder as
 // its working directory.
+#include "QzParameterIndex.h"
 #include "QzPluginModule.h"
 #include "VstTypes.h"
 
@@ -176,7 +177,7 @@ TEST_F(WindowsHost, AnswersItsIdentityThroughTheDispatcher)
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->numPrograms, 16);
-    EXPECT_EQ(effect->numParams, 461);
+    EXPECT_EQ(effect->numParams, par_NumOfParams);
     EXPECT_NE(effect->flags & effFlagsCanReplacing, 0);
     EXPECT_NE(effect->flags & effFlagsCanMono, 0);
     EXPECT_NE(effect->flags & effFlagsProgramChunks, 0);

@@ -270,7 +270,11 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
 void addOtherOptions(QzOptionTable& table, QzConvertOptions& parsed)
 {
     table.beginGroup("Other");
-    table.addSwitch("-q, --quiet", "no progress bar and no settings report",
+    table.addSwitch("-v, --verbose",
+                    "print the settings report (the bank, the program,\n"
+                    "each setting) and the level calibration's gain",
+                    [&parsed] { parsed.verbose = true; });
+    table.addSwitch("-q, --quiet", "no progress bar, no settings report, no warnings",
                     [&parsed] { parsed.quiet = true; });
     table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; });
     table.addSwitch("--version", "show the version", [&parsed] { parsed.version = true; });

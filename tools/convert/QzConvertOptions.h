@@ -64,6 +64,9 @@ struct QzConvertOptions
     double bleedMarginDb = 6.0;
     bool listParameters = false;
     bool quiet = false;
+    // The settings report and the level calibration's line on err; without
+    // it a conversion prints its summary line and its warnings only.
+    bool verbose = false;
     bool help = false;
     bool version = false;
 };

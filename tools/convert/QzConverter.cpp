@@ -157,10 +157,17 @@ private:
                          path.c_str(), program);
     }
 
-    // The level the current program was fitted at, from beside the bank;
-    // a program without one is taken to be fitted at the reference level.
-    // NaN: fitted on recordings at their own levels.
-    double fittingLevelDb()
+    // The level the current program was fitted at, from beside the bank,
+    // and how it is measured; a program without one is taken to be fitted
+    // at the reference level on the windows. NaN: fitted on recordings at
+    // their own levels.
+    struct QzFittingLevel
+    {
+        double db;
+        QzLevelMeasure measure;
+    };
+
+    QzFittingLevel fittingLevel()
     {
         const std::string path =
             options.bankPath.empty() ? std::string() : noteOffsetsPathOf(options.bankPath);
@@ -170,18 +177,22 @@ private:
         const bool present = !path.empty() && stat(path.c_str(), &status) == 0;
         if (present && !readNoteOffsets(path, calibration, error))
             throw QzToolError(error + " (--no-level converts without it)");
-        const auto level = calibration.levelsDb.find(host.getProgram());
+        const int program = host.getProgram();
+        const auto level = calibration.levelsDb.find(program);
         if (level != calibration.levelsDb.end())
-            return level->second;
-        if (!options.quiet)
+            return {level->second, calibration.measureOf(program)};
+        if (reporting())
             std::fprintf(err,
                          "level: %s for program %d: assuming it was fitted at the "
                          "reference level %.1f dB\n",
                          path.empty() ? "no bank gives the fitting level"
                                       : (path + " gives no fitting level").c_str(),
-                         host.getProgram(), QzLevelCalibration::cReferenceLevelDb);
-        return QzLevelCalibration::cReferenceLevelDb;
+                         program, QzLevelCalibration::cReferenceLevelDb);
+        return {QzLevelCalibration::cReferenceLevelDb, QzLevelMeasure::Windows};
     }
+
+    // The settings report and the level's line: only when asked for.
+    bool reporting() const { return options.verbose && !options.quiet; }
 
     // The first pass: the recording's level, and the gain that brings it to
     // the level the program was fitted at.
@@ -189,14 +200,14 @@ private:
     {
         if (!options.levelCalibration)
         {
-            if (!options.quiet)
+            if (reporting())
                 std::fprintf(err, "level: the recording as it is (--no-level)\n");
             return;
         }
-        const double fitted = fittingLevelDb();
-        if (std::isnan(fitted))
+        const QzFittingLevel fitted = fittingLevel();
+        if (std::isnan(fitted.db))
         {
-            if (!options.quiet)
+            if (reporting())
                 std::fprintf(err,
                              "level: the recording as it is: program %d was fitted on "
                              "recordings at their own levels\n",
@@ -234,7 +245,7 @@ private:
         }
         if (!reader.rewind(error))
             throw QzToolError("'" + options.input + "': " + error + " (--no-level reads it once)");
-        if (!meter.heardSound())
+        if (!meter.heardSound(fitted.measure))
         {
             if (!options.quiet)
                 std::fprintf(err, nonFinite == 0 ? "level: the recording is silent: fed as it is\n"
@@ -245,14 +256,16 @@ private:
                                         "are NaN or infinite: fed as it is, those as silence\n");
             return;
         }
-        levelGainDb = meter.gainDbFor(fitted);
+        levelGainDb = meter.gainDbFor(fitted.db, fitted.measure);
         inputGain = qzGainFactor(levelGainDb);
-        if (!options.quiet)
+        if (reporting())
             std::fprintf(err,
-                         "level: the recording's hits at %.1f dB, %s %.1f dB to the %.1f dB "
+                         "level: the recording's %s at %.1f dB, %s %.1f dB to the %.1f dB "
                          "program %d was fitted at%s (--no-level to feed it as it is)\n",
-                         meter.getLevelDb(), levelGainDb >= 0.0 ? "raised by" : "lowered by",
-                         std::fabs(levelGainDb), fitted, host.getProgram(),
+                         fitted.measure == QzLevelMeasure::Hits ? "loudest hits" : "hits",
+                         meter.getLevelDb(fitted.measure),
+                         levelGainDb >= 0.0 ? "raised by" : "lowered by", std::fabs(levelGainDb),
+                         fitted.db, host.getProgram(),
                          std::fabs(levelGainDb) >= QzLevelCalibration::cMaxGainDb
                              ? ", as far as the gain goes"
                              : "");

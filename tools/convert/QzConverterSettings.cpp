@@ -39,7 +39,7 @@ void QzConverterSettings::apply()
         loadDefaultBank();
     else if (!options.bankPath.empty())
         loadBank();
-    if (!options.bankPath.empty() && !options.quiet)
+    if (!options.bankPath.empty() && options.verbose && !options.quiet)
     {
         if (options.defaultBank)
             std::fprintf(err,
@@ -236,7 +236,7 @@ void QzConverterSettings::applySetting(const std::string& setting)
         throw QzToolError("--set " + setting + ": " + error);
     host.setParameter(index, normalised);
     const std::string label = host.getParameterLabel(index);
-    if (!options.quiet)
+    if (options.verbose && !options.quiet)
         std::fprintf(err, "set %s to %s%s%s\n", parameterNames()[index].c_str(),
                      host.getParameterDisplay(index).c_str(), label.empty() ? "" : " ",
                      label.c_str());

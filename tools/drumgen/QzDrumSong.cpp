@@ -259,6 +259,26 @@ QzDrumKit QzDrumKit::make(int number)
     return kit;
 }
 
+void QzDrumSong::keepOneHitPer(QzMicrophone microphone, int bars)
+{
+    const double period = bars * 4.0 * 60.0 / tempoBpm * cFs;
+    const double leadIn = cLeadInSeconds * cFs;
+    long lastPeriod = -1;
+    std::vector<QzSongHit> kept;
+    for (const QzSongHit& hit : hits)
+    {
+        if (microphoneOf(hit.voice) == microphone)
+        {
+            const long at = static_cast<long>(std::floor((hit.sample - leadIn) / period));
+            if (at == lastPeriod)
+                continue;
+            lastPeriod = at;
+        }
+        kept.push_back(hit);
+    }
+    hits = kept;
+}
+
 QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds)
     : kitNumber(kitNumber), seed(seed), kit(QzDrumKit::make(kitNumber))
 {

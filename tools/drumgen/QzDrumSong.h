@@ -96,6 +96,11 @@ public:
     // The close microphone's own drum and the bleed of all others.
     std::vector<float> renderStem(const Groups& groups, QzMicrophone microphone) const;
 
+    // Has the drums of one microphone play sparsely: of their hits only the
+    // first of every `bars` bars stays (the other drums play on), as a
+    // tom, a crash or a kick in half time leaves its stem mostly bleed.
+    void keepOneHitPer(QzMicrophone microphone, int bars);
+
     static QzMicrophone microphoneOf(QzVoice voice);
     // General MIDI drum notes: 36, 38, 42, 46, 50, 47, 43, 49.
     static int noteFor(QzVoice voice);

@@ -291,6 +291,24 @@ void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed,
                     "not at the reference level the converter feeds\n"
                     "the program (stored as 'level off' beside the bank)",
                     [&parsed] { parsed.levelCalibration = false; });
+    table.addOption("--level-on", "MEASURE",
+                    "how the converter measures a recording's level for\n"
+                    "the program: 'windows' (default), the 95th\n"
+                    "percentile of the 50 ms windows' peaks, for mixes;\n"
+                    "'hits', the loudest hits, one per 8 s, for the stem\n"
+                    "of a close microphone whose drum may play sparsely\n"
+                    "over loud bleed. The fit is the same; stored beside\n"
+                    "the bank is the level the fitted recordings'\n"
+                    "loudest hits had (their median), 'level -3.2dB\n"
+                    "hits', at which the held-out ones are judged\n"
+                    "(--evaluate uses the stored level and measure)",
+                    [&parsed](const std::vector<std::string>& values, std::string& error)
+                    {
+                        if (qzLevelMeasureForName(values[0], parsed.levelMeasure))
+                            return true;
+                        error = "--level-on needs 'windows' or 'hits', got '" + values[0] + "'";
+                        return false;
+                    });
     table.addSwitch("--no-attack",
                     "judge the notes at the bands' triggers, not moved\n"
                     "onto the attacks as the converter places them",

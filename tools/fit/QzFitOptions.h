@@ -3,6 +3,8 @@
 // preset to write.
 #pragma once
 
+#include "QzLevelCalibration.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,6 +46,8 @@ struct QzFitOptions
     // Every recording heard at the reference level, as the converter has
     // the fitted program hear it (--no-level: at its own level).
     bool levelCalibration = true;
+    // How the level is measured: the windows, or the loudest hits for stems.
+    QzLevelMeasure levelMeasure = QzLevelMeasure::Windows;
     bool align = false; // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
     std::string bankPath; // programs to start from

@@ -41,12 +41,16 @@ public:
 
     void run()
     {
+        const QzLevelTarget fitted = fittedLevel();
         for (const QzFitRecording& r : options.train)
-            train.push_back(readRecording(r, options, err));
+            train.push_back(readRecording(r, options, err, fitted));
         for (const QzFitSession& session : options.sessions)
-            addSessionTracks(session);
+            addSessionTracks(session, fitted);
+        storedLevel = fitted;
+        if (!options.evaluate && options.levelMeasure == QzLevelMeasure::Hits)
+            storedLevel = {medianLoudHitsDb(), QzLevelMeasure::Hits};
         for (const QzFitRecording& r : options.judge)
-            judge.push_back(readRecording(r, options, err));
+            judge.push_back(readRecording(r, options, err, storedLevel));
 
         setup.load(options.pluginPath);
         setup.getHost().setSampleRate(44100.0f);
@@ -83,7 +87,44 @@ public:
 private:
     // The tracks of the fitted program: fitted on with the session's bleed
     // rejection, learned from converting the session with its programs once.
-    void addSessionTracks(const QzFitSession& session)
+    // The level the recordings are fitted at: the reference level on the
+    // windows, as every program is fitted; --evaluate judges a program at
+    // the level stored beside its bank, as the converter has it hear a
+    // recording.
+    QzLevelTarget fittedLevel() const
+    {
+        QzLevelTarget target;
+        QzBankCalibration stored;
+        std::string error;
+        struct stat status;
+        const std::string path = noteOffsetsPathOf(options.bankPath);
+        if (!options.evaluate || options.bankPath.empty() || stat(path.c_str(), &status) != 0)
+            return target;
+        if (!readNoteOffsets(path, stored, error))
+            throw QzToolError(error);
+        const auto level = stored.levelsDb.find(options.program);
+        if (level != stored.levelsDb.end() && !std::isnan(level->second))
+            target = {level->second, stored.measureOf(options.program)};
+        return target;
+    }
+
+    // --level-on hits: the level the loudest hits of the recordings fitted
+    // on reach as the program hears them (their median), at which the
+    // converter has it hear every recording's loudest hits.
+    double medianLoudHitsDb() const
+    {
+        std::vector<double> levels;
+        for (const QzRecording& r : train)
+            if (r.loudHitsDb > -HUGE_VAL)
+                levels.push_back(r.loudHitsDb);
+        if (levels.empty())
+            return QzLevelCalibration::cReferenceLevelDb;
+        std::sort(levels.begin(), levels.end());
+        const std::size_t n = levels.size();
+        return n % 2 == 1 ? levels[n / 2] : 0.5 * (levels[n / 2 - 1] + levels[n / 2]);
+    }
+
+    void addSessionTracks(const QzFitSession& session, const QzLevelTarget& fitted)
     {
         const std::shared_ptr<const QzSessionBleed> bleed =
             options.bleedRejection ? convertSessionForBleed(sessionConvertOptions(options, session))
@@ -92,8 +133,8 @@ private:
         {
             if (session.tracks[t].program != std::to_string(options.program))
                 continue;
-            train.push_back(
-                readRecording({session.tracks[t].audioPath, session.truthPath}, options, err));
+            train.push_back(readRecording({session.tracks[t].audioPath, session.truthPath}, options,
+                                          err, fitted));
             if (bleed)
                 train.back().bleed = [bleed, t](int note, const std::vector<double>& seconds)
                 { return bleed->keeps(t, note, seconds); };
@@ -455,8 +496,10 @@ private:
             if (options.attack)
                 all.attackOffsets[options.program][note] = offsets[note] / 1000.0;
         }
-        all.levelsDb[options.program] =
-            options.levelCalibration ? QzLevelCalibration::cReferenceLevelDb : NAN;
+        all.levelsDb[options.program] = options.levelCalibration ? storedLevel.db : NAN;
+        all.levelMeasures.erase(options.program);
+        if (options.levelCalibration && storedLevel.measure != QzLevelMeasure::Windows)
+            all.levelMeasures[options.program] = storedLevel.measure;
         const std::string text = formatNoteOffsets(all);
         offsetsOutput.write(std::vector<std::uint8_t>(text.begin(), text.end()));
     }
@@ -582,6 +625,9 @@ private:
     QzOutputFile presetOutput, bankOutput, offsetsOutput;
     QzVstFile::Bank bank; // --bank, once loaded
     bool bankLoaded = false;
+    // The fitted program's level as stored beside the bank it writes, at
+    // which the held-out recordings are judged.
+    QzLevelTarget storedLevel;
 };
 
 } // namespace

@@ -31,7 +31,8 @@ void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool qu
                      qzPrintable(path).c_str(), truth.duplicates, truth.duplicates == 1 ? "" : "s");
 }
 
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err)
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err,
+                          const QzLevelTarget& target)
 {
     QzRecording recording;
     recording.audioPath = files.audioPath;
@@ -99,7 +100,10 @@ QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& optio
         QzLevelCalibration meter(recording.sampleRate);
         meter.add(recording.left.data(), recording.right.data(),
                   static_cast<long>(recording.left.size()));
-        const float gain = qzGainFactor(meter.gainDbFor(QzLevelCalibration::cReferenceLevelDb));
+        const double gainDb = meter.gainDbFor(target.db, target.measure);
+        if (meter.heardSound(QzLevelMeasure::Hits))
+            recording.loudHitsDb = meter.getLevelDb(QzLevelMeasure::Hits) + gainDb;
+        const float gain = qzGainFactor(gainDb);
         for (std::vector<float>* channel : {&recording.left, &recording.right})
             for (float& x : *channel)
                 x *= gain;

@@ -8,6 +8,7 @@
 
 #include "QzOnsetRefiner.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,13 +31,26 @@ struct QzRecording
     // ascending) its bleed rejection keeps; empty otherwise. Called from the
     // passes' threads at once.
     std::function<std::vector<bool>(int note, const std::vector<double>& seconds)> bleed;
+    // The level its loudest hits reach as the program hears it (dB; see
+    // QzLevelCalibration.h), -HUGE_VAL when it is silent or not scaled.
+    double loudHitsDb = -HUGE_VAL;
+};
+
+// The level a recording is brought to before the program hears it, and how
+// that level is measured.
+struct QzLevelTarget
+{
+    double db = QzLevelCalibration::cReferenceLevelDb;
+    QzLevelMeasure measure = QzLevelMeasure::Windows;
 };
 
 // Reads the audio and the truth (with the options' aliases and minimum
-// velocity); QzToolError when either cannot be used. Samples that are NaN or
+// velocity), the audio brought to the target unless the options say
+// --no-level; QzToolError when either cannot be used. Samples that are NaN or
 // infinite are taken as silence, and hits after the recording's end and hits
 // given twice are left out, each with a warning on err.
-QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err);
+QzRecording readRecording(const QzFitRecording& files, const QzFitOptions& options, std::FILE* err,
+                          const QzLevelTarget& target = QzLevelTarget());
 
 // The warning of a truth file's hits given twice, unless quiet.
 void warnDuplicates(const std::string& path, const QzGroundTruth& truth, bool quiet,

@@ -90,15 +90,19 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
         if (words[0] == "level")
         {
             double db = 0.0;
-            const std::string level = words.size() == 2 ? words[1] : "";
+            const std::string level = words.size() == 2 || words.size() == 3 ? words[1] : "";
             const bool inDb = level.size() > 2 && level.compare(level.size() - 2, 2, "dB") == 0;
-            const bool off = level == "off";
+            const bool off = level == "off" && words.size() == 2;
+            QzLevelMeasure measure = QzLevelMeasure::Windows;
             if (!off && (!inDb || !qzParseNumber(level.substr(0, level.size() - 2), db) ||
-                         std::fabs(db) > cMaxLevelDb))
+                         std::fabs(db) > cMaxLevelDb ||
+                         (words.size() == 3 && (!qzLevelMeasureForName(words[2], measure) ||
+                                                measure != QzLevelMeasure::Hits))))
             {
                 error = where + "'level' needs a level from -" + std::to_string(int(cMaxLevelDb)) +
                         " to +" + std::to_string(int(cMaxLevelDb)) +
-                        " dB, for example 'level -12.0dB', or 'off', got '" + qzExcerpt(line) + "'";
+                        " dB, for example 'level -12.0dB' or 'level -6.0dB hits', or 'off', got '" +
+                        qzExcerpt(line) + "'";
                 return false;
             }
             if (program < 0)
@@ -111,6 +115,8 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
                 error = where + "program " + std::to_string(program) + " has a second 'level'";
                 return false;
             }
+            if (measure != QzLevelMeasure::Windows)
+                parsed.levelMeasures[program] = measure;
             continue;
         }
         double seconds = 0.0, attackSeconds = 0.0;
@@ -191,6 +197,9 @@ std::string formatNoteOffsets(const QzBankCalibration& calibration)
                        "# the level the program was fitted at, at which qztympora-convert\n"
                        "# has it hear every recording.\n"
                        "# qztympora-convert --align moves each note by minus its offset.\n";
+    if (!calibration.levelMeasures.empty())
+        text += "# A level ending in 'hits' is that of the recordings' loudest hits, one\n"
+                "# per 8 s; the others are the 95th percentile of their 50 ms windows.\n";
     // +0.0 rather than -0.0 for values that round to nothing.
     const auto tenths = [](double v)
     {
@@ -208,7 +217,9 @@ std::string formatNoteOffsets(const QzBankCalibration& calibration)
                 text += "level off\n";
             else
             {
-                std::snprintf(line, sizeof(line), "level %+.1fdB\n", tenths(level->second));
+                std::snprintf(line, sizeof(line), "level %+.1fdB%s\n", tenths(level->second),
+                              calibration.measureOf(program.first) == QzLevelMeasure::Hits ? " hits"
+                                                                                           : "");
                 text += line;
             }
         }

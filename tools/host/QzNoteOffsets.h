@@ -22,11 +22,20 @@
 //   level -12.0dB
 //   36 +3.9ms attack +0.3ms
 //
-// "level off" says the program was fitted on recordings as they were. Files
-// without these (written before) still read: a program without a level line
-// has none (the converter says what it assumes), a note without "attack"
-// has no offset for notes on the attack.
+// "level off" says the program was fitted on recordings as they were. The
+// level is measured as the 95th percentile of the recording's 50 ms windows,
+// or, when the line ends in "hits", on its loudest hits (QzLevelCalibration.h),
+// which a program for a close microphone's stem is fitted with:
+//
+//   level -6.0dB hits
+//
+// Files without these (written before) still read: a program without a level
+// line has none (the converter says what it assumes), a level without
+// "hits" is on the windows, a note without "attack" has no offset for notes
+// on the attack.
 #pragma once
+
+#include "QzLevelCalibration.h"
 
 #include <map>
 #include <string>
@@ -42,10 +51,21 @@ struct QzBankCalibration
     // By program: the level in dB the program was fitted at, or NaN when it
     // was fitted on recordings at their own levels ("level off").
     std::map<int, double> levelsDb;
+    // By program: how the level is measured; a program not here is measured
+    // on the windows.
+    std::map<int, QzLevelMeasure> levelMeasures;
+
+    // How program's level is measured.
+    QzLevelMeasure measureOf(int program) const
+    {
+        const auto found = levelMeasures.find(program);
+        return found == levelMeasures.end() ? QzLevelMeasure::Windows : found->second;
+    }
 
     bool operator==(const QzBankCalibration& o) const
     {
-        return offsets == o.offsets && attackOffsets == o.attackOffsets && levelsDb == o.levelsDb;
+        return offsets == o.offsets && attackOffsets == o.attackOffsets && levelsDb == o.levelsDb &&
+               levelMeasures == o.levelMeasures;
     }
 };
 

@@ -31,7 +31,7 @@ double decibels(double db)
 } // namespace
 
 QzSampledSong::QzSampledSong(const QzDrumSong& song, QzSoundFontKit& kit, std::uint64_t levelSeed)
-    : song(song), levelSeed(levelSeed)
+    : song(song), levelSeed(levelSeed), bleedDb(NAN)
 {
     const std::size_t frames = static_cast<std::size_t>(song.getLengthFrames());
     groups.assign(cNumOfMicrophones, std::vector<float>(frames, 0.0f));
@@ -92,7 +92,8 @@ std::vector<float> QzSampledSong::renderStem(QzMicrophone microphone) const
     {
         if (g == own)
             continue;
-        const double gain = decibels(r.uniform(cMinBleedDb, cMaxBleedDb));
+        const double drawnDb = r.uniform(cMinBleedDb, cMaxBleedDb);
+        const double gain = decibels(std::isnan(bleedDb) ? drawnDb : bleedDb);
         const std::size_t delay =
             static_cast<std::size_t>(r.uniform(cMinBleedDelaySeconds, cMaxBleedDelaySeconds) * cFs);
         QzDrumFilter dull =

@@ -28,6 +28,10 @@ public:
     std::vector<float> renderMix() const;
     std::vector<float> renderStem(QzMicrophone microphone) const;
 
+    // Every other drum bleeds into the stems this many dB down instead of
+    // at its drawn level (which is still drawn, so the rest stays as it was).
+    void setBleedDb(double db) { bleedDb = db; }
+
     // The peak level of the dry kit before the mix (the generator's kits
     // peak about there, so its bass and keys sit as loud beside these).
     static constexpr double cDryPeak = 0.8;
@@ -35,5 +39,6 @@ public:
 private:
     const QzDrumSong& song;
     std::uint64_t levelSeed;
+    double bleedDb;
     QzDrumSong::Groups groups;
 };

@@ -3,6 +3,7 @@
 // drum sounds and judging them on kits they were not fitted on.
 #include "QzDrumSong.h"
 #include "QzMessageText.h"
+#include "QzNumberText.h"
 #include "QzOptionTable.h"
 #include "QzSampledKit.h"
 #include "QzSampledSong.h"
@@ -10,6 +11,7 @@
 #include "QzSongFiles.h"
 #include "QzSoundFontKit.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -25,9 +27,18 @@ const char* const cDefaultSoundFontFolder = "/usr/share/sounds";
 const QzMicrophone cStems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat,
                                QzMicrophone::Toms};
 
+// How --set plays its songs: as written, or (sparseBars > 0) as the
+// stems of drums that play sparsely, with the bleed at bleedDb unless NaN.
+struct QzSetPlaying
+{
+    int sparseBars = 0;
+    double bleedDb = NAN;
+};
+
 // The command line: a set of songs, or one song on one kit.
 struct QzRenderOptions
 {
+    QzSetPlaying playing;
     std::string setDir;
     std::string kitName;
     std::string outDir;
@@ -54,6 +65,7 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     using Values = std::vector<std::string>;
     QzOptionTable table("qztympora-render", "play drum songs on sampled SoundFont kits");
     table.addUsage("--set DIR [--songs N] [--seconds S] [--soundfonts DIR]");
+    table.addUsage("--set DIR --sparse BARS [--bleed L] [--songs N] [--seconds S]");
     table.addUsage("--kit NAME --seed N [--seconds S] [--soundfonts DIR] DIR");
     table.addUsage("--list");
     table.addDescription(
@@ -93,6 +105,43 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     table.addOption("--seconds", "S", "length of each song, 3 to 3600 (default 30)",
                     [&parsed](const Values& values, std::string& error)
                     { return qzParseSongSeconds(values[0].c_str(), parsed.seconds, error); });
+    table.addOption("--sparse", "BARS",
+                    "with --set: instead of the songs, the stems of\n"
+                    "drums that play sparsely: per song and stem, the\n"
+                    "stem's own drums keep only the first hit of every\n"
+                    "BARS bars (1 to 16; the others play on), into\n"
+                    "DIR/fit/KIND/ and DIR/heldout/KIND/ (KIND kick,\n"
+                    "snare, hihat or toms) as KIND-KIT-sN.wav with\n"
+                    "their own truth-KIT-sN.csv",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        std::uint64_t bars = 0;
+                        if (qzParseUnsigned(values[0].c_str(), bars) && bars >= 1 && bars <= 16)
+                        {
+                            parsed.playing.sparseBars = static_cast<int>(bars);
+                            return true;
+                        }
+                        error =
+                            "--sparse needs a count of bars from 1 to 16, got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--bleed", "L",
+                    "with --sparse: every other drum bleeds into the\n"
+                    "stems L down (-60dB to 0dB), not 10 to 25 dB",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        const std::string& text = values[0];
+                        double db = 0.0;
+                        if (text.size() > 2 && text.compare(text.size() - 2, 2, "dB") == 0 &&
+                            qzParseNumber(text.substr(0, text.size() - 2), db) && db >= -60.0 &&
+                            db <= 0.0)
+                        {
+                            parsed.playing.bleedDb = db;
+                            return true;
+                        }
+                        error = "--bleed needs a level from -60dB to 0dB, got '" + text + "'";
+                        return false;
+                    });
     table.addOption("--soundfonts", "DIR",
                     "the folder holding sf2/ and sf3/ (default\n"
                     "/usr/share/sounds)",
@@ -136,6 +185,33 @@ bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t se
         if (!qzWriteSongWav(dir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
                             sampled.renderStem(microphone), error))
             return false;
+    return true;
+}
+
+// The stems of one song whose drum plays sparsely: per stem, the song with
+// that microphone's drums thinned to one hit per `bars` bars, into
+// DIR/KIND/KIND-KIT-sN.wav with its own truth DIR/KIND/truth-KIT-sN.csv.
+bool writeSparseStems(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t seed,
+                      double seconds, int bars, double bleedDb, const std::string& dir,
+                      std::string& error)
+{
+    const int balance = 5000 + kitIndex(kit) * 1000 + static_cast<int>(seed % 1000);
+    const std::string suffix = std::string("-") + kit.name + "-s" + std::to_string(seed);
+    for (QzMicrophone microphone : cStems)
+    {
+        QzDrumSong song(balance, seed, seconds);
+        song.keepOneHitPer(microphone, bars);
+        QzSampledSong sampled(song, sounds,
+                              seed * 1000003ull + static_cast<std::uint64_t>(kitIndex(kit)));
+        if (!std::isnan(bleedDb))
+            sampled.setBleedDb(bleedDb);
+        const std::string kindDir = dir + "/" + QzDrumSong::nameOf(microphone);
+        if (!qzMakeDirectory(kindDir, error) ||
+            !qzWriteSongTruth(song, kindDir + "/truth" + suffix + ".csv", error) ||
+            !qzWriteSongWav(kindDir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
+                            sampled.renderStem(microphone), error))
+            return false;
+    }
     return true;
 }
 
@@ -221,7 +297,7 @@ bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std
 }
 
 int writeSet(const std::string& dir, int songsPerKit, double seconds,
-             const std::string& soundFontFolder)
+             const std::string& soundFontFolder, const QzSetPlaying& playing)
 {
     std::string error;
     if (!qzMakeDirectory(dir, error) || !qzMakeDirectory(dir + "/fit", error) ||
@@ -235,9 +311,14 @@ int writeSet(const std::string& dir, int songsPerKit, double seconds,
             return fail(error);
         const std::string partDir = dir + (kit.heldOut ? "/heldout" : "/fit");
         for (int s = 0; s < songsPerKit; ++s)
-            if (!writeSong(kit, sounds, firstSeed(kit) + static_cast<std::uint64_t>(s), seconds,
-                           partDir, error))
+        {
+            const std::uint64_t seed = firstSeed(kit) + static_cast<std::uint64_t>(s);
+            if (playing.sparseBars > 0
+                    ? !writeSparseStems(kit, sounds, seed, seconds, playing.sparseBars,
+                                        playing.bleedDb, partDir, error)
+                    : !writeSong(kit, sounds, seed, seconds, partDir, error))
                 return fail(error);
+        }
     }
     return 0;
 }
@@ -277,9 +358,13 @@ int main(int argc, char** argv)
     {
         if (!options.kitName.empty() || options.haveSeed || !options.outDir.empty())
             return fail("--set DIR takes no --kit, --seed or output folder");
+        if (options.playing.sparseBars == 0 && !std::isnan(options.playing.bleedDb))
+            return fail("--bleed goes with --sparse");
         return writeSet(options.setDir, static_cast<int>(options.songs), options.seconds,
-                        options.soundFontFolder);
+                        options.soundFontFolder, options.playing);
     }
+    if (options.playing.sparseBars > 0 || !std::isnan(options.playing.bleedDb))
+        return fail("--sparse and --bleed go with --set");
     if (options.kitName.empty() || !options.haveSeed || options.outDir.empty())
         return fail("give --set DIR, or --kit NAME --seed N and an output folder (see --help)");
     const QzSampledKit* kit = QzSampledKit::find(options.kitName);

@@ -1,0 +1,193 @@
+#include "QzLv2Plugin.h"
+
+#include "QzTympora.h"
+
+#include <lv2/midi/midi.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace
+{
+const LV2_URID_Map* findUridMap(const LV2_Feature* const* features)
+{
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+    {
+        if (std::strcmp(features[i]->URI, LV2_URID__map) == 0)
+            return static_cast<const LV2_URID_Map*>(features[i]->data);
+    }
+    return nullptr;
+}
+
+// The VST 2 version the callback answers: the one the plug-in is written for.
+constexpr VstIntPtr cHostVersion = 2400;
+} // namespace
+
+QzLv2Plugin* QzLv2Plugin::create(double sampleRate, const LV2_Feature* const* features)
+{
+    const LV2_URID_Map* map = findUridMap(features);
+    if (map == nullptr)
+        return nullptr;
+    std::unique_ptr<QzLv2Plugin> face(new (std::nothrow) QzLv2Plugin());
+    if (!face)
+        return nullptr;
+    face->plugin.reset(new (std::nothrow) QzTympora(hostCallback));
+    if (!face->plugin)
+        return nullptr;
+    face->plugin->getAeffect()->user = face.get();
+    const float rate = static_cast<float>(sampleRate);
+    face->plugin->setSampleRate(rate);
+    if (face->plugin->getSampleRate() != rate)
+        return nullptr;
+    face->midiEventType = map->map(map->handle, LV2_MIDI__MidiEvent);
+    face->sequenceType = map->map(map->handle, LV2_ATOM__Sequence);
+    face->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
+    face->chunkKey = map->map(map->handle, cChunkStateUri);
+    for (std::int32_t i = 0; i < par_NumOfParams; ++i)
+        face->appliedControls[i] = face->plugin->getParameter(i);
+    return face.release();
+}
+
+QzLv2Plugin::~QzLv2Plugin() = default;
+
+void QzLv2Plugin::connectPort(std::uint32_t port, void* data)
+{
+    switch (port)
+    {
+    case cPortInputLeft:
+    case cPortInputRight:
+        inputs[port - cPortInputLeft] = static_cast<const float*>(data);
+        break;
+    case cPortOutputLeft:
+    case cPortOutputRight:
+        outputs[port - cPortOutputLeft] = static_cast<float*>(data);
+        break;
+    case cPortMidiOut:
+        midiOut = static_cast<LV2_Atom_Sequence*>(data);
+        break;
+    case cPortLatency:
+        latency = static_cast<float*>(data);
+        break;
+    default:
+        if (port >= cPortFirstParameter && port < cNumOfPorts)
+            controls[port - cPortFirstParameter] = static_cast<const float*>(data);
+        break;
+    }
+}
+
+void QzLv2Plugin::activate()
+{
+    // Notes still sounding from before get their note-offs in the next run.
+    plugin->resume();
+}
+
+void QzLv2Plugin::applyControlPorts()
+{
+    for (std::int32_t i = 0; i < par_NumOfParams; ++i)
+    {
+        if (controls[i] != nullptr && *controls[i] != appliedControls[i])
+        {
+            appliedControls[i] = *controls[i];
+            plugin->setParameter(i, appliedControls[i]);
+        }
+    }
+}
+
+void QzLv2Plugin::run(std::uint32_t sampleCount)
+{
+    applyControlPorts();
+    if (midiOut != nullptr)
+    {
+        // The host gives the capacity in the atom's size; the plug-in hands
+        // back a sequence of its events.
+        midiOutCapacity = midiOut->atom.size;
+        midiOut->atom.type = sequenceType;
+        midiOut->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        midiOut->body.unit = 0;
+        midiOut->body.pad = 0;
+    }
+    if (inputs[0] != nullptr && inputs[1] != nullptr && outputs[0] != nullptr &&
+        outputs[1] != nullptr)
+    {
+        float* in[2] = {const_cast<float*>(inputs[0]), const_cast<float*>(inputs[1])};
+        plugin->processReplacing(in, outputs, static_cast<VstInt32>(sampleCount));
+    }
+    if (latency != nullptr)
+        *latency = static_cast<float>(plugin->getAeffect()->initialDelay);
+}
+
+void QzLv2Plugin::writeEvents(const VstEvents* events)
+{
+    if (midiOut == nullptr || events == nullptr)
+        return;
+    for (VstInt32 e = 0; e < events->numEvents; ++e)
+    {
+        const VstEvent* event = events->events[e];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        constexpr std::uint32_t cMessageSize = 3;
+        // Events in a sequence start at multiples of 8 bytes.
+        const std::uint32_t needed = (sizeof(LV2_Atom_Event) + cMessageSize + 7u) & ~7u;
+        if (midiOut->atom.size + needed > midiOutCapacity)
+            return;
+        auto* out = reinterpret_cast<LV2_Atom_Event*>(
+            reinterpret_cast<std::uint8_t*>(&midiOut->body) + midiOut->atom.size);
+        out->time.frames = midi->deltaFrames;
+        out->body.type = midiEventType;
+        out->body.size = cMessageSize;
+        std::memcpy(out + 1, midi->midiData, cMessageSize);
+        midiOut->atom.size += needed;
+    }
+}
+
+VstIntPtr VSTCALLBACK QzLv2Plugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32,
+                                                VstIntPtr, void* ptr, float)
+{
+    QzLv2Plugin* face = effect != nullptr ? static_cast<QzLv2Plugin*>(effect->user) : nullptr;
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return cHostVersion;
+    case audioMasterPinConnected:
+        return 0; // every pin is connected
+    case audioMasterWantMidi:
+    case audioMasterIOChanged:
+        return 1;
+    case audioMasterProcessEvents:
+        if (face != nullptr)
+            face->writeEvents(static_cast<const VstEvents*>(ptr));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+LV2_State_Status QzLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    void* data = nullptr;
+    const VstInt32 size = plugin->getChunk(&data, false);
+    if (size <= 0 || data == nullptr)
+        return LV2_STATE_ERR_UNKNOWN;
+    return store(handle, chunkKey, data, static_cast<std::size_t>(size), chunkType,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status QzLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    std::size_t size = 0;
+    std::uint32_t type = 0;
+    std::uint32_t flags = 0;
+    const void* data = retrieve(handle, chunkKey, &size, &type, &flags);
+    if (data == nullptr)
+        return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != chunkType || size == 0 || size > 0x7fffffff)
+        return LV2_STATE_ERR_BAD_TYPE;
+    // The plug-in reads from a buffer of its own caller's.
+    std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(data),
+                                   static_cast<const std::uint8_t*>(data) + size);
+    return plugin->setChunk(copy.data(), static_cast<VstInt32>(size), false) != 0
+               ? LV2_STATE_SUCCESS
+               : LV2_STATE_ERR_UNKNOWN;
+}

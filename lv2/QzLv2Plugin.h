@@ -1,0 +1,76 @@
+// The plug-in's LV2 face: one object per LV2 instance. It owns a QzTympora
+// (the same engine, programs, settings chunk and MIDI learn as the VST 2
+// face) and speaks to it as a VST 2 host would, through a callback of its
+// own: the plug-in's notes go into the LV2 MIDI output sequence, its delay
+// onto the latency port, and the control ports reach it as normalised values.
+#pragma once
+
+#include "QzParameterIndex.h"
+#include "VstTypes.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <memory>
+
+class QzTympora;
+
+class QzLv2Plugin
+{
+public:
+    // The port numbers, as the generated plug-in description declares them.
+    static constexpr std::uint32_t cPortInputLeft = 0;
+    static constexpr std::uint32_t cPortInputRight = 1;
+    static constexpr std::uint32_t cPortOutputLeft = 2;
+    static constexpr std::uint32_t cPortOutputRight = 3;
+    static constexpr std::uint32_t cPortMidiOut = 4;
+    static constexpr std::uint32_t cPortLatency = 5;
+    static constexpr std::uint32_t cPortFirstParameter = 6;
+    static constexpr std::uint32_t cNumOfPorts = cPortFirstParameter + par_NumOfParams;
+
+    // The URI of the plug-in and of the state property carrying the chunk.
+    static constexpr const char* cUri = "urn:qztympora:lv2:qztympora";
+    static constexpr const char* cChunkStateUri = "urn:qztympora:lv2:qztympora#settingsChunk";
+
+    // Null when the host offers no URID map or the rate cannot be served.
+    static QzLv2Plugin* create(double sampleRate, const LV2_Feature* const* features);
+    ~QzLv2Plugin();
+
+    // Any thread the host allows by the LV2 threading classes.
+    void connectPort(std::uint32_t port, void* data);
+    void activate();
+    // Audio thread: no allocation, no lock.
+    void run(std::uint32_t sampleCount);
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    QzTympora& getPlugin() { return *plugin; }
+
+private:
+    QzLv2Plugin() = default;
+    static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                              VstIntPtr value, void* ptr, float opt);
+    // Appends the plug-in's MIDI events to the output sequence; events beyond
+    // its capacity are dropped.
+    void writeEvents(const VstEvents* events);
+    void applyControlPorts();
+
+    std::unique_ptr<QzTympora> plugin;
+    LV2_URID midiEventType = 0;
+    LV2_URID sequenceType = 0;
+    LV2_URID chunkType = 0;
+    LV2_URID chunkKey = 0;
+    const float* inputs[2] = {nullptr, nullptr};
+    float* outputs[2] = {nullptr, nullptr};
+    LV2_Atom_Sequence* midiOut = nullptr;
+    // The capacity the host gave the output sequence this run, in bytes of
+    // its body.
+    std::uint32_t midiOutCapacity = 0;
+    float* latency = nullptr;
+    const float* controls[par_NumOfParams] = {};
+    // The control values last applied; a port is applied when it differs.
+    float appliedControls[par_NumOfParams] = {};
+};
