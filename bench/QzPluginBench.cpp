@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -23,8 +24,10 @@ VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
     }
 }
 
-// processReplacing on 512-sample blocks with the first `bands` bands on.
-void BM_PluginProcessReplacing(benchmark::State& state)
+// processReplacing on 512-sample blocks with the first `bands` bands on,
+// with or without all three detector extensions (retrigger cancel, re-arm
+// on an attack, crosstalk cancel in two groups) on in each of them.
+void runProcessReplacing(benchmark::State& state, bool extended)
 {
     const int bands = static_cast<int>(state.range(0));
     const VstInt32 blockSize = 512;
@@ -44,6 +47,18 @@ void BM_PluginProcessReplacing(benchmark::State& state)
             if (qz_bench::bandSetupValue(kind, b, real))
                 plugin.setParameter(kind + b, engine.normalize(kind + b, real));
         }
+        if (!extended)
+            continue;
+        const std::pair<std::int32_t, float> extensions[] = {
+            {par_RetriggerXFall, 60.0f},
+            {par_RetriggerXDrop, 6.0f},
+            {par_RearmXRise, 6.0f},
+            {par_RearmXTime, 0.01f},
+            {par_CrosstalkXGroup, 1.0f + static_cast<float>(b % 2)},
+            {par_CrosstalkXRatio, 12.0f},
+            {par_CrosstalkXWindow, 0.01f}};
+        for (const auto& x : extensions)
+            plugin.setParameter(x.first + b, engine.normalize(x.first + b, x.second));
     }
     plugin.resume();
 
@@ -64,6 +79,16 @@ void BM_PluginProcessReplacing(benchmark::State& state)
                                                          blocks * blockSize / qz_bench::cSampleRate,
                                                      benchmark::Counter::kIsRate);
 }
+
+void BM_PluginProcessReplacing(benchmark::State& state)
+{
+    runProcessReplacing(state, false);
+}
+void BM_PluginProcessReplacingExtended(benchmark::State& state)
+{
+    runProcessReplacing(state, true);
+}
 BENCHMARK(BM_PluginProcessReplacing)->Arg(1)->Arg(3)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginProcessReplacingExtended)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 } // namespace

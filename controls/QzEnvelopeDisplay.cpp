@@ -87,6 +87,7 @@ void QzEnvelopeDisplay::setBand(const QzTriggerEngine* e, int b)
     boundDetector = nullptr;
     envelopeHistory = nullptr;
     triggerHistory = nullptr;
+    boundDecayingLevel = nullptr;
 }
 
 void QzEnvelopeDisplay::setDetector(const QzOnsetDetector* d)
@@ -107,12 +108,26 @@ void QzEnvelopeDisplay::setTriggerHistory(const QzRingBuffer<int32_t>* history)
     triggerHistory = history;
 }
 
+void QzEnvelopeDisplay::setDecayingLevel(const QzDecayingLevel* level)
+{
+    engine = nullptr;
+    boundDecayingLevel = level;
+}
+
 void QzEnvelopeDisplay::readDetector()
 {
     if (engine != nullptr)
+    {
         engine->readDetector(band, detector);
-    else if (boundDetector != nullptr)
-        detector = *boundDetector;
+        engine->readDecayingLevel(band, decayingLevel);
+    }
+    else
+    {
+        if (boundDetector != nullptr)
+            detector = *boundDetector;
+        decayingLevel = boundDecayingLevel != nullptr ? *boundDecayingLevel : QzDecayingLevel();
+        decayingLevel.reset();
+    }
 }
 
 double QzEnvelopeDisplay::ageToX(double seconds) const
@@ -151,6 +166,8 @@ void QzEnvelopeDisplay::updateLayout()
         n = OwnedHistories(envelopeHistory, triggerHistory).getSize();
     secondsPerSample = detector.sampleRate > 0.0f ? 1.0f / detector.sampleRate : 0.0f;
     xPositions.assign(n, 0);
+    // Room for a drawing's retraced level, so that drawing allocates nothing.
+    decayingLevels.reserve(n);
     const CCoord right = size.left + plotArea.right;
     for (uint32_t i = 0; i < n; ++i)
         xPositions[i] = qzTruncatePixel(ageToX(static_cast<double>(i) * secondsPerSample), right);
@@ -177,6 +194,30 @@ template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& 
     offscreen->moveTo(CPoint(iotX, p.bottom));
     offscreen->lineTo(CPoint(iotX, p.top));
 
+    drawDecayingLevel(histories, n);
+
+    // A trigger whose next older result is a trigger too came on a new
+    // attack, before the band re-armed: a bar below its mark.
+    attackTriggers.clear();
+    bool newerIsTrigger = false;
+    uint32_t newerAge = 0;
+    histories.forEachTrigger(n,
+                             [&](uint32_t i, int32_t r)
+                             {
+                                 if (newerIsTrigger && r == 1)
+                                     attackTriggers.push_back(newerAge);
+                                 newerIsTrigger = r == 1;
+                                 newerAge = i;
+                             });
+    offscreen->setFrameColor(curveColour);
+    for (const uint32_t i : attackTriggers)
+    {
+        const CCoord y = envelopeToY(histories.getEnvelope(i));
+        const CCoord x = xPositions[i];
+        offscreen->moveTo(CPoint(x, y + onsetMarkHalf + 2));
+        offscreen->lineTo(CPoint(x, y + onsetMarkHalf + 10));
+    }
+
     histories.forEachTrigger(n,
                              [&](uint32_t i, int32_t r)
                              {
@@ -202,6 +243,46 @@ template <typename Histories> void QzEnvelopeDisplay::drawPlot(const Histories& 
     {
         offscreen->lineTo(CPoint(xPositions[i], envelopeToY(histories.getEnvelope(i))));
         // i + stride without passing n, so that it cannot wrap.
+        i = n - i > stride ? i + stride : n;
+    }
+}
+
+template <typename Histories>
+void QzEnvelopeDisplay::drawDecayingLevel(const Histories& histories, uint32_t n)
+{
+    decayingLevels.clear();
+    if (!decayingLevel.isOn() || n == 0)
+        return;
+    // The band's own computation, from the oldest entry on: it starts at
+    // each trigger and follows every other sample.
+    decayingLevels.resize(n, 0.0f);
+    for (uint32_t age = n; age-- > 0;)
+    {
+        const float e = histories.getEnvelope(age);
+        if (histories.getTrigger(age) == 1)
+            decayingLevel.start(e);
+        else
+            decayingLevel.follow(e, detector.triggerLevel);
+        decayingLevels[age] = decayingLevel.getLevel();
+    }
+    // Dashed by pixel columns, four on and four off: the curve's segments
+    // are too short for a dashed line style to show.
+    offscreen->setFrameColor(markerColour);
+    const uint32_t stride = getStride();
+    bool drawing = false;
+    for (uint32_t i = 0; i < n;)
+    {
+        const float level = decayingLevels[i];
+        const bool on = level > 0.0f && (xPositions[i] / 4) % 2 == 0;
+        if (on)
+        {
+            const CPoint point(xPositions[i], envelopeToY(level));
+            if (drawing)
+                offscreen->lineTo(point);
+            else
+                offscreen->moveTo(point);
+        }
+        drawing = on;
         i = n - i > stride ? i + stride : n;
     }
 }

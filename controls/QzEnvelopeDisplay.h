@@ -2,7 +2,10 @@
 // (newest sample at the right edge), a mark at every sample where the band's
 // onset detector triggered (onset mark) or re-armed (release mark), and
 // lines at the trigger threshold, at the re-arm level and at the minimum
-// inter-onset time. The user edits threshold (left button), hysteresis
+// inter-onset time. Where the band's retrigger cancel is on, a dashed curve
+// shows its decaying level after each hit (retraced from the histories, as
+// the band computed it), and a trigger that came on a new attack before the
+// band re-armed gets a bar below its onset mark. The user edits threshold (left button), hysteresis
 // (left button with Shift) and minimum inter-onset time (right button) in
 // the plot; Ctrl-click resets every entry to its default. Entries: 0
 // threshold, 1 hysteresis, 2 minimum inter-onset time, all normalised.
@@ -26,6 +29,7 @@
 #pragma once
 
 #include "QzBandDisplay.h"
+#include "QzDecayingLevel.h"
 #include "QzOnsetDetector.h"
 #include "QzRingBuffer.h"
 
@@ -59,6 +63,9 @@ public:
     void setDetector(const QzOnsetDetector* detector);
     void setEnvelopeHistory(const QzRingBuffer<float>* history);
     void setTriggerHistory(const QzRingBuffer<int32_t>* history);
+    // The retrigger cancel's settings with caller-owned histories; without
+    // them no decaying level is drawn.
+    void setDecayingLevel(const QzDecayingLevel* level);
 
     // Recomputes secondsPerSample and the x position of every history entry
     // from the bound band's sample rate and history size. After binding,
@@ -82,6 +89,11 @@ public:
     float getSecondsPerSample() const { return secondsPerSample; }
     // The detector as last read.
     const QzOnsetDetector& getDetector() const { return detector; }
+    // The decaying level retraced by the last drawing, by age (0 = newest);
+    // 0 where it was idle, empty when the retrigger cancel is off.
+    const std::vector<float>& getDecayingLevels() const { return decayingLevels; }
+    // Ages of the triggers on a new attack in the last drawing, newest first.
+    const std::vector<uint32_t>& getAttackTriggers() const { return attackTriggers; }
 
 protected:
     // Left button: threshold (neither Shift nor Alt) or hysteresis (Shift);
@@ -91,6 +103,9 @@ protected:
     // The drawing steps after the background, on any history reader with
     // getSize, getEnvelope(age) and forEachTrigger(count, visit).
     template <typename Histories> void drawPlot(const Histories& histories);
+    // The decaying level over the n newest entries, oldest first, into
+    // decayingLevels, and its dashed curve.
+    template <typename Histories> void drawDecayingLevel(const Histories& histories, uint32_t n);
 
     float iotMin, iotMax;
     float thresholdMin, thresholdMax;
@@ -103,6 +118,12 @@ protected:
     const QzOnsetDetector* boundDetector = nullptr;
     const QzRingBuffer<float>* envelopeHistory = nullptr;
     const QzRingBuffer<int32_t>* triggerHistory = nullptr;
+    const QzDecayingLevel* boundDecayingLevel = nullptr;
+    // The retrigger cancel's settings as last read, and what the last
+    // drawing retraced.
+    QzDecayingLevel decayingLevel;
+    std::vector<float> decayingLevels;
+    std::vector<uint32_t> attackTriggers;
     CBitmap* onsetMark;
     CBitmap* releaseMark;
     COffscreenContext* offscreen = nullptr;

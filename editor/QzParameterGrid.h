@@ -26,15 +26,34 @@ class QzParameterGrid
 public:
     static constexpr int cNumOfColumns = 3;
     // The per-band kinds by row (first index of the kind): the audio output
-    // gain comes before the audio state, as on the help page.
-    static constexpr std::int32_t cRowKinds[] = {
-        par_FilterXType,         par_FilterXCutoff,           par_FilterXQ,
-        par_FilterXGain,         par_EnvFollowerXAttack,      par_EnvFollowerXRelease,
-        par_TriggerXThreshold,   par_TriggerXHysteresis,      par_TriggerXMinimumIOT,
-        par_DrumXMIDINoteNumber, par_DrumXMIDIChannel,        par_DrumXUseMIDIVelocity,
-        par_MIDIXCompanderRatio, par_MIDIXCompanderThreshold, par_MIDIXCompanderGain,
-        par_MIDIXState,          par_AudioXOutputGain,        par_AudioXState,
-        par_BandXState};
+    // gain comes before the audio state, as on the help page; the detector
+    // extensions last.
+    static constexpr std::int32_t cRowKinds[] = {par_FilterXType,
+                                                 par_FilterXCutoff,
+                                                 par_FilterXQ,
+                                                 par_FilterXGain,
+                                                 par_EnvFollowerXAttack,
+                                                 par_EnvFollowerXRelease,
+                                                 par_TriggerXThreshold,
+                                                 par_TriggerXHysteresis,
+                                                 par_TriggerXMinimumIOT,
+                                                 par_DrumXMIDINoteNumber,
+                                                 par_DrumXMIDIChannel,
+                                                 par_DrumXUseMIDIVelocity,
+                                                 par_MIDIXCompanderRatio,
+                                                 par_MIDIXCompanderThreshold,
+                                                 par_MIDIXCompanderGain,
+                                                 par_MIDIXState,
+                                                 par_AudioXOutputGain,
+                                                 par_AudioXState,
+                                                 par_BandXState,
+                                                 par_RetriggerXFall,
+                                                 par_RetriggerXDrop,
+                                                 par_RearmXRise,
+                                                 par_RearmXTime,
+                                                 par_CrosstalkXGroup,
+                                                 par_CrosstalkXRatio,
+                                                 par_CrosstalkXWindow};
     static constexpr int cNumOfRows = sizeof(cRowKinds) / sizeof(cRowKinds[0]);
     // The global cells after the per-band rows, in cell order.
     static constexpr std::int32_t cGlobalCells[] = {par_AudioInputGain, par_AudioOutputGain,
@@ -73,8 +92,9 @@ public:
     // The cell whose value display control is, or -1.
     int cellOfValueDisplay(const CControl* control) const;
 
-    // The parameter kind shown by grid row r.
-    static std::int32_t kindOfRow(int row) { return cRowKinds[row] / cNumOfBands; }
+    // The parameter kind shown by grid row r: its row of the parameter
+    // table.
+    static std::int32_t kindOfRow(int row) { return cParameterTable.rowOf(cRowKinds[row]); }
 
 private:
     QzParameterCell cells[cNumOfCells];

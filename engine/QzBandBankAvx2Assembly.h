@@ -43,42 +43,44 @@ static_assert(offsetof(QzBandBank::Outputs, detection) == 96 &&
 // first octet's first band, 288 bytes a sample). ymm7 holds the magnitude
 // mask.
 #define QZ_FINISH_OCTET(K, E)                                                                      \
-    "vmovups " #K "*32(%[in]), %%ymm0\n\t"                                                        \
-    /* Mix product: mixMask & (mixGain y). */                                                      \
-    "vmulps " #K "*288+128+%[st], %%ymm0, %%ymm1\n\t"                                             \
-    "vandps " #K "*288+160+%[st], %%ymm1, %%ymm1\n\t"                                             \
-    "vmovups %%ymm1, 192+" #K "*32(%[out])\n\t"                                                   \
-    /* Follower: r = |y|, the attack or release coefficient c, */                                  \
-    /* r + (envelope - r) c, flushed below the level. */                                           \
+    "vmovups " #K "*32(%[in]), %%ymm0\n\t" /* Mix product: mixMask & (mixGain y). */               \
+    "vmulps " #K "*288+128+%[st], %%ymm0, %%ymm1\n\t"                                              \
+    "vandps " #K "*288+160+%[st], %%ymm1, %%ymm1\n\t"                                              \
+    "vmovups %%ymm1, 192+" #K                                                                      \
+    "*32(%[out])\n\t" /* Follower: r = |y|, the attack or release coefficient c, */ /* r +         \
+                                                                                       (envelope - \
+                                                                                       r) c,       \
+                                                                                       flushed     \
+                                                                                       below the   \
+                                                                                       level. */   \
     "vandps %%ymm7, %%ymm0, %%ymm0\n\t"                                                            \
-    "vcmpps $0x1d, %[" E "], %%ymm0, %%ymm1\n\t"                                                  \
-    "vmovups " #K "*288+32+%[st], %%ymm2\n\t"                                                     \
-    "vblendvps %%ymm1, " #K "*288+%[st], %%ymm2, %%ymm1\n\t"                                      \
-    "vsubps %%ymm0, %[" E "], %%ymm2\n\t"                                                         \
+    "vcmpps $0x1d, %[" E "], %%ymm0, %%ymm1\n\t"                                                   \
+    "vmovups " #K "*288+32+%[st], %%ymm2\n\t"                                                      \
+    "vblendvps %%ymm1, " #K "*288+%[st], %%ymm2, %%ymm1\n\t"                                       \
+    "vsubps %%ymm0, %[" E "], %%ymm2\n\t"                                                          \
     "vmulps %%ymm1, %%ymm2, %%ymm2\n\t"                                                            \
     "vaddps %%ymm2, %%ymm0, %%ymm2\n\t"                                                            \
-    "vcmpps $0x11, %[flush], %%ymm2, %%ymm1\n\t"                                                  \
-    "vandnps %%ymm2, %%ymm1, %[" E "]\n\t"                                                        \
-    "vmovups %[" E "], " #K "*32(%[out])\n\t"                                                     \
-    /* Detector: reached, fallen, fire, re-arm. */                                                 \
-    "vcmpps $0x1d, " #K "*288+64+%[st], %[" E "], %%ymm0\n\t"                                     \
-    "vcmpps $0x12, " #K "*288+96+%[st], %[" E "], %%ymm1\n\t"                                     \
-    "vmovdqu " #K "*288+224+%[st], %%ymm2\n\t"                                                    \
+    "vcmpps $0x11, %[flush], %%ymm2, %%ymm1\n\t"                                                   \
+    "vandnps %%ymm2, %%ymm1, %[" E "]\n\t"                                                         \
+    "vmovups %[" E "], " #K "*32(%[out])\n\t" /* Detector: reached, fallen, fire, re-arm. */       \
+    "vcmpps $0x1d, " #K "*288+64+%[st], %[" E "], %%ymm0\n\t"                                      \
+    "vcmpps $0x12, " #K "*288+96+%[st], %[" E "], %%ymm1\n\t"                                      \
+    "vmovdqu " #K "*288+224+%[st], %%ymm2\n\t"                                                     \
     "vpxor %%ymm3, %%ymm3, %%ymm3\n\t"                                                             \
     "vpcmpeqd %%ymm3, %%ymm2, %%ymm3\n\t"                                                          \
     "vpand %%ymm3, %%ymm0, %%ymm0\n\t"                                                             \
-    "vmovdqu " #K "*288+256+%[st], %%ymm3\n\t"                                                    \
+    "vmovdqu " #K "*288+256+%[st], %%ymm3\n\t"                                                     \
     "vpand %%ymm0, %%ymm3, %%ymm0\n\t"                                                             \
     "vpandn %%ymm1, %%ymm3, %%ymm1\n\t"                                                            \
     "vpxor %%ymm0, %%ymm3, %%ymm3\n\t"                                                             \
     "vpxor %%ymm1, %%ymm3, %%ymm3\n\t"                                                             \
-    "vmovdqu %%ymm3, " #K "*288+256+%[st]\n\t"                                                    \
-    /* Countdown: the minimum where it fires, then down by one unless 0. */                        \
-    "vpblendvb %%ymm0, " #K "*288+192+%[st], %%ymm2, %%ymm2\n\t"                                  \
+    "vmovdqu %%ymm3, " #K                                                                          \
+    "*288+256+%[st]\n\t" /* Countdown: the minimum where it fires, then down by one unless 0. */   \
+    "vpblendvb %%ymm0, " #K "*288+192+%[st], %%ymm2, %%ymm2\n\t"                                   \
     "vpmaxud %[one], %%ymm2, %%ymm2\n\t"                                                           \
     "vpsubd %[one], %%ymm2, %%ymm2\n\t"                                                            \
-    "vmovdqu %%ymm2, " #K "*288+224+%[st]\n\t"                                                    \
-    /* Detection: +1 where it fires, -1 where it re-arms. */                                       \
+    "vmovdqu %%ymm2, " #K                                                                          \
+    "*288+224+%[st]\n\t" /* Detection: +1 where it fires, -1 where it re-arms. */                  \
     "vpsubd %%ymm0, %%ymm1, %%ymm1\n\t"                                                            \
     "vmovdqu %%ymm1, 96+" #K "*32(%[out])\n\t"
 
@@ -113,14 +115,11 @@ inline void finishThreeOctets(Group* const (*octets)[2], int firstBand, const __
     const char* const end = in + std::size_t(count) * 96;
     __asm__ volatile(
         "vmovups %[magnitude], %%ymm7\n\t"
-        "1:\n\t"
-        QZ_FINISH_OCTET(0, "e0")
-        QZ_FINISH_OCTET(1, "e1")
-        QZ_FINISH_OCTET(2, "e2")
-        "add $96, %[in]\n\t"
-        "add $288, %[out]\n\t"
-        "cmp %[end], %[in]\n\t"
-        "jne 1b\n\t"
+        "1:\n\t" QZ_FINISH_OCTET(0, "e0") QZ_FINISH_OCTET(1, "e1")
+            QZ_FINISH_OCTET(2, "e2") "add $96, %[in]\n\t"
+                                     "add $288, %[out]\n\t"
+                                     "cmp %[end], %[in]\n\t"
+                                     "jne 1b\n\t"
         : [e0] "+x"(envelope[0]), [e1] "+x"(envelope[1]), [e2] "+x"(envelope[2]), [in] "+r"(in),
           [out] "+r"(out), [st] "+m"(st)
         : [end] "r"(end), [magnitude] "m"(magnitude), [flush] "m"(flush), [one] "m"(one)
@@ -147,16 +146,22 @@ inline void finishThreeOctets(Group* const (*octets)[2], int firstBand, const __
 // Rows I to I + 3 of octet K interleaved in pairs: ymm1 and ymm2 the low
 // and high of rows I and I + 1, ymm3 and ymm4 those of rows I + 2 and I + 3.
 #define QZ_UNPACK_ROWS(I0, I1, I2, I3, K)                                                          \
-    "vmovups " QZ_ROW_OF(I0, K) ", %%ymm0\n\t"                                                     \
-    "vunpcklps " QZ_ROW_OF(I1, K) ", %%ymm0, %%ymm1\n\t"                                           \
-    "vunpckhps " QZ_ROW_OF(I1, K) ", %%ymm0, %%ymm2\n\t"                                           \
-    "vmovups " QZ_ROW_OF(I2, K) ", %%ymm0\n\t"                                                     \
-    "vunpcklps " QZ_ROW_OF(I3, K) ", %%ymm0, %%ymm3\n\t"                                           \
-    "vunpckhps " QZ_ROW_OF(I3, K) ", %%ymm0, %%ymm4\n\t"
+    "vmovups " QZ_ROW_OF(                                                                          \
+        I0, K) ", %%ymm0\n\t"                                                                      \
+               "vunpcklps " QZ_ROW_OF(                                                             \
+                   I1, K) ", %%ymm0, %%ymm1\n\t"                                                   \
+                          "vunpckhps " QZ_ROW_OF(                                                  \
+                              I1, K) ", %%ymm0, %%ymm2\n\t"                                        \
+                                     "vmovups " QZ_ROW_OF(                                         \
+                                         I2, K) ", %%ymm0\n\t"                                     \
+                                                "vunpcklps " QZ_ROW_OF(                            \
+                                                    I3, K) ", %%ymm0, %%ymm3\n\t"                  \
+                                                           "vunpckhps " QZ_ROW_OF(                 \
+                                                               I3, K) ", %%ymm0, %%ymm4\n\t"
 // Halves HALVES of LOW and HIGH (those of LOW in the low half) added to
 // the mix.
 #define QZ_ADD_COLUMN(HALVES, HIGH, LOW)                                                           \
-    "vperm2f128 $" HALVES ", " HIGH ", " LOW ", %%ymm4\n\t"                                         \
+    "vperm2f128 $" HALVES ", " HIGH ", " LOW ", %%ymm4\n\t"                                        \
     "vaddps %%ymm4, %%ymm5, %%ymm5\n\t"
 #define QZ_MIX_OCTET(K)                                                                            \
     QZ_UNPACK_ROWS(4, 5, 6, 7, K)                                                                  \
@@ -165,21 +170,17 @@ inline void finishThreeOctets(Group* const (*octets)[2], int firstBand, const __
     "vshufps $0x44, %%ymm4, %%ymm2, %%ymm0\n\t"                                                    \
     "vmovups %%ymm0, %[u6]\n\t"                                                                    \
     "vshufps $0xee, %%ymm4, %%ymm2, %%ymm0\n\t"                                                    \
-    "vmovups %%ymm0, %[u7]\n\t"                                                                    \
-    QZ_UNPACK_ROWS(0, 1, 2, 3, K)                                                                  \
-    /* u0 in ymm0, u1 in ymm1, u2 in ymm3, u3 in ymm2. */                                          \
-    "vshufps $0x44, %%ymm3, %%ymm1, %%ymm0\n\t"                                                    \
-    "vshufps $0xee, %%ymm3, %%ymm1, %%ymm1\n\t"                                                    \
-    "vshufps $0x44, %%ymm4, %%ymm2, %%ymm3\n\t"                                                    \
-    "vshufps $0xee, %%ymm4, %%ymm2, %%ymm2\n\t"                                                    \
-    QZ_ADD_COLUMN("0x20", "%%ymm6", "%%ymm0")                                                     \
-    QZ_ADD_COLUMN("0x20", "%%ymm7", "%%ymm1")                                                     \
-    QZ_ADD_COLUMN("0x20", "%[u6]", "%%ymm3")                                                      \
-    QZ_ADD_COLUMN("0x20", "%[u7]", "%%ymm2")                                                      \
-    QZ_ADD_COLUMN("0x31", "%%ymm6", "%%ymm0")                                                     \
-    QZ_ADD_COLUMN("0x31", "%%ymm7", "%%ymm1")                                                     \
-    QZ_ADD_COLUMN("0x31", "%[u6]", "%%ymm3")                                                      \
-    QZ_ADD_COLUMN("0x31", "%[u7]", "%%ymm2")
+    "vmovups %%ymm0, %[u7]\n\t" QZ_UNPACK_ROWS(                                                    \
+        0, 1, 2, 3, K) /* u0 in ymm0, u1 in ymm1, u2 in ymm3, u3 in ymm2. */                       \
+        "vshufps $0x44, %%ymm3, %%ymm1, %%ymm0\n\t"                                                \
+        "vshufps $0xee, %%ymm3, %%ymm1, %%ymm1\n\t"                                                \
+        "vshufps $0x44, %%ymm4, %%ymm2, %%ymm3\n\t"                                                \
+        "vshufps $0xee, %%ymm4, %%ymm2, %%ymm2\n\t" QZ_ADD_COLUMN("0x20", "%%ymm6", "%%ymm0")      \
+            QZ_ADD_COLUMN("0x20", "%%ymm7", "%%ymm1") QZ_ADD_COLUMN("0x20", "%[u6]", "%%ymm3")     \
+                QZ_ADD_COLUMN("0x20", "%[u7]", "%%ymm2") QZ_ADD_COLUMN("0x31", "%%ymm6", "%%ymm0") \
+                    QZ_ADD_COLUMN("0x31", "%%ymm7", "%%ymm1")                                      \
+                        QZ_ADD_COLUMN("0x31", "%[u6]", "%%ymm3")                                   \
+                            QZ_ADD_COLUMN("0x31", "%[u7]", "%%ymm2")
 
 // sumOctetMixes() for three full octets whose first bands are consecutive
 // from firstBand.
@@ -192,20 +193,17 @@ inline void sumThreeFullOctets(QzBandBank& bank, int firstBand, int count)
     float* mix = bank.mix;
     float* const end = mix + (count + 7) / 8 * 8;
     __m256 u6, u7;
-    __asm__ volatile(
-        "1:\n\t"
-        "vxorps %%ymm5, %%ymm5, %%ymm5\n\t"
-        QZ_MIX_OCTET(0)
-        QZ_MIX_OCTET(1)
-        QZ_MIX_OCTET(2)
-        "vmovups %%ymm5, (%[mix])\n\t"
-        "add $8*288, %[o]\n\t"
-        "add $32, %[mix]\n\t"
-        "cmp %[end], %[mix]\n\t"
-        "jne 1b\n\t"
-        : [o] "+r"(o), [mix] "+r"(mix), [u6] "=m"(u6), [u7] "=m"(u7)
-        : [end] "r"(end)
-        : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "memory", "cc");
+    __asm__ volatile("1:\n\t"
+                     "vxorps %%ymm5, %%ymm5, %%ymm5\n\t" QZ_MIX_OCTET(0) QZ_MIX_OCTET(1)
+                         QZ_MIX_OCTET(2) "vmovups %%ymm5, (%[mix])\n\t"
+                                         "add $8*288, %[o]\n\t"
+                                         "add $32, %[mix]\n\t"
+                                         "cmp %[end], %[mix]\n\t"
+                                         "jne 1b\n\t"
+                     : [o] "+r"(o), [mix] "+r"(mix), [u6] "=m"(u6), [u7] "=m"(u7)
+                     : [end] "r"(end)
+                     : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "memory",
+                       "cc");
 }
 #undef QZ_ROW_OF
 #undef QZ_UNPACK_ROWS

@@ -115,6 +115,7 @@ bool QzTriggerEngine::setSampleRate(float fs)
         followers[b].updateCoefficients();
         loadFollowerCoefficients(b);
         changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
+        setExtensionsSampleRate(b, fs);
         // The re-arm that would end a sounding note is gone with the old
         // histories.
         pendingNoteOff[b] = sounding[b];
@@ -200,12 +201,16 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
         for (int j = 0; j < count; ++j)
             h->input.writeUnchecked(x[j]);
 
+    constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
+    static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
+    QzBandBank::Outputs* const outputs = bank.outputs;
+    // Bands with a detector extension on take their results from it.
+    if ((extendedBands & on) != 0)
+        triggerBank.process(outputs, count, extendedBands & on);
+
     // Row by row over the block into the histories. The notes follow each
     // band's detector results of a scan length earlier, read right after
     // each write: every history holds more than the largest scan length.
-    constexpr std::size_t cStride = sizeof(QzBandBank::Outputs) / sizeof(float);
-    static_assert(sizeof(float) == sizeof(std::int32_t), "one stride for both");
-    const QzBandBank::Outputs* const outputs = bank.outputs;
     std::uint32_t withResult[2] = {0, 0};
     if (count == 1)
     {
@@ -331,12 +336,10 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
         return;
     }
     eventCount = 0;
+    QzCrosstalkCancel::Memo crosstalkMemo;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        const std::int32_t r = (withResult >> b & 1) != 0
-                                   ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
-                                                             b % QzHistoryRows::cBands)
-                                   : 0;
+        const std::int32_t r = resultOfBand(results, withResult, b, newestAge, crosstalkMemo);
         const bool midiOn = applied(par_MIDIXState + b) != 0.0f;
         // A sounding note ends before the band's next note-on, also when its
         // re-arm was never seen (a scan-time change can skip it), so that no
@@ -417,6 +420,47 @@ void QzTriggerEngine::releaseNote(std::uint8_t note, std::uint8_t channel)
     off.note = note;
     off.velocity = 127;
     off.channel = channel;
+}
+
+std::int32_t QzTriggerEngine::resultOfBand(const std::uint64_t* results, std::uint32_t withResult,
+                                           int b, std::uint32_t newestAge,
+                                           QzCrosstalkCancel::Memo& memo) const
+{
+    const std::int32_t r =
+        (withResult >> b & 1) != 0
+            ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands], b % QzHistoryRows::cBands)
+            : 0;
+    // A hit that another band of its group explains sends nothing.
+    if (r == 1 && (crosstalk.getGroupedBands() >> b & 1) != 0 && isCrosstalk(b, newestAge, memo))
+        return 0;
+    return r;
+}
+
+bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge,
+                                  QzCrosstalkCancel::Memo& memo) const
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h == nullptr)
+        return false;
+    // The bands' columns of the rows, by age from each row's newest entry.
+    struct Reader
+    {
+        const Histories& h;
+        std::uint32_t size() const { return h.rows[0].getSize(); }
+        float envelope(int band, std::uint32_t age) const
+        {
+            const QzHistoryRows& rows = h.rows[band / QzHistoryRows::cBands];
+            return rows.getEnvelopeAtSlot(band % QzHistoryRows::cBands,
+                                          rows.slotOf(age, rows.getPosition()));
+        }
+        std::int32_t trigger(int band, std::uint32_t age) const
+        {
+            const QzHistoryRows& rows = h.rows[band / QzHistoryRows::cBands];
+            return rows.getTriggerAtSlot(band % QzHistoryRows::cBands,
+                                         rows.slotOf(age, rows.getPosition()));
+        }
+    };
+    return crosstalk.isCrosstalk(b, Reader{*h}, newestAge, scanLength, blockBandsOn, memo);
 }
 
 std::int32_t QzTriggerEngine::computeVelocity(int b)
@@ -590,6 +634,7 @@ void QzTriggerEngine::resetBandState(int b)
     secondSections[b].clearState();
     followers[b].envelope = 0.0f;
     detectors[b].reset();
+    triggerBank.clearBand(b);
     bank.clearBand(b);
 }
 

@@ -27,8 +27,11 @@
 #include "QzAttackFinder.h"
 #include "QzAttackPeak.h"
 #include "QzBandBank.h"
+#include "QzBandTrigger.h"
+#include "QzBandTriggerBank.h"
 #include "QzBiquad.h"
 #include "QzCompander.h"
+#include "QzCrosstalkCancel.h"
 #include "QzEnvelopeFollower.h"
 #include "QzHistoryRows.h"
 #include "QzNoteDelay.h"
@@ -168,10 +171,13 @@ public:
     // computes its coefficients; its running state and response grid stay.
     // readDetector sets the detector's settings (rate, threshold,
     // hysteresis, minimum time and the levels). Bands outside 0..23 give an
-    // idle section and detector. The histories are read through
+    // idle section, detector and level. The histories are read through
     // QzHistoryView.
     void readFilter(int b, QzBiquad& section) const;
     void readDetector(int b, QzOnsetDetector& detector) const;
+    // The settings of the band's retrigger cancel (rate, drop, sample rate),
+    // idle, so that a display can retrace the level over the histories.
+    void readDecayingLevel(int b, QzDecayingLevel& level) const;
 
     // The audio side of band b (0..23) as it stands, settings and running
     // state: for tests and tools, never concurrently with processing.
@@ -236,6 +242,22 @@ private:
     // kind: the first index of the band kind (its par_ enumerator).
     void applyBandValue(std::int32_t kind, int b, float oldValue, float real);
     void applyGlobalValue(std::int32_t index, float real);
+    // The detector extensions of a band: retrigger cancel, re-arm on an
+    // attack (both in its QzBandTrigger) and crosstalk cancel.
+    void applyExtensionValue(std::int32_t index, float real);
+    void updateCrosstalk(int b);
+    // Runs the band's extended trigger in place of the kernel's detector
+    // results while one of its extensions is on.
+    void updateExtendedTrigger(int b);
+    void setExtensionsSampleRate(int b, float fs);
+    // Whether band b's hit, due now (`newestAge` writes before the newest
+    // history entry), is crosstalk of another band of its group.
+    bool isCrosstalk(int b, std::uint32_t newestAge, QzCrosstalkCancel::Memo& memo) const;
+    // Band b's detector result of the sample due now from the rows of
+    // results (+1 hit, -1 re-arm, 0 nothing; bands whose bit is clear in
+    // withResult have none), a hit that is crosstalk taken as nothing.
+    std::int32_t resultOfBand(const std::uint64_t* results, std::uint32_t withResult, int b,
+                              std::uint32_t newestAge, QzCrosstalkCancel::Memo& memo) const;
     void resetNonFiniteBands();
     void updateMixEntry(int b);
     // The section settings of band b for the given parameter values.
@@ -326,6 +348,14 @@ private:
     std::uint8_t noteHolders[cNumOfMidiChannels][cNumOfMidiNotes] = {};
     std::uint32_t scanLength = 0;
     QzCompander companders[cNumOfBands];
+    // The detector extensions: their settings and coefficients per band, and
+    // the bank that runs them. Bit b of extendedBands: band b's detector
+    // results come from the trigger bank (which then keeps its running
+    // state) instead of the kernels' plain detector.
+    QzBandTrigger bandTriggers[cNumOfBands];
+    QzBandTriggerBank triggerBank;
+    std::uint32_t extendedBands = 0;
+    QzCrosstalkCancel crosstalk;
     // Notes on their attacks: the window in samples (0: notes at their
     // triggers), the attack search, the attack's peak for velocities, and
     // the notes held back, on a clock of the samples analysed (the first
@@ -497,10 +527,14 @@ void QzTriggerEngine::processBlock(const float* in, float* out, std::uint32_t co
 template <typename Change> void QzTriggerEngine::changeDetector(int b, Change change)
 {
     QzOnsetDetector d = detectors[b];
-    d.countdown = bank.getCountdown(b);
-    d.armed = bank.isArmed(b);
+    const bool extended = (extendedBands >> b & 1) != 0;
+    d.countdown = extended ? triggerBank.getCountdown(b) : bank.getCountdown(b);
+    d.armed = extended ? triggerBank.isArmed(b) : bank.isArmed(b);
     change(d);
     detectors[b] = d;
+    triggerBank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorState(b, d.countdown, d.armed);
     bank.setDetectorLevels(b, d.triggerLevel, d.rearmLevel, d.minimumSamples);
+    bandTriggers[b].setLevels(d.triggerLevel, d.rearmLevel, d.minimumSamples);
+    triggerBank.setBand(b, bandTriggers[b]);
 }

@@ -88,12 +88,10 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
                                             std::uint32_t newestAge, std::uint64_t now)
 {
     eventCount = 0;
+    QzCrosstalkCancel::Memo crosstalkMemo;
     for (int b = 0; b < cNumOfBands; ++b)
     {
-        const std::int32_t r = (withResult >> b & 1) != 0
-                                   ? QzHistoryRows::resultOf(results[b / QzHistoryRows::cBands],
-                                                             b % QzHistoryRows::cBands)
-                                   : 0;
+        const std::int32_t r = resultOfBand(results, withResult, b, newestAge, crosstalkMemo);
         const bool midiOn = applied(par_MIDIXState + b) != 0.0f;
         const bool hit = midiOn && r == 1;
         std::uint32_t lead = 0;

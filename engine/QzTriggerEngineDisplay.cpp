@@ -39,6 +39,22 @@ void QzTriggerEngine::readDetector(int b, QzOnsetDetector& detector) const
     detector.setMinimumTime(parameterValues.getStored(par_TriggerXMinimumIOT + b));
 }
 
+void QzTriggerEngine::readDecayingLevel(int b, QzDecayingLevel& level) const
+{
+    if (!isValidBand(b))
+    {
+        level = QzDecayingLevel();
+        return;
+    }
+    const float fs = getSampleRate();
+    if (fs > 0.0f)
+        level.sampleRate = fs;
+    level.decayDecibelsPerSecond = parameterValues.getStored(par_RetriggerXFall + b);
+    level.dropDecibels = parameterValues.getStored(par_RetriggerXDrop + b);
+    level.updateCoefficients();
+    level.reset();
+}
+
 QzBiquad QzTriggerEngine::getBandFilter(int b) const
 {
     if (!isValidBand(b))

@@ -5,6 +5,7 @@
 #include "QzTriggerEngine.h"
 
 #include "QzDecibels.h"
+#include "QzSampleCount.h"
 
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,9 @@ void QzTriggerEngine::loadBandCoefficients(int b)
     loadFollowerCoefficients(b);
     bank.setDetectorLevels(b, detectors[b].triggerLevel, detectors[b].rearmLevel,
                            detectors[b].minimumSamples);
+    bandTriggers[b].setLevels(detectors[b].triggerLevel, detectors[b].rearmLevel,
+                              detectors[b].minimumSamples);
+    triggerBank.setBand(b, bandTriggers[b]);
 }
 
 void QzTriggerEngine::loadSectionCoefficients(int b)
@@ -38,6 +42,74 @@ void QzTriggerEngine::loadFollowerCoefficients(int b)
 {
     bank.setFollowerCoefficients(b, followers[b].attackCoefficient,
                                  followers[b].releaseCoefficient);
+}
+
+void QzTriggerEngine::applyExtensionValue(std::int32_t index, float real)
+{
+    const int b = (index - cFirstExtensionIndex) % cNumOfBands;
+    const std::int32_t first = index - b;
+    QzBandTrigger& t = bandTriggers[b];
+    switch (first)
+    {
+    case par_RetriggerXFall:
+        t.retrigger.decayDecibelsPerSecond = real;
+        t.retrigger.updateCoefficients();
+        break;
+    case par_RetriggerXDrop:
+        t.retrigger.dropDecibels = real;
+        t.retrigger.updateCoefficients();
+        break;
+    case par_RearmXRise:
+        t.attack.riseDecibels = real;
+        t.attack.updateCoefficients();
+        break;
+    case par_RearmXTime:
+        t.attack.riseSeconds = real;
+        t.attack.updateCoefficients();
+        break;
+    default:
+        updateCrosstalk(b);
+        return;
+    }
+    triggerBank.setBand(b, t);
+    updateExtendedTrigger(b);
+}
+void QzTriggerEngine::updateCrosstalk(int b)
+{
+    const double windowSamples =
+        static_cast<double>(applied(par_CrosstalkXWindow + b)) * getSampleRate();
+    crosstalk.setBand(b, static_cast<std::int32_t>(applied(par_CrosstalkXGroup + b)),
+                      applied(par_CrosstalkXRatio + b), qzTruncatedCount(windowSamples));
+}
+void QzTriggerEngine::updateExtendedTrigger(int b)
+{
+    const std::uint32_t bit = std::uint32_t(1) << b;
+    const bool wasOn = (extendedBands & bit) != 0;
+    QzBandTrigger& t = bandTriggers[b];
+    if (t.isOn() && !wasOn)
+    {
+        // The extended trigger goes on idle from the plain detector's
+        // state...
+        triggerBank.clearBand(b);
+        triggerBank.setDetectorState(b, bank.getCountdown(b), bank.isArmed(b));
+        extendedBands |= bit;
+    }
+    else if (!t.isOn() && wasOn)
+    {
+        // ...and hands its own back.
+        bank.setDetectorState(b, triggerBank.getCountdown(b), triggerBank.isArmed(b));
+        extendedBands &= ~bit;
+    }
+}
+void QzTriggerEngine::setExtensionsSampleRate(int b, float fs)
+{
+    QzBandTrigger& t = bandTriggers[b];
+    t.retrigger.sampleRate = fs;
+    t.retrigger.updateCoefficients();
+    t.attack.sampleRate = fs;
+    t.attack.updateCoefficients();
+    triggerBank.setBand(b, t);
+    updateCrosstalk(b);
 }
 
 void QzTriggerEngine::setParameter(std::int32_t index, float normalised,
@@ -196,6 +268,15 @@ void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, f
             resetBand(b);
         }
         updateMixEntry(b);
+        break;
+    case par_RetriggerXFall:
+    case par_RetriggerXDrop:
+    case par_RearmXRise:
+    case par_RearmXTime:
+    case par_CrosstalkXGroup:
+    case par_CrosstalkXRatio:
+    case par_CrosstalkXWindow:
+        applyExtensionValue(kind + b, real);
         break;
     default:
         // Note number, channel and use-velocity are read at the next note-on.

@@ -2,6 +2,7 @@
 
 #include "QzTympora.h"
 
+#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 
 #include <cstring>
@@ -69,6 +70,9 @@ void QzLv2Plugin::connectPort(std::uint32_t port, void* data)
     case cPortLatency:
         latency = static_cast<float*>(data);
         break;
+    case cPortMidiIn:
+        midiIn = static_cast<const LV2_Atom_Sequence*>(data);
+        break;
     default:
         if (port >= cPortFirstParameter && port < cNumOfPorts)
             controls[port - cPortFirstParameter] = static_cast<const float*>(data);
@@ -94,9 +98,36 @@ void QzLv2Plugin::applyControlPorts()
     }
 }
 
+void QzLv2Plugin::readMidiInput()
+{
+    if (midiIn == nullptr || midiIn->atom.type != sequenceType)
+        return;
+    inputBlock.numEvents = 0;
+    LV2_ATOM_SEQUENCE_FOREACH(midiIn, event)
+    {
+        if (event->body.type != midiEventType || event->body.size == 0 || event->body.size > 3)
+            continue;
+        if (inputBlock.numEvents == cMaxNumOfInputEvents)
+        {
+            plugin->processEvents(inputBlock.asVstEvents());
+            inputBlock.numEvents = 0;
+        }
+        VstMidiEvent& midi = inputEvents[inputBlock.numEvents];
+        std::memset(&midi, 0, sizeof(midi));
+        midi.type = kVstMidiType;
+        midi.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent) - 2 * sizeof(VstInt32));
+        midi.deltaFrames = static_cast<VstInt32>(event->time.frames);
+        std::memcpy(midi.midiData, event + 1, event->body.size);
+        inputBlock.events[inputBlock.numEvents++] = reinterpret_cast<VstEvent*>(&midi);
+    }
+    if (inputBlock.numEvents > 0)
+        plugin->processEvents(inputBlock.asVstEvents());
+}
+
 void QzLv2Plugin::run(std::uint32_t sampleCount)
 {
     applyControlPorts();
+    readMidiInput();
     if (midiOut != nullptr)
     {
         // The host gives the capacity in the atom's size; the plug-in hands

@@ -2,7 +2,8 @@
 // (the same engine, programs, settings chunk and MIDI learn as the VST 2
 // face) and speaks to it as a VST 2 host would, through a callback of its
 // own: the plug-in's notes go into the LV2 MIDI output sequence, its delay
-// onto the latency port, and the control ports reach it as normalised values.
+// onto the latency port, the MIDI input (for the MIDI assignments) to its
+// processEvents, and the control ports reach it as normalised values.
 #pragma once
 
 #include "QzParameterIndex.h"
@@ -28,7 +29,11 @@ public:
     static constexpr std::uint32_t cPortOutputRight = 3;
     static constexpr std::uint32_t cPortMidiOut = 4;
     static constexpr std::uint32_t cPortLatency = 5;
-    static constexpr std::uint32_t cPortFirstParameter = 6;
+    static constexpr std::uint32_t cPortMidiIn = 6;
+    static constexpr std::uint32_t cPortFirstParameter = 7;
+    // MIDI events handed to the plug-in at once; a run with more hands them
+    // over in several calls.
+    static constexpr int cMaxNumOfInputEvents = 256;
     static constexpr std::uint32_t cNumOfPorts = cPortFirstParameter + par_NumOfParams;
 
     // The URI of the plug-in and of the state property carrying the chunk.
@@ -57,6 +62,8 @@ private:
     // its capacity are dropped.
     void writeEvents(const VstEvents* events);
     void applyControlPorts();
+    // Hands the input sequence's MIDI messages to the plug-in.
+    void readMidiInput();
 
     std::unique_ptr<QzTympora> plugin;
     LV2_URID midiEventType = 0;
@@ -66,6 +73,9 @@ private:
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
     LV2_Atom_Sequence* midiOut = nullptr;
+    const LV2_Atom_Sequence* midiIn = nullptr;
+    VstEventBlock<cMaxNumOfInputEvents> inputBlock{};
+    VstMidiEvent inputEvents[cMaxNumOfInputEvents] = {};
     // The capacity the host gave the output sequence this run, in bytes of
     // its body.
     std::uint32_t midiOutCapacity = 0;

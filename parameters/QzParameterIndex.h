@@ -48,9 +48,26 @@ enum QzParameterIndex : std::int32_t
     // from the hit's rise rather than over the scan window; less than a
     // sample for the scan window.
     par_VelocityAttackTime,
+    // The detector extensions, each off at its default.
+    par_RetriggerXFall,
+    par_RetriggerXDrop = par_RetriggerXFall + cNumOfBands,
+    par_RearmXRise = par_RetriggerXDrop + cNumOfBands,
+    par_RearmXTime = par_RearmXRise + cNumOfBands,
+    par_CrosstalkXGroup = par_RearmXTime + cNumOfBands,
+    par_CrosstalkXRatio = par_CrosstalkXGroup + cNumOfBands,
+    par_CrosstalkXWindow = par_CrosstalkXRatio + cNumOfBands,
+
     // The parameter count follows the rows.
     par_NumOfParams = cParameterTable.getParameterCount()
 };
+
+// The detector extensions' band kinds, after the attack globals.
+constexpr int cFirstExtensionIndex = par_RetriggerXFall;
+constexpr int cNumOfExtensionKinds = 7;
+static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 7) == par_RetriggerXFall &&
+                  cParameterTable.groupOf(par_CrosstalkXWindow) == par_CrosstalkXWindow &&
+                  cParameterTable.bandOf(par_CrosstalkXWindow + cNumOfBands - 1) == cNumOfBands - 1,
+              "the rows give the detector extensions' numbering");
 
 static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
               "the specified parameters keep their indices");

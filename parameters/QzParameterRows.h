@@ -19,6 +19,8 @@ constexpr float cMinimumCompanderRatio = 1.0f / cMaximumCompanderRatio;
 
 inline constexpr const char* cFilterTypeNames[] = {"Low pass", "High pass", "Band pass", "Notch"};
 inline constexpr const char* cOutputModeNames[] = {"Mute", "Through", "Filtered"};
+inline constexpr const char* cCrosstalkGroupNames[] = {"Off", "1", "2", "3", "4",
+                                                       "5",   "6", "7", "8"};
 
 constexpr QzParameterRow band(const char* pattern, const char* unit, float minimum, float maximum,
                               float defaultValue, std::int32_t mapping, QzValueText text,
@@ -81,6 +83,16 @@ inline constexpr QzParameterRow cRows[] = {
     // (off): a value written as "0ms" then is 0.
     global("AttackWindow", "ms", 0.0f, 15.0f, 0.0f, cLinear, T::Decimal),
     global("VelocityAttackTime", "ms", 0.0f, 10.0f, 0.0f, cLinear, T::Decimal),
+    // The detector extensions, each off at its default: retrigger cancel (a
+    // decay rate of 0 is off), re-arm on a new attack (a rise of 0 dB is
+    // off), crosstalk cancel (group 0 is off).
+    band("Retrigger%iFall", "dB/s", 0.0f, 500.0f, 0.0f, cLinear, T::DecimalOffAtMinimum),
+    band("Retrigger%iDrop", "dB", 0.0f, 48.0f, 12.0f, cLinear, T::Decimal),
+    band("Rearm%iRise", "dB", 0.0f, 24.0f, 0.0f, cLinear, T::DecimalOffAtMinimum),
+    band("Rearm%iTime", "s", 0.001f, 0.1f, 0.01f, cLogarithmic, T::Decimal),
+    named(band("Crosstalk%iGroup", "", 0.0f, 8.0f, 0.0f, cInteger, T::Named), cCrosstalkGroupNames),
+    band("Crosstalk%iRatio", "dB", -24.0f, 48.0f, 12.0f, cLinear, T::Decimal),
+    band("Crosstalk%iWindow", "s", 0.001f, 0.1f, 0.01f, cLogarithmic, T::Decimal),
     // New parameters are appended here.
 };
 

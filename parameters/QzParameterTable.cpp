@@ -97,6 +97,12 @@ void QzParameterTable::formatValue(std::int32_t index, float v, char* text) cons
         else
             std::snprintf(buffer, sizeof(buffer), "%+.2f", v);
         break;
+    case QzValueText::DecimalOffAtMinimum:
+        if (v == r.minimum)
+            std::snprintf(buffer, sizeof(buffer), "Off");
+        else
+            std::snprintf(buffer, sizeof(buffer), "%.3f", v);
+        break;
     case QzValueText::Decimal:
     default:
         std::snprintf(buffer, sizeof(buffer), "%.3f", v);

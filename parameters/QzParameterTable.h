@@ -20,11 +20,12 @@ constexpr int cNumOfBands = 24;
 // How a real value is written (the plug-in's value text).
 enum class QzValueText
 {
-    Decimal,     // "%.3f" of the value
-    WholeNumber, // "%d" of the value rounded to a whole number
-    OnOff,       // "On" unless the rounded value is 0, then "Off"
-    Gain,        // "-oo" at the minimum exactly (the audio mutes there), else "%+.2f"
-    Named        // the row's value name for the rounded value (from 0), empty beyond them
+    Decimal,             // "%.3f" of the value
+    WholeNumber,         // "%d" of the value rounded to a whole number
+    OnOff,               // "On" unless the rounded value is 0, then "Off"
+    Gain,                // "-oo" at the minimum exactly (the audio mutes there), else "%+.2f"
+    DecimalOffAtMinimum, // "Off" at the minimum exactly (the setting is off there), else "%.3f"
+    Named                // the row's value name for the rounded value (from 0), empty beyond them
 };
 
 struct QzParameterRow

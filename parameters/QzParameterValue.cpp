@@ -163,8 +163,35 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
     double last = 0.0;
     std::string firstText = textAt(0.0f);
     std::string lastText = textAt(1.0f);
-    if (!parseDisplayNumber(firstText, first, decimals) ||
-        !parseDisplayNumber(lastText, last, endDecimals))
+    bool firstIsNumber = parseDisplayNumber(firstText, first, decimals);
+    bool lastIsNumber = parseDisplayNumber(lastText, last, endDecimals);
+    int wordEnd = -1;
+    // An end shown as a word beside numbers ("Off" where a setting is off at
+    // its minimum) is taken as an infinite end, below: the number shown right
+    // beside it stands for it.
+    if (!firstIsNumber && lastIsNumber)
+    {
+        double beside = 0.0;
+        int d = 0;
+        if (parseDisplayNumber(textAt(1e-6f), beside, d) && !std::isinf(beside))
+        {
+            first = (beside <= last ? -1.0 : 1.0) * std::numeric_limits<double>::infinity();
+            firstIsNumber = true;
+            wordEnd = 0;
+        }
+    }
+    else if (firstIsNumber && !lastIsNumber)
+    {
+        double beside = 0.0;
+        int d = 0;
+        if (parseDisplayNumber(textAt(1.0f - 1e-6f), beside, d) && !std::isinf(beside))
+        {
+            last = (beside >= first ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+            lastIsNumber = true;
+            wordEnd = 1;
+        }
+    }
+    if (!firstIsNumber || !lastIsNumber)
     {
         error = "its values are texts ('" + trim(firstText) + "' ... '" + trim(lastText) +
                 "'), not numbers: give one of them or a normalised value";
@@ -200,7 +227,10 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
     const double high = rising ? last : first;
     const double halfDigit = 0.5 * std::pow(10.0, -decimals);
     const std::string unit = unitLabel.empty() ? "" : " " + unitLabel;
-    if (!clampToRange && (target < low - halfDigit || target > high + halfDigit))
+    // Beyond a word end ("Off") lies only that end: the setting is off there,
+    // whatever number is written for it.
+    const bool beyondWordEnd = wordEnd >= 0 && (target - *endValues[wordEnd]) * infiniteSign >= 0.0;
+    if (!clampToRange && !beyondWordEnd && (target < low - halfDigit || target > high + halfDigit))
     {
         error = "value " + numberText(target) + unit + " is outside its range " +
                 trim(rising ? firstText : lastText) + " to " + trim(rising ? lastText : firstText) +
@@ -232,7 +262,12 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
     {
         double v = 0.0;
         int d = 0;
-        if (!parseDisplayNumber(textAt(n), v, d))
+        if (infiniteEnd >= 0 && n == ends[infiniteEnd])
+        {
+            // The infinite end, shown as "-oo" or as a word.
+            v = infiniteSign * std::numeric_limits<double>::infinity();
+        }
+        else if (!parseDisplayNumber(textAt(n), v, d))
         {
             numeric = false;
             return 0;
@@ -360,8 +395,15 @@ bool findNormalisedForWritten(const std::string& written, const std::string& lab
     case QzParameterValue::Real:
     {
         double real = 0.0;
-        return realValueInUnit(value, label, real, error) &&
-               findNormalisedForReal(textAt, real, label, normalised, error, reading.clampToRange);
+        if (!realValueInUnit(value, label, real, error))
+            return false;
+        if (findNormalisedForReal(textAt, real, label, normalised, error, reading.clampToRange))
+            return true;
+        // A number among word texts ("Off", "1", "2", ...) is one of them.
+        const std::string t = trim(written);
+        std::string textError;
+        return !t.empty() && findNormalisedForText(textAt, t[0] == '#' ? trim(t.substr(1)) : t,
+                                                   normalised, textError);
     }
     case QzParameterValue::Text:
         return findNormalisedForText(textAt, value.text, normalised, error);

@@ -83,6 +83,12 @@ QzTympora::QzTympora(audioMasterCallback audioMaster, QzEditorFactory createEdit
     settings->setUseChannel(true);
     settings->setAllowPitchBend(true);
     settings->setAllowNotes(true);
+    // A chunk saved before the detector extensions existed turns them off,
+    // as the build that saved it had them.
+    for (std::int32_t i = cFirstExtensionIndex;
+         i < cFirstExtensionIndex + cNumOfExtensionKinds * cNumOfBands; ++i)
+        settings->setValueWhenMissing(i,
+                                      engine.normalize(i, engine.getParameterInfo(i).defaultValue));
 
     eventBlock.numEvents = 0;
     eventBlock.reserved = 0;

@@ -4,7 +4,9 @@
 # tests/ardour/ load it on an audio track, export drum recordings offline,
 # check the MIDI notes against the recordings' ground truth and the converter's,
 # select a factory program from Ardour's preset list, check the
-# "Filtered" audio, and save and restore the plug-in's state through Ardour.
+# "Filtered" audio, and save and restore the plug-in's state through Ardour;
+# then the LV2 bundle (build/lv2-path): listed, loaded, its presets, a session
+# saved and restored.
 #
 # Usage: scripts/test-ardour.sh [BUILD_DIR]   (default: build)
 # BUILD_DIR must hold a finished build (plugin/QzTympora.so and
@@ -84,10 +86,16 @@ export LXVST_PATH=$work/vst
 export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fxb
 export QZ_RECORDING=$work/drums.wav QZ_GROUND_TRUTH=$work/drums-groundtruth.csv
 export QZ_FULL_MIX_CSV=$work/full-mix.csv
-for script in create-session default-program factory-programs attack-notes drum-bank restore-session; do
+# The LV2 bundle is seen only by its own script: the others find QzTympora
+# by name as the one VST 2 plug-in.
+lv2_path=$build/lv2-path
+[ -f "$lv2_path/qztympora.lv2/manifest.ttl" ] || fail "$lv2_path/qztympora.lv2 not found"
+for script in create-session default-program factory-programs attack-notes drum-bank restore-session lv2-plugin; do
     begin "run tests/ardour/$script.lua"
     status=0
-    (cd "$work" && timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1 || status=$?
+    search=/nonexistent
+    [ "$script" != lv2-plugin ] || search=$lv2_path
+    (cd "$work" && LV2_PATH=$search timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         grep -v '^\[WARNING\]\|^\[ERROR\]: Ignored format\|^lua/unknown direct dispatch' "$work/$script.log" >&2 || true
         reached=$(grep '^ardour test: ' "$work/$script.log" | tail -n 1 | sed 's/^ardour test: //')

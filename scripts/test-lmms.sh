@@ -231,7 +231,7 @@ sets=()
 for p in "${filtered_settings[@]}"; do
     sets+=(--set "${p%%:*}=${p##*:}")
 done
-linux_output filtered "${sets[@]}"
+linux_output filtered --no-bank "${sets[@]}"
 begin "Filtered: the output equals the Linux build's"
 "${check[@]}" equal "$work/filtered-linux.wav" "$work/filtered.wav" ||
     fail "the \"Filtered\" output differs from the Linux build's"

@@ -31,7 +31,18 @@ notes_of() {
 }
 
 begin "make the packages"
-scripts/package.sh deb windows
+package_log=$(mktemp)
+trap 'rm -f "$package_log"' EXIT
+scripts/package.sh deb windows 2>&1 | tee "$package_log"
+# Every step of the packaging says what it does and how long it took, so a
+# first run that installs and builds for minutes is never silent.
+for said in "building the plug-in, the tools and their manual pages" \
+    "making the Debian package with CPack" "building the DLL in build-win32/" \
+    "building the DLL in build-win64/" "making the zip with CPack"; do
+    grep -q "^package: $said.* \.\.\.\$" "$package_log" || fail "package.sh did not say '$said'"
+    grep -q "^package: $said.*: done in [0-9]* s\$" "$package_log" ||
+        fail "package.sh did not say when '$said' was done"
+done
 scripts/install-packages.sh --no-recommends unzip file lintian
 cmake --build build -j"$(nproc)" --target qztympora-demo-recording >/dev/null
 debs=("$packages"/qztympora_*.deb)

@@ -38,3 +38,18 @@ TSAN_OPTIONS="halt_on_error=1" build-tsan/tools/qztympora-convert -q \
     --bank build-tsan/presets/QzTympora-drums.fxb --threads 3 \
     --track build-tsan/session-a.wav=1 --track build-tsan/session-b.wav=2 \
     --track build-tsan/session-c.wav="Hi-hat close mic" -o build-tsan/session.mid
+
+# Several recordings converting at once, each on a thread of its own with
+# its own instance: no race, and each file's notes those of its single
+# conversion.
+echo "== ThreadSanitizer: several recordings converting at once"
+rm -rf build-tsan/batch-in build-tsan/batch-out
+mkdir -p build-tsan/batch-in
+for name in a b c d; do
+    cp "$demo" "build-tsan/batch-in/$name.wav"
+done
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tools/qztympora-convert build-tsan/batch-in/*.wav -q \
+    --bank build-tsan/presets/QzTympora-drums.fxb --program 1 --threads 4 -o build-tsan/batch-out/
+build-tsan/tools/qztympora-convert build-tsan/batch-in/a.wav -q \
+    --bank build-tsan/presets/QzTympora-drums.fxb --program 1 -o build-tsan/batch-a.mid
+cmp build-tsan/batch-a.mid build-tsan/batch-out/a.mid

@@ -46,6 +46,7 @@ QzSettingsChunk::QzSettingsChunk(std::int32_t parameterCount, std::int32_t progr
         parameterIds[static_cast<std::size_t>(i)] = i;
     chunkBuffer.assign(static_cast<std::size_t>(bankChunkSize), 0);
     storedPositions.assign(static_cast<std::size_t>(n), -1);
+    valuesWhenMissing.assign(static_cast<std::size_t>(n), -1.0f);
     sortedIds.resize(static_cast<std::size_t>(n));
     idsDistinct = idsAreDistinct();
     idArea = cHeaderSize;
@@ -276,6 +277,13 @@ void QzSettingsChunk::setLowestLoadableVersion(std::int32_t lowest)
 std::int32_t QzSettingsChunk::getLowestLoadableVersion() const
 {
     return lowestLoadableVersion;
+}
+
+void QzSettingsChunk::setValueWhenMissing(std::int32_t index, float normalised)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(valuesWhenMissing.size()))
+        return;
+    valuesWhenMissing[static_cast<std::size_t>(index)] = normalised;
 }
 
 void QzSettingsChunk::setParameterId(std::int32_t index, std::int32_t id)

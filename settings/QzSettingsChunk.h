@@ -125,6 +125,12 @@ public:
     virtual bool getUseChannel() const { return learn.getUseChannel(); }
     virtual void setMismatchMode(std::int32_t mode);
     virtual std::int32_t getMismatchMode() const;
+    // The normalised value a restore gives a parameter whose ID the chunk
+    // lacks (a chunk of a build from before the parameter existed), in every
+    // program it loads; a negative value, the default for all, keeps the
+    // parameter as it is. From whichever thread configures the object,
+    // never during a restore.
+    virtual void setValueWhenMissing(std::int32_t index, float normalised);
 
     // Extension points; they do nothing here. saveExtendedData fills the
     // zeroed extended area of the chunk being saved; restoreExtendedData gets
@@ -202,5 +208,7 @@ private:
     // parameter (-1 when the chunk lacks its ID), and the object's IDs sorted
     // with their parameter index.
     std::vector<std::int32_t> storedPositions;
+    // setValueWhenMissing's values, -1 where the parameter is kept.
+    std::vector<float> valuesWhenMissing;
     std::vector<std::pair<std::int32_t, std::int32_t>> sortedIds;
 };

@@ -49,10 +49,14 @@ void QzSettingsChunk::readProgramRecord(const unsigned char* record, std::int32_
     for (std::size_t i = 0; i < storedPositions.size(); ++i)
     {
         const std::int32_t k = storedPositions[i];
-        if (k < 0)
+        // A parameter the chunk lacks keeps its value, or takes the one set
+        // for that case.
+        if (k < 0 && !(valuesWhenMissing[i] >= 0.0f))
             continue;
         // Out-of-range values and NaN are left to the plug-in's clamping.
-        const float value = readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k});
+        const float value = k >= 0
+                                ? readFloat32(record + cProgramNameFieldSize + 4 * std::int64_t{k})
+                                : valuesWhenMissing[i];
         const std::int32_t index = static_cast<std::int32_t>(i);
         if (program < 0)
             plugin->setParameter(index, value);

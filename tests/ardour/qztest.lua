@@ -269,6 +269,9 @@ local kinds = { "Filter%iType", "Filter%iCutoff", "Filter%iQ", "Filter%iGain", "
 	"Band%iState" }
 local globals = { "AudioInputGain", "AudioOutputGain", "AudioOutputMode", "MIDIOutputGainFactor", "VelocityScanTime",
 	"AttackWindow", "VelocityAttackTime" }
+-- The band kinds appended after those: the detector extensions.
+local appended = { "Retrigger%iFall", "Retrigger%iDrop", "Rearm%iRise", "Rearm%iTime", "Crosstalk%iGroup",
+	"Crosstalk%iRatio", "Crosstalk%iWindow" }
 
 function T.expected_parameter_names ()
 	local names = {}
@@ -279,6 +282,11 @@ function T.expected_parameter_names ()
 	end
 	for _, name in ipairs (globals) do
 		names[#names + 1] = name
+	end
+	for _, pattern in ipairs (appended) do
+		for band = 1, 24 do
+			names[#names + 1] = string.format (pattern, band):sub (1, 23)
+		end
 	end
 	return names
 end

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -614,6 +615,136 @@ namespace
 
 // An engine without a rate, a band it does not have, or no binding at all:
 // no history to draw, only the lines of the detector read.
+// The retrigger cancel's level and the triggers on a new attack. Threshold
+// -30 dB; an envelope at 0.5 (-6 dB) from age 0.05 s to 0.3 s and at 0.01
+// otherwise, a trigger at age 0.2 s, another at 0.1 s without a re-arm
+// between, the re-arm at 0.02 s.
+class DecayingLevelDisplay : public EnvelopeDisplayTest
+{
+protected:
+    DecayingLevelDisplay() : h(44101, 44101)
+    {
+        detector.setThreshold(-30.0f);
+        detector.setHysteresis(6.0f);
+        h.fill([](uint32_t age) { return age >= 2205 && age <= 13230 ? 0.5f : 0.01f; },
+               [](uint32_t age) { return age == 8820 || age == 4410 ? 1
+                                         : age == 882               ? -1
+                                                                    : 0; });
+        level.sampleRate = 44100.0f;
+        level.dropDecibels = 6.0f;
+        level.decayDecibelsPerSecond = 20.0f;
+        level.updateCoefficients();
+    }
+
+    // Marker pixels on the row of a level between two ages.
+    int markersOnRow(double db, double newerSeconds, double olderSeconds)
+    {
+        const int y = static_cast<int>(levelY(db));
+        int count = 0;
+        for (int x = static_cast<int>(ageX(olderSeconds));
+             x <= static_cast<int>(ageX(newerSeconds)); ++x)
+            count += pixel(x, y) == cMarkerPixel;
+        return count;
+    }
+
+    Histories h;
+    QzDecayingLevel level;
+};
+
+TEST_F(DecayingLevelDisplay, RetracesTheBandsLevelAndDrawsItDashed)
+{
+    QzEnvelopeDisplay* display = addDisplay(h);
+    // Off: nothing retraced, nothing drawn 12 dB below the hits.
+    editor.idle();
+    EXPECT_TRUE(display->getDecayingLevels().empty());
+    EXPECT_EQ(markersOnRow(-12.0, 0.055, 0.19), 0);
+
+    display->setDecayingLevel(&level);
+    display->setDirty(true);
+    editor.idle();
+    const std::vector<float>& levels = display->getDecayingLevels();
+    ASSERT_EQ(levels.size(), 44101u);
+    // Idle before the first trigger; 6 dB below the envelope from it on
+    // while the envelope holds; then falling 20 dB/s.
+    const float held = 0.5f * level.dropGain;
+    EXPECT_EQ(levels[8821], 0.0f);
+    EXPECT_EQ(levels[8820], held);
+    EXPECT_EQ(levels[2205], held);
+    EXPECT_NEAR(20.0 * std::log10(levels[0] / held), -20.0 * 2205.0 / 44100.0, 0.001);
+    // The same computation as the band's own.
+    QzDecayingLevel band = level;
+    for (uint32_t age = 44101; age-- > 0;)
+    {
+        const float e = h.envelopes.get(age);
+        if (h.triggers.get(age) == 1)
+            band.start(e);
+        else
+            band.follow(e, detector.triggerLevel);
+        ASSERT_EQ(levels[age], band.getLevel()) << age;
+    }
+    // Dashed: some but not all pixels along the held level.
+    const int dashes = markersOnRow(-12.04, 0.055, 0.19);
+    EXPECT_GT(dashes, 3);
+    EXPECT_LT(dashes, static_cast<int>(ageX(0.055)) - static_cast<int>(ageX(0.19)));
+}
+
+TEST_F(DecayingLevelDisplay, MarksATriggerOnANewAttackWithABarBelowItsMark)
+{
+    QzEnvelopeDisplay* display = addDisplay(h);
+    editor.idle();
+    EXPECT_EQ(display->getAttackTriggers(), std::vector<uint32_t>{4410});
+    const int x = display->getXPositions()[4410];
+    const int y = display->envelopeToY(0.5f);
+    for (int yy = y + 2 + 2; yy <= y + 2 + 10; ++yy)
+        EXPECT_EQ(pixel(x, yy), cCurvePixel) << yy;
+    // The first trigger, after silence, has none.
+    const int first = display->getXPositions()[8820];
+    EXPECT_NE(pixel(first, y + 8), cCurvePixel);
+
+    // With a re-arm between, neither came on an attack.
+    h.fill([](uint32_t age) { return age >= 2205 && age <= 13230 ? 0.5f : 0.01f; },
+           [](uint32_t age) { return age == 8820 || age == 4410 ? 1
+                                     : age == 6000              ? -1
+                                                                : 0; });
+    display->setDirty(true);
+    editor.idle();
+    EXPECT_TRUE(display->getAttackTriggers().empty());
+    EXPECT_NE(pixel(x, y + 8), cCurvePixel);
+}
+
+TEST_F(EnvelopeDisplayTest, BoundToTheEngineItRetracesTheBandsDecayingLevel)
+{
+    QzTriggerEngine engine;
+    ASSERT_TRUE(engine.setSampleRate(44100.0f));
+    engine.applyValue(par_TriggerXThreshold, -30.0f);
+    engine.applyValue(par_FilterXType, QzBiquad::cLowPass);
+    engine.applyValue(par_FilterXCutoff, 2000.0f);
+    engine.applyValue(par_RetriggerXFall, 30.0f);
+    engine.applyValue(par_RetriggerXDrop, 6.0f);
+    const std::vector<float> drums = qzHitTrain(44100.0f, 1.2, 0.1, 0.25, {100.0});
+    std::vector<float> out(drums.size());
+    engine.processBlock(drums.data(), out.data(), static_cast<uint32_t>(drums.size()),
+                        [](uint32_t, const QzNoteEvent*, int32_t) {});
+    QzEnvelopeDisplay* display = addDisplay(&engine);
+    editor.idle();
+    const std::vector<float>& levels = display->getDecayingLevels();
+    ASSERT_EQ(levels.size(), 44101u);
+    // Each hit's level starts 6 dB below its peak.
+    const QzHistoryColumn<int32_t> triggers = engine.getTriggerHistory(0);
+    int hits = 0;
+    for (uint32_t i = 1; i + 500 < triggers.getSize(); ++i)
+        if (triggers.get(i) == 1)
+        {
+            ++hits;
+            float peak = 0.0f;
+            for (uint32_t k = i; k > i - 400; --k)
+                peak = std::max(peak, engine.getEnvelopeHistory(0).get(k));
+            EXPECT_GT(*std::max_element(levels.begin() + (i - 400), levels.begin() + i),
+                      peak * 0.5f * 0.98f);
+        }
+    EXPECT_GE(hits, 3);
+}
+
 TEST_F(EnvelopeDisplayTest, IdleBindingsDrawOnlyTheLines)
 {
     QzTriggerEngine rateless;

@@ -15,6 +15,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,7 +26,8 @@ namespace
 {
 const char* const cPluginUri = "urn:qztympora:lv2:qztympora";
 constexpr double cSampleRate = 44100.0;
-constexpr std::uint32_t cFirstParameterPort = 6;
+constexpr std::uint32_t cFirstParameterPort = 7;
+constexpr std::uint32_t cMidiInPort = 6;
 constexpr std::uint32_t cMidiOutPort = 4;
 constexpr std::uint32_t cLatencyPort = 5;
 
@@ -258,6 +260,7 @@ TEST_F(QzLv2HostTest, PortsMatchTheVst2Parameters)
         {0, "in_left", LILV_URI_AUDIO_PORT, true},   {1, "in_right", LILV_URI_AUDIO_PORT, true},
         {2, "out_left", LILV_URI_AUDIO_PORT, false}, {3, "out_right", LILV_URI_AUDIO_PORT, false},
         {4, "midi_out", LV2_ATOM__AtomPort, false},  {5, "latency", LILV_URI_CONTROL_PORT, false},
+        {6, "midi_in", LV2_ATOM__AtomPort, true},
     };
     for (const FixedPort& f : fixed)
     {
@@ -271,6 +274,8 @@ TEST_F(QzLv2HostTest, PortsMatchTheVst2Parameters)
     LilvNode* midiEvent = uriNode(LV2_MIDI__MidiEvent);
     EXPECT_TRUE(lilv_port_supports_event(
         plugin, lilv_plugin_get_port_by_index(plugin, cMidiOutPort), midiEvent));
+    EXPECT_TRUE(lilv_port_supports_event(plugin, lilv_plugin_get_port_by_index(plugin, cMidiInPort),
+                                         midiEvent));
     lilv_node_free(midiEvent);
     EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), cLatencyPort);
 
@@ -370,8 +375,9 @@ TEST_F(QzLv2HostTest, DemoGivesTheVst2NotesLatencyAndAudio)
     const FaceRun expected = runVst(left, right);
     auto instance = instantiate();
     ASSERT_NE(instance, nullptr);
-    const std::string presetUri =
-        std::string(cPluginUri) + "#factory" + std::to_string(drumKit + 1);
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d", drumKit + 1);
+    const std::string presetUri = std::string(cPluginUri) + "#factory" + number;
     LilvNode* preset = uriNode(presetUri.c_str());
     lilv_world_load_resource(world, preset);
     LilvState* state = lilv_state_new_from_world(world, &urids.map, preset);

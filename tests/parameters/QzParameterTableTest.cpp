@@ -194,6 +194,52 @@ TEST(QzParameterTable, AppendedRowsWriteAndReadTheirValues)
     EXPECT_FALSE(table.readValue(mode + 1, "0", QzValueReading(), normalised, error));
 }
 
+// The detector extensions' rows: names and numbering after the globals,
+// "Off" at their off values, and values written as users write them.
+TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndOff)
+{
+    EXPECT_EQ(nameOf(cParameterTable, par_RetriggerXFall), "Retrigger1Fall");
+    EXPECT_EQ(par_RetriggerXFall, 463);
+    EXPECT_EQ(nameOf(cParameterTable, par_CrosstalkXWindow + 23), "Crosstalk24Window");
+    EXPECT_EQ(par_NumOfParams, 463 + 7 * cNumOfBands);
+    const struct
+    {
+        std::int32_t index;
+        const char* written;
+        const char* shown;
+    } cases[] = {
+        {par_RetriggerXFall + 2, "Off", "Off"},    {par_RetriggerXFall + 2, "0", "Off"},
+        {par_RetriggerXFall + 2, "#0", "Off"},     {par_RetriggerXFall + 2, "120dB/s", "120.000"},
+        {par_RetriggerXFall + 2, "#0.5", "0.500"}, {par_RearmXRise, "off", "Off"},
+        {par_RearmXRise, "3dB", "3.000"},          {par_RearmXTime + 4, "4ms", "0.004"},
+        {par_CrosstalkXGroup + 5, "Off", "Off"},   {par_CrosstalkXGroup + 5, "#3", "3"},
+        {par_CrosstalkXGroup + 5, "#8", "8"},      {par_CrosstalkXGroup + 5, "0.125", "1"},
+        {par_CrosstalkXRatio, "-6dB", "-6.000"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.written);
+        float normalised = -1.0f;
+        std::string error;
+        ASSERT_TRUE(
+            cParameterTable.readValue(c.index, c.written, QzValueReading(), normalised, error))
+            << error;
+        EXPECT_EQ(
+            cParameterTable.formatValue(c.index, cParameterTable.realValueOf(c.index, normalised)),
+            c.shown);
+    }
+    // Every extension is off at its default.
+    for (int b = 0; b < cNumOfBands; ++b)
+        for (const std::int32_t kind : {par_RetriggerXFall, par_RearmXRise, par_CrosstalkXGroup})
+            EXPECT_EQ(cParameterTable.formatValue(
+                          kind + b, cParameterTable.descriptor(kind + b).defaultValue),
+                      "Off");
+    float normalised = 0.0f;
+    std::string error;
+    EXPECT_FALSE(
+        cParameterTable.readValue(par_CrosstalkXGroup, "#9", QzValueReading(), normalised, error));
+}
+
 // The value texts of the shipped rows, as hosts and the editor show them.
 TEST(QzParameterTable, WritesTheValueTextsOfEveryStyle)
 {

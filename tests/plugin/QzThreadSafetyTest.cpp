@@ -91,7 +91,9 @@ double readDisplays(const QzTriggerEngine& engine, QzBiquad& section, QzOnsetDet
     {
         engine.readFilter(b, section);
         engine.readDetector(b, detector);
-        sum += section.nb0 + detector.triggerLevel;
+        QzDecayingLevel level;
+        engine.readDecayingLevel(b, level);
+        sum += section.nb0 + detector.triggerLevel + level.decayFactor;
         const QzHistoryView view(engine, b);
         for (std::uint32_t age = 0; age < view.getSize(); age += 7)
             sum += view.getEnvelope(age) + view.getTrigger(age);
@@ -206,7 +208,12 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
         seed = seed * 1103515245u + 12345u;
         const unsigned pick = seed >> 16;
         const int b = static_cast<int>(pick % cNumOfBands);
-        const int kind = static_cast<int>((pick / cNumOfBands) % cNumOfBandParams) * cNumOfBands;
+        // Any band kind, the appended detector extensions too.
+        const int kindNumber =
+            static_cast<int>((pick / cNumOfBands) % (cNumOfBandParams + cNumOfExtensionKinds));
+        const int kind = kindNumber < cNumOfBandParams
+                             ? kindNumber * cNumOfBands
+                             : cFirstExtensionIndex + (kindNumber - cNumOfBandParams) * cNumOfBands;
         const float value = static_cast<float>(seed >> 8 & 0xff) / 255.0f;
         switch (pick % 16)
         {
@@ -257,7 +264,7 @@ TEST(ThreadSafety, ProcessingWhileAnotherThreadChangesEverything)
     EXPECT_TRUE(displaySum == displaySum);
 }
 
-// Any of the 461 parameters set to any value while the audio thread runs,
+// Any parameter set to any value while the audio thread runs,
 // note numbers and channels mostly from a few shared ones: the stream stays
 // paired per channel and note, however many bands send the same note.
 TEST(ThreadSafety, AnyParameterSetWhileProcessingKeepsEveryNotePaired)

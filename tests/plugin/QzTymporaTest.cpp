@@ -370,7 +370,8 @@ TEST_F(PluginTest, DumpWritesAllProgramsAsASourceHeader)
     EXPECT_EQ(row.substr(noteColumn, 16), cell(" 35") + ", ");
     const std::size_t scanColumn = prefix.size() + par_VelocityScanTime * 16;
     EXPECT_EQ(row.substr(scanColumn, 16), cell(" 0.02") + ", ");
-    EXPECT_EQ(row.substr(row.size() - 17), cell(" 0") + " },");
+    // The last value is the last appended band kind's default.
+    EXPECT_EQ(row.substr(row.size() - 17), cell(" 0.01") + " },");
     for (int p = 2; p <= 16; ++p)
         std::getline(lines, row);
     EXPECT_EQ(row.back(), '}');

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -120,21 +121,30 @@ float pulseTrain(long n)
     return pulseTrainAt(cSampleRate, n);
 }
 
-// name -> value text, from --list-parameters.
+// name -> value text, from --list-parameters: the columns where the title
+// line puts them; the lines naming a group (a band, the globals) skipped.
 std::map<std::string, std::string> listedValues(const std::string& listing)
 {
     std::map<std::string, std::string> values;
     std::istringstream lines(listing);
+    std::string titles;
+    std::getline(lines, titles);
+    const std::string::size_type nameAt = titles.find("name");
+    const std::string::size_type unitAt = titles.find("unit");
+    const std::string::size_type valueAt = titles.find("value");
+    EXPECT_TRUE(nameAt != std::string::npos && unitAt > nameAt && valueAt > unitAt) << titles;
+    if (nameAt == std::string::npos || unitAt == std::string::npos || valueAt == std::string::npos)
+        return values;
     std::string line;
-    std::getline(lines, line); // column titles
     while (std::getline(lines, line))
     {
-        if (line.size() < 39)
+        if (line.size() <= valueAt || std::isdigit(static_cast<unsigned char>(line[4])) == 0)
             continue;
-        std::string name = line.substr(7, 24);
+        std::string name = line.substr(nameAt, unitAt - nameAt);
         name.erase(name.find_last_not_of(' ') + 1);
-        values[name] = line.substr(38);
-        values["#" + std::to_string(std::atoi(line.substr(0, 5).c_str()))] = line.substr(38);
+        values[name] = line.substr(valueAt);
+        values["#" + std::to_string(std::atoi(line.substr(0, nameAt).c_str()))] =
+            line.substr(valueAt);
     }
     return values;
 }
@@ -201,9 +211,9 @@ TEST(QzConvertTool, DrumRecordingGivesEveryHitAndNothingElse)
         EXPECT_GT(loudest[note].second, quietest[note].second) << "note " << note;
 }
 
-// Without --bank the shipped drum bank is loaded, also for --program and
-// --preset, which choose from it; --no-bank, or --set alone, leaves the
-// plug-in's own defaults.
+// Without --bank the shipped drum bank is loaded, also for --program,
+// --preset and --set, which choose from it or change its program; --no-bank
+// leaves the plug-in's own defaults.
 TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
 {
     QzTempDir dir;
@@ -232,7 +242,10 @@ TEST(QzConvertTool, LoadsTheShippedDrumBankUnlessSettingsAreChosen)
         {{"--block-size", "64"}, true},
         {{"--program", "0"}, true},
         {{"--no-bank", "--program", "0"}, false},
-        {{"--set", "Filter1Cutoff=2000Hz"}, false},
+        // The value the bank's program 0 has, and the default value: each
+        // changes nothing of the settings it is applied to.
+        {{"--set", "Filter1Cutoff=100Hz"}, true},
+        {{"--no-bank", "--set", "Filter1Cutoff=2000Hz"}, false},
         // The defaults as a program file give the defaults in the bank's
         // current program.
         {{"--preset", dir.file("defaults.fxp")}, false},
@@ -1059,13 +1072,14 @@ TEST(QzConvertTool, HelpListsEveryOption)
 {
     const QzRunResult run = convert({"--help"});
     ASSERT_EQ(run.exitCode, 0);
-    for (const char* option : {"-o, --output", "--plugin",      "--csv",
-                               "--audio-out",  "--tempo",       "--no-latency-compensation",
-                               "--block-size", "--threads",     "--bank",
-                               "--program",    "--preset",      "--set",
-                               "--save-bank",  "--save-preset", "--list-parameters",
-                               "--quiet",      "--help",        "--version",
-                               "--no-bank",    "Examples:"})
+    for (const char* option : {"-o, --output",     "--plugin",      "--csv",
+                               "--audio-out",      "--tempo",       "--no-latency-compensation",
+                               "--block-size",     "--threads",     "--bank",
+                               "--program",        "--preset",      "--set",
+                               "--save-bank",      "--save-preset", "--list-parameters",
+                               "--quiet",          "--help",        "--version",
+                               "--no-bank",        "--force",       "--csv-dir",
+                               "--tempo BPM|auto", "Examples:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_NE(run.out.find(QZ_PLUGIN_BINARY), std::string::npos) << "shows the default plug-in";
     EXPECT_NE(run.out.find("shipped drum bank is loaded:\n                           " +

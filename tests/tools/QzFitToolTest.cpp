@@ -66,12 +66,16 @@ std::vector<double> tableRow(const std::string& out, int note, const std::string
 std::string knownNotes(const QzTempDir& dir)
 {
     const std::string bank = dir.file("known.fxb");
-    const QzRunResult made =
-        runProgram(cConvert, {"--quiet", "--set", "Filter1Type=Low pass", "--set",
-                              "Filter1Cutoff=90Hz", "--set", "EnvFollower1Attack=1ms", "--set",
-                              "EnvFollower1Release=25ms", "--set", "Trigger1Threshold=-20dB",
-                              "--set", "Trigger1Hysteresis=9dB", "--set", "Drum1MIDINoteNumber=#36",
-                              "--set", "Drum1UseMIDIVelocity=On", "--save-bank", bank});
+    const QzRunResult made = runProgram(cConvert, {"--quiet",     "--no-bank",
+                                                   "--set",       "Filter1Type=Low pass",
+                                                   "--set",       "Filter1Cutoff=90Hz",
+                                                   "--set",       "EnvFollower1Attack=1ms",
+                                                   "--set",       "EnvFollower1Release=25ms",
+                                                   "--set",       "Trigger1Threshold=-20dB",
+                                                   "--set",       "Trigger1Hysteresis=9dB",
+                                                   "--set",       "Drum1MIDINoteNumber=#36",
+                                                   "--set",       "Drum1UseMIDIVelocity=On",
+                                                   "--save-bank", bank});
     EXPECT_EQ(made.exitCode, 0) << made.err;
     const std::string csv = dir.file("known.csv");
     const QzRunResult run = runProgram(
@@ -229,15 +233,15 @@ TEST(QzFitTool, ANoteGivenTwiceGetsTwoBandsWhoseNotesCountTogether)
         }
     truth.close();
     const std::string one = dir.file("one.fxb");
-    const QzRunResult single = runProgram(
-        cFit,
-        with({cRecording, dir.file("both.csv"), "--note", "36", "--save-bank", one}, cSmallSearch));
+    const QzRunResult single = runProgram(cFit, with({cRecording, dir.file("both.csv"), "--note",
+                                                      "36", "--no-bank", "--save-bank", one},
+                                                     cSmallSearch));
     ASSERT_EQ(single.exitCode, 0) << single.err;
     EXPECT_LT(tableRow(single.out, 36, "fit")[4], 0.9) << single.out;
 
     const std::string two = dir.file("two.fxb");
     const QzRunResult fit = runProgram(cFit, with({cRecording, dir.file("both.csv"), "--note", "36",
-                                                   "--note", "36", "--save-bank", two},
+                                                   "--note", "36", "--no-bank", "--save-bank", two},
                                                   cSmallSearch));
     ASSERT_EQ(fit.exitCode, 0) << fit.err;
     EXPECT_EQ(tableRow(fit.out, 36, "fit")[4], 1.0) << fit.out;
@@ -414,7 +418,9 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
         {{cRecording, "--note", "36", "--save-bank", out}, 2, "has no ground truth"},
         {{cRecording, cGroundTruth, "--save-bank", out}, 2, "no notes to fit"},
         {{cRecording, cGroundTruth, "--note", "36"}, 2, "nothing to write"},
-        {{cRecording, cGroundTruth, "--evaluate", "--align"}, 2, "--align uses the note offsets"},
+        {{cRecording, cGroundTruth, "--evaluate", "--align", "--no-bank"},
+         2,
+         "--align uses the note offsets"},
         {{cRecording, cGroundTruth, "--note", "36", "--bank", dir.file("bad.fxb"), "--save-bank",
           out},
          1,

@@ -149,8 +149,7 @@ TEST(QzLevelCalibration, HitsMeasureFindsASparseDrumOverLoudBleed)
         double fromDenseDb;
     };
     const Case dense = {0.5, 32.0, 0.0};
-    const std::vector<Case> sparse = {
-        {2.0, 32.0, 2.5}, {4.0, 32.0, 2.5}, {6.0, 48.0, 4.5}};
+    const std::vector<Case> sparse = {{2.0, 32.0, 2.5}, {4.0, 32.0, 2.5}, {6.0, 48.0, 4.5}};
     for (double bleedDb : {-25.0, -12.0, -6.0})
     {
         const double denseHits =

@@ -20,7 +20,9 @@ namespace
 {
 
 // One spelling of an output that is an input or another output. "@" in an
-// argument stands for the folder's absolute path.
+// argument stands for the folder's absolute path. --force lets a MIDI file
+// be named like audio (or a CSV like MIDI), which is otherwise refused as a
+// slip before any file is looked at.
 struct QzClash
 {
     const char* name;
@@ -37,14 +39,22 @@ std::ostream& operator<<(std::ostream& out, const QzClash& clash)
 }
 
 const QzClash cClashes[] = {
-    {"ConvertOutputWithDotSlash", false, {"in.wav", "-o", "./in.wav"}, "./in.wav", "in.wav"},
-    {"ConvertOutputAbsolute", false, {"in.wav", "-o", "@/in.wav"}, "/in.wav", "in.wav"},
+    {"ConvertOutputWithDotSlash",
+     false,
+     {"in.wav", "-o", "./in.wav", "--force"},
+     "./in.wav",
+     "in.wav"},
+    {"ConvertOutputAbsolute", false, {"in.wav", "-o", "@/in.wav", "--force"}, "/in.wav", "in.wav"},
     {"ConvertOutputThroughParent",
      false,
-     {"in.wav", "-o", "sub/../in.wav"},
+     {"in.wav", "-o", "sub/../in.wav", "--force"},
      "sub/../in.wav",
      "in.wav"},
-    {"ConvertOutputALinkToTheInput", false, {"in.wav", "-o", "link.wav"}, "link.wav", "in.wav"},
+    {"ConvertOutputALinkToTheInput",
+     false,
+     {"in.wav", "-o", "link.wav", "--force"},
+     "link.wav",
+     "in.wav"},
     {"ConvertAudioOutALinkToTheInput",
      false,
      {"in.wav", "-o", "x.mid", "--audio-out", "link.wav"},
@@ -72,12 +82,12 @@ const QzClash cClashes[] = {
      "in.wav"},
     {"ConvertTwoNewOutputsOneFile",
      false,
-     {"in.wav", "-o", "new.mid", "--csv", "sub/../new.mid"},
+     {"in.wav", "-o", "new.mid", "--csv", "sub/../new.mid", "--force"},
      "sub/../new.mid",
      "new.mid"},
     {"ConvertSessionOutputIsATrack",
      false,
-     {"--track", "in.wav=0", "--track", "truth.csv=1", "-o", "./in.wav"},
+     {"--track", "in.wav=0", "--track", "truth.csv=1", "-o", "./in.wav", "--force"},
      "./in.wav",
      "in.wav"},
     {"FitSavedBankIsTheRecording",

@@ -315,7 +315,7 @@ TEST_F(QzSessionTool, BleedRejectionKeepsWholeNotesAndReportsThem)
     ASSERT_EQ(runProgram(cConvert, args).exitCode, 0);
     const std::vector<QzReadTrack> all = readSession(file("kept.mid"));
     args = threeTracks();
-    args.insert(args.end(), {"-o", file("rejected.mid"), "--bleed-margin", "20"});
+    args.insert(args.end(), {"-o", file("rejected.mid"), "--bleed-margin", "20dB"});
     const QzRunResult run = runProgram(cConvert, args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<QzReadTrack> tracks = readSession(file("rejected.mid"));
@@ -407,7 +407,7 @@ TEST_F(QzSessionTool, FittingToolFitsATrackWithinItsSession)
     std::vector<std::string> args = threeTracks();
     args.insert(args.end(), {file("truth.csv"), "--alias", "46=42", "--program", "4", "--note",
                              "42", "--explore", "1", "--rounds", "1", "--passes", "1",
-                             "--bleed-margin", "20", "--save-bank", file("fitted.fxb"), "-q"});
+                             "--bleed-margin", "20dB", "--save-bank", file("fitted.fxb"), "-q"});
     const QzRunResult fit = runProgram(cFit, args);
     ASSERT_EQ(fit.exitCode, 0) << fit.err;
     double f50 = 0.0;
@@ -428,7 +428,7 @@ TEST_F(QzSessionTool, FittingToolFitsATrackWithinItsSession)
                                              "--track", file("hihat.wav") + "=4"};
         evaluate[1] = file("fitted.fxb");
         evaluate.insert(evaluate.end(), {file("truth.csv"), "--evaluate", "--alias", "46=42",
-                                         "--bleed-margin", "20"});
+                                         "--bleed-margin", "20dB"});
         if (!rejection)
             evaluate.push_back("--no-bleed-rejection");
         const QzRunResult run = runProgram(cFit, evaluate);

@@ -133,6 +133,16 @@ const HelpEntry cBandEntries[] = {
                          "audio output, in dB"},
     {"AudioXState", "whether the band's audio output is on or off"},
     {"BandXState", "whether the band is processed at all (on or off)"},
+    {"RetriggerXFall", "retrigger cancel: after a hit, a new hit must rise above a level that "
+                       "starts below the hit's peak and falls at this rate, in dB/s (Off: 0)"},
+    {"RetriggerXDrop", "how far below the hit's peak that level starts, in dB"},
+    {"RearmXRise", "re-arm on a new attack: a rise of this many dB above the envelope's recent "
+                   "level triggers before the re-arm level is reached (Off: 0)"},
+    {"RearmXTime", "half-life, in s, of the recent level the rise is measured against"},
+    {"CrosstalkXGroup", "crosstalk cancel: bands of one group (1 to 8; Off) drop a hit that "
+                        "another band of the group heard much louder"},
+    {"CrosstalkXRatio", "how much louder, in dB, the other band's hit must be"},
+    {"CrosstalkXWindow", "how far apart, in s, the two hits may lie"},
 };
 
 const HelpEntry cGlobalEntries[] = {
@@ -194,7 +204,7 @@ CCoord drawEntry(CDrawContext& context, CCoord y, const HelpEntry& entry)
 // the title bar along the bottom.
 QzPixelSurface qzDrawBackground()
 {
-    constexpr int width = 580, height = 720, bar = 36;
+    constexpr int width = cEditorWidth, height = cEditorHeight, bar = 36;
     QzPixelSurface surface(width, height);
     CDrawContext context(nullptr, &surface);
     const CColor top = {142, 158, 182, 255}, bottom = {244, 246, 249, 255};
@@ -339,7 +349,7 @@ QzPixelSurface qzDrawSliderTrack()
 
 QzPixelSurface qzDrawHelpPage(QzArtworkTexts* record)
 {
-    constexpr int width = 580, height = 720;
+    constexpr int width = cEditorWidth, height = cEditorHeight;
     QzPixelSurface surface(width, height, qzPixelOf(cPaper));
     CDrawContext context(nullptr, &surface);
     // Captions on the lines of the four texts the editor puts there (at

@@ -32,6 +32,11 @@ struct QzArtworkTexts
     std::vector<QzArtworkText> texts;
 };
 
+// The editor's window: its main page background and help page. Taller than
+// the first 720 pixels by the seven rows of the detector extensions' cells.
+constexpr int cEditorWidth = 580;
+constexpr int cEditorHeight = 720 + 7 * 24;
+
 // The help page records its four captions (Program, Version, Web, Email).
 QzPixelSurface qzDrawHelpPage(QzArtworkTexts* record = nullptr);     // 101
 QzPixelSurface qzDrawBackground();                                   // 102

@@ -1,13 +1,17 @@
 #include "QzConvertOptions.h"
 
+#include "QzBatchConverter.h"
 #include "QzNoteOffsets.h"
 #include "QzNumberText.h"
 #include "QzOptionTable.h"
 #include "QzOptionValue.h"
+#include "QzUnitNumber.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -17,6 +21,89 @@ constexpr int cMaxThreads = 64;
 constexpr double cMinTempo = 4.0; // a quarter note must fit the file's 24-bit tempo
 constexpr double cMaxTempo = 1000.0;
 constexpr double cMaxBleedMarginDb = 40.0;
+
+std::string lowerExtensionOf(const std::string& path)
+{
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string::size_type dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// A MIDI file or a CSV under the name of another format is most likely a
+// slip (-o drums.wav for the MIDI file): refused unless --force.
+bool checkOutputNames(const QzConvertOptions& parsed, std::string& error)
+{
+    if (parsed.force)
+        return true;
+    static const char* const audio[] = {".wav",  ".wave", ".aif", ".aiff", ".aifc",
+                                        ".flac", ".ogg",  ".oga", ".opus", ".mp3",
+                                        ".au",   ".caf",  ".w64", ".rf64"};
+    const std::string midi = lowerExtensionOf(parsed.output);
+    for (const char* extension : audio)
+        if (midi == extension)
+        {
+            error = "-o " + parsed.output + ": the MIDI file would get an audio file's name (" +
+                    extension + "); name it .mid (--audio-out writes audio), or --force";
+            return false;
+        }
+    const std::string csv = lowerExtensionOf(parsed.csvPath);
+    if (csv == ".mid" || csv == ".midi" || csv == ".smf")
+    {
+        error = "--csv " + parsed.csvPath + ": the CSV text would get a MIDI file's name (" + csv +
+                "); name it .csv (-o writes the MIDI file), or --force";
+        return false;
+    }
+    return true;
+}
+
+// The checks of a batch's command line: what works on one recording only is
+// refused, and every input needs an output name of its own.
+bool checkBatch(const QzConvertOptions& parsed, std::string& error)
+{
+    const char* alone = !parsed.tracks.empty()           ? "--track"
+                        : !parsed.csvPath.empty()        ? "--csv (give --csv-dir DIR)"
+                        : !parsed.audioOutPath.empty()   ? "--audio-out"
+                        : !parsed.saveBankPath.empty()   ? "--save-bank"
+                        : !parsed.savePresetPath.empty() ? "--save-preset"
+                        : parsed.listParameters          ? "--list-parameters"
+                        : parsed.listPrograms            ? "--list-programs"
+                                                         : nullptr;
+    if (alone != nullptr)
+    {
+        error = std::string(alone) + " works on one recording, not on several at once";
+        return false;
+    }
+    if (parsed.output.empty() || !qzNamesFolder(parsed.output))
+    {
+        error = parsed.batchInputs.size() > 1
+                    ? "several inputs need a folder for their MIDI files: give -o OUTDIR/"
+                    : "no MIDI file to write: give -o OUTPUT.mid";
+        return false;
+    }
+    std::map<std::string, std::string> named;
+    for (const std::string& input : parsed.batchInputs)
+    {
+        if (input == "-")
+        {
+            error = "standard input ('-') cannot be one of several inputs";
+            return false;
+        }
+        const std::string midi = qzBatchOutputName(parsed.output, input, ".mid");
+        const auto clash = named.emplace(midi, input);
+        if (!clash.second)
+        {
+            error =
+                "'" + clash.first->second + "' and '" + input + "' would both write '" + midi + "'";
+            return false;
+        }
+    }
+    return true;
+}
 
 // The checks of a multitrack session's command line.
 bool checkTracks(const QzConvertOptions& parsed, std::string& error)
@@ -34,6 +121,7 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
                         : !parsed.presetPath.empty()                         ? "--preset"
                         : !parsed.programName.empty()                        ? "--name"
                         : parsed.listParameters                              ? "--list-parameters"
+                        : parsed.listPrograms                                ? "--list-programs"
                                                                              : nullptr;
     if (alone != nullptr)
     {
@@ -104,17 +192,34 @@ void addInputOptions(QzOptionTable& table, QzConvertOptions& parsed)
                     "also write one line per event: time in seconds,\n"
                     "sample, on/off, channel, note, velocity",
                     storeText(parsed.csvPath));
+    table.addOperand("INPUT... -o OUTDIR/", "several recordings (or one into OUTDIR/), each\n"
+                                            "converted as alone into OUTDIR/NAME.mid, as many\n"
+                                            "at once as --threads allows; a summary line each;\n"
+                                            "a file that fails stops no other (exit status 1)");
+    table.addOption("--csv-dir", "DIR", "with several inputs: DIR/NAME.csv for each",
+                    storeText(parsed.csvDir));
+    table.addSwitch("--force",
+                    "write -o under an audio file's name or --csv\n"
+                    "under a MIDI file's, which are refused otherwise",
+                    [&parsed] { parsed.force = true; });
     table.addOption("--audio-out", "FILE.wav",
                     "also write the plug-in's audio output (.wav, .aiff,\n"
                     ".flac, .ogg), compensated like the notes",
                     storeText(parsed.audioOutPath));
-    table.addOption("--tempo", "BPM", "tempo of the MIDI file (default 120)",
+    table.addOption("--tempo", "BPM|auto",
+                    "tempo of the MIDI file (default 120); auto finds\n"
+                    "the tempo and the first downbeat from the notes\n"
+                    "and tells them in the summary",
                     [&parsed](const Values& values, std::string& error)
                     {
                         double bpm = 0.0;
+                        parsed.tempoAuto = values[0] == "auto";
+                        if (parsed.tempoAuto)
+                            return true;
                         if (!qzParseNumber(values[0], bpm) || bpm < cMinTempo || bpm > cMaxTempo)
                         {
-                            error = "--tempo needs beats per minute from 4 to 1000, got '" +
+                            error = "--tempo needs beats per minute from 4 to 1000 or 'auto', "
+                                    "got '" +
                                     values[0] + "'";
                             return false;
                         }
@@ -125,10 +230,10 @@ void addInputOptions(QzOptionTable& table, QzConvertOptions& parsed)
                     "keep the times the plug-in gave, late by its latency",
                     [&parsed] { parsed.latencyCompensation = false; });
     table.addOption("--shift", "NOTE=OFFSET",
-                    "move a note's events by OFFSET (ms or s) after the\n"
-                    "latency compensation, so that notes land on the\n"
-                    "hits: 36=-8ms; qztympora-fit reports the offsets;\n"
-                    "may be repeated, one per note",
+                    "move a note's events by OFFSET (with its unit, ms\n"
+                    "or s) after the latency compensation, so that\n"
+                    "notes land on the hits: 36=-8ms; qztympora-fit\n"
+                    "reports the offsets; may be repeated, one per note",
                     [&parsed](const Values& values, std::string& error)
                     {
                         int note = 0;
@@ -177,8 +282,8 @@ void addSessionOptions(QzOptionTable& table, QzConvertOptions& parsed)
                     "microphones' simultaneous hits leak into its band",
                     [&parsed] { parsed.bleedRejection = false; });
     table.addOption("--bleed-margin", "DB",
-                    "how far above that leakage a note must stand\n"
-                    "(default 6 dB)",
+                    "how far above that leakage a note must stand,\n"
+                    "with its unit (default 6dB)",
                     [&parsed](const Values& values, std::string& error)
                     { return readBleedMargin(values[0], parsed.bleedMarginDb, error); });
     table.addOption("--block-size", "N", "frames per processing call, 1 to 65536 (default 512)",
@@ -197,7 +302,8 @@ void addSessionOptions(QzOptionTable& table, QzConvertOptions& parsed)
         "with a share of the bands that send notes (default:\n"
         "one per 8 such bands, at most one per core); the\n"
         "notes are the same as with 1; with --audio-out one\n"
-        "instance runs",
+        "instance runs; with several inputs, the files\n"
+        "converted at once (default: one per core)",
         [&parsed](const Values& values, std::string& error)
         {
             long threads = 0;
@@ -219,7 +325,7 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
                     storeText(parsed.pluginPath));
     table.addOption("--bank", "FILE.fxb",
                     "load a VST bank file (all programs).\n"
-                    "Without --bank (or --no-bank, or --set alone) the\n"
+                    "Without --bank (or --no-bank) the\n"
                     "shipped drum bank is loaded:\n" +
                         bank,
                     storeText(parsed.bankPath));
@@ -242,7 +348,10 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
                     "                               EnvFollower1Attack=2ms\n"
                     "  a real value after #         Drum1MIDINoteNumber=#36\n"
                     "  one of its value texts       \"Filter1Type=High pass\"\n"
-                    "may be repeated; applied in order",
+                    "may be repeated; applied in order to the program\n"
+                    "that runs (the bank's current one, or the one\n"
+                    "--program or --preset gives; with --no-bank the\n"
+                    "plug-in's defaults)",
                     [&parsed](const Values& values, std::string& error)
                     {
                         const std::string& text = values[0];
@@ -261,9 +370,14 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
                     storeText(parsed.programName));
     table.addOption("--save-preset", "FILE.fxp", "write the current program as a VST program file",
                     storeText(parsed.savePresetPath));
+    table.addSwitch("--list-programs",
+                    "print every program of the bank: number, name and\n"
+                    "the notes its bands send (* marks the current one)",
+                    [&parsed] { parsed.listPrograms = true; });
     table.addSwitch("--list-parameters",
-                    "print index, name, unit and value text of every\n"
-                    "parameter (after the settings above)",
+                    "print index, full name, unit and value text of every\n"
+                    "parameter, band by band and then the globals\n"
+                    "(after the settings above)",
                     [&parsed] { parsed.listParameters = true; });
 }
 
@@ -285,6 +399,7 @@ QzOptionTable makeTable(const QzToolLocations& defaults, QzConvertOptions& parse
     QzOptionTable table("qztympora-convert",
                         "turn drum recordings into MIDI files with the QzTympora plug-in");
     table.addUsage("INPUT -o OUTPUT.mid [options]");
+    table.addUsage("INPUT... -o OUTDIR/ [--csv-dir DIR] [options]");
     table.addUsage("--track FILE=PROGRAM ... -o OUTPUT.mid [options]");
     table.addUsage("[settings options] --save-bank FILE.fxb");
     table.addDescription(
@@ -300,10 +415,15 @@ QzOptionTable makeTable(const QzToolLocations& defaults, QzConvertOptions& parse
     table.addExample("drums.wav -o drums.mid");
     table.addExample("drums.wav -o drums.mid --bank my.fxb --program 2");
     table.addExample("drums.flac -o drums.mid --csv drums.csv --tempo 96");
+    table.addExample("drums.wav -o drums.mid --tempo auto");
+    table.addExample("session/*.wav -o midi/ --csv-dir notes/");
     table.addExample("--track kick.wav=2 --track snare.wav=3\n"
                      "--track hihat.wav=\"Hi-hat close mic\" -o drums.mid");
-    table.addExample("--set Filter1Cutoff=100Hz --set Drum1MIDINoteNumber=#36\n"
+    table.addExample("drums.wav -o drums.mid --set Trigger1Threshold=-30dB");
+    table.addExample("--set Trigger1Threshold=-30dB --name \"Soft kick\"\n"
                      "--save-bank my.fxb");
+    table.addExample("--no-bank --set Filter1Cutoff=100Hz\n"
+                     "--set Drum1MIDINoteNumber=#36 --save-bank my.fxb");
     table.addExample("--bank my.fxb --list-parameters");
     return table;
 }
@@ -322,11 +442,11 @@ bool checkSingle(const QzConvertOptions& parsed, std::string& error)
         error = "no input audio file to convert";
         return false;
     }
-    if (parsed.input.empty() && !parsed.listParameters && parsed.saveBankPath.empty() &&
-        parsed.savePresetPath.empty())
+    if (parsed.input.empty() && !parsed.listParameters && !parsed.listPrograms &&
+        parsed.saveBankPath.empty() && parsed.savePresetPath.empty())
     {
-        error = "nothing to do: give an input file, --list-parameters or --save-bank "
-                "(see --help)";
+        error = "nothing to do: give an input file, --list-parameters, --list-programs or "
+                "--save-bank (see --help)";
         return false;
     }
     const std::string* outputs[] = {&parsed.output, &parsed.csvPath, &parsed.audioOutPath,
@@ -359,12 +479,11 @@ bool checkCombination(QzConvertOptions& parsed, const QzToolLocations& defaults,
         error = "--bank and --no-bank exclude each other";
         return false;
     }
-    // --program and --preset choose from the shipped bank as a run without
-    // options does; --set alone starts from the plug-in's own defaults. A
-    // session's tracks choose their programs from it too.
-    const bool programChosen = parsed.program >= 0 || !parsed.programByName.empty() ||
-                               !parsed.presetPath.empty() || !parsed.tracks.empty();
-    if (!parsed.noBank && parsed.bankPath.empty() && (programChosen || parsed.settings.empty()))
+    // The shipped bank is what runs unless --bank or --no-bank says
+    // otherwise: --program and --preset choose from it, a session's tracks
+    // take their programs from it, and --set changes the program that would
+    // otherwise run.
+    if (!parsed.noBank && parsed.bankPath.empty())
     {
         parsed.bankPath = defaults.drumBankPath;
         parsed.defaultBank = true;
@@ -372,11 +491,28 @@ bool checkCombination(QzConvertOptions& parsed, const QzToolLocations& defaults,
     if (parsed.align && parsed.bankPath.empty())
     {
         error = "--align uses the note offsets beside a bank: give --bank FILE.fxb (with "
-                "--no-bank or --set alone no bank is loaded)";
+                "--no-bank no bank is loaded)";
         return false;
     }
     if (parsed.help || parsed.version)
         return true;
+    // One input is a plain conversion (whose -o must be a file); several, or
+    // one into OUTDIR/ or with --csv-dir, a batch.
+    const bool intoFolder = !parsed.output.empty() && parsed.output.back() == '/';
+    if (parsed.batchInputs.size() == 1 && !intoFolder && parsed.csvDir.empty())
+    {
+        parsed.input = parsed.batchInputs.front();
+        parsed.batchInputs.clear();
+    }
+    if (!parsed.batchInputs.empty())
+        return checkBatch(parsed, error);
+    if (!parsed.csvDir.empty())
+    {
+        error = "--csv-dir is for several inputs at once: give them, and -o OUTDIR/";
+        return false;
+    }
+    if (!checkOutputNames(parsed, error))
+        return false;
     if (parsed.tracks.empty())
         return checkSingle(parsed, error);
     if (!checkTracks(parsed, error))
@@ -411,11 +547,15 @@ bool readTrackOption(const std::string& text, QzTrackOption& track, std::string&
 bool readBleedMargin(const std::string& text, double& db, std::string& error)
 {
     double value = 0.0;
-    if (QzOptionValue::readQuantity(text, QzOptionValue::decibels(), value) !=
-            QzOptionValue::Quantity::Read ||
-        value < 0.0 || value > cMaxBleedMarginDb)
+    std::string reason;
+    if (!qzParseLevel(text, value, reason))
     {
-        error = "--bleed-margin needs decibels from 0 to 40, got '" + text + "'";
+        error = "--bleed-margin: " + reason;
+        return false;
+    }
+    if (value < 0.0 || value > cMaxBleedMarginDb)
+    {
+        error = "--bleed-margin needs decibels from 0dB to 40dB, got '" + text + "'";
         return false;
     }
     db = value;
@@ -441,14 +581,10 @@ bool parseConvertOptions(int argc, const char* const* argv, const QzToolLocation
     QzConvertOptions parsed;
     parsed.pluginPath = defaults.pluginPath;
     const QzOptionTable table = makeTable(defaults, parsed);
-    const auto input = [&parsed](const std::string& word, std::string& error)
+    // Every input is taken; the checks tell one from several.
+    const auto input = [&parsed](const std::string& word, std::string&)
     {
-        if (!parsed.input.empty())
-        {
-            error = "more than one input file ('" + parsed.input + "' and '" + word + "')";
-            return false;
-        }
-        parsed.input = word;
+        parsed.batchInputs.push_back(word);
         return true;
     };
     if (!table.parse(argc, argv, input, error) || !checkCombination(parsed, defaults, error))

@@ -19,6 +19,10 @@ struct QzTrackOption
 struct QzConvertOptions
 {
     std::string input;
+    // Several recordings converted at once, each as alone (QzBatchConverter):
+    // the inputs when -o names a folder, or when there are more than one.
+    std::vector<std::string> batchInputs;
+    std::string csvDir; // the batch's CSV files, one per input
     std::string output;
     std::string pluginPath;
     std::string csvPath;
@@ -33,8 +37,7 @@ struct QzConvertOptions
     int program = -1;          // -1: keep the plug-in's current program
     std::string programByName; // a program to select by its name instead
     // Set when bankPath is the shipped drum bank, loaded because neither
-    // --bank nor --no-bank was given (nor --set without --program or
-    // --preset).
+    // --bank nor --no-bank was given.
     bool defaultBank = false;
     // Set for a session's track, converted on its own: its program comes
     // from --track FILE=PROGRAM, not from --program.
@@ -46,6 +49,8 @@ struct QzConvertOptions
     // that send notes; 0 lets the converter choose from the bands and cores.
     int threads = 0;
     double tempoBpm = 120.0;
+    // --tempo auto: the tempo found from the notes (QzTempoEstimator).
+    bool tempoAuto = false;
     bool latencyCompensation = true;
     // Seconds added to the times of a note's events, by note number.
     std::map<int, double> shifts;
@@ -63,6 +68,10 @@ struct QzConvertOptions
     bool bleedRejection = true;
     double bleedMarginDb = 6.0;
     bool listParameters = false;
+    bool listPrograms = false;
+    // Writes -o and --csv under names of other formats (an audio file's
+    // extension, a CSV as .mid) instead of refusing them.
+    bool force = false;
     bool quiet = false;
     // The settings report and the level calibration's line on err; without
     // it a conversion prints its summary line and its warnings only.

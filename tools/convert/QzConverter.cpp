@@ -3,6 +3,7 @@
 
 #include "QzAudioReader.h"
 #include "QzAudioWriter.h"
+#include "QzConversionSummary.h"
 #include "QzConverterSettings.h"
 #include "QzInputFeed.h"
 #include "QzLaneMerge.h"
@@ -17,6 +18,7 @@
 #include "QzProgressBar.h"
 #include "QzRunFiles.h"
 #include "QzSettingsFile.h"
+#include "QzSilentBands.h"
 #include "QzToolError.h"
 #include "QzWorkerGroup.h"
 
@@ -37,7 +39,6 @@
 namespace
 {
 
-constexpr int cMidiNotes = 128;
 constexpr float cDefaultSampleRate = 44100.0f;
 // Bands that pay for an instance of their own when converting in parallel.
 constexpr int cBandsPerLane = 8;
@@ -72,8 +73,10 @@ class QzConverter
 {
 public:
     QzConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
-                QzTrackConversion* track = nullptr)
-        : options(options), out(out), err(err), shifts(options.shifts), track(track)
+                QzTrackConversion* track = nullptr,
+                std::atomic<std::int64_t>* framesCounted = nullptr)
+        : options(options), out(out), err(err), shifts(options.shifts), track(track),
+          framesCounted(framesCounted)
     {
     }
 
@@ -113,6 +116,8 @@ public:
             host.setSampleRate(sampleRate);
             settings.warnLoweredCutoffs(sampleRate);
         }
+        if (options.listPrograms)
+            settings.listPrograms(out);
         if (options.listParameters)
             settings.listParameters(out);
         if (!options.saveBankPath.empty())
@@ -121,13 +126,17 @@ public:
             savePreset();
         if (!options.input.empty())
             convert(reader, sampleRate);
+        if (silentBands)
+            silentBands->report([this](int note) { return noteStream.notesOf(note); }, reader,
+                                inputGain, options.pluginPath, err);
         extraHosts.clear();
         host.unload();
 
         QzOutputFile::commitAll(
             {&midiOutput, &csvOutput, &audioOutput, &bankOutput, &presetOutput});
         if (!options.input.empty() && track == nullptr)
-            printSummary();
+            qzPrintConversionSummary(options, noteStream, audioSeconds, elapsedSeconds, tempoText(),
+                                     out, err);
     }
 
 private:
@@ -413,6 +422,8 @@ private:
         searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
         if (searchAttacks)
             attackBands = qzNoteBands(host, sampleRate);
+        if (!options.quiet)
+            silentBands = std::make_unique<QzSilentBands>(host, settings, sampleRate);
         planLanes(sampleRate);
         const std::int64_t inputFrames = runInstances(reader, sampleRate, outputs);
         audioSeconds = inputFrames / static_cast<double>(sampleRate);
@@ -522,9 +533,11 @@ private:
                 writeAudio(outputs, buffers, first, wanted);
                 audioWritten += std::max<std::int64_t>(wanted, 0);
             }
+            countFrames(inputBefore);
             showProgress(progress, inputBefore, reader.getFrames(), sampleRate, false);
         }
         collectLastEvents(buffers, sampleRate, feed.getInputFrames(), outputs);
+        countFrames(feed.getInputFrames());
         showProgress(progress, feed.getInputFrames(), reader.getFrames(), sampleRate, true);
         reportNonFinite(feed, reader.getChannels());
         if (!options.quiet && !reader.shortEndWarning().empty())
@@ -633,10 +646,22 @@ private:
         if (track != nullptr)
             keepTrackEvents(inputFrames);
         else
+        {
+            if (options.tempoAuto)
+                findTempo(*outputs.midi, sampleRate);
             noteStream.write(*outputs.midi, outputs.csvStream, sampleRate);
+        }
         for (QzPluginHost* lane : lanes)
             if (!lane->eventsComplete())
                 throw QzToolError("out of memory while collecting the plug-in's MIDI events");
+    }
+
+    // Adds the input frames converted since the last count to the batch's.
+    void countFrames(std::int64_t inputFrames)
+    {
+        if (framesCounted != nullptr)
+            *framesCounted += inputFrames - countedFrames;
+        countedFrames = inputFrames;
     }
 
     void showProgress(QzProgressBar& progress, std::int64_t frames, std::int64_t totalFrames,
@@ -686,6 +711,15 @@ private:
             throw QzToolError("'" + options.audioOutPath + "': " + error);
     }
 
+    // --tempo auto: the tempo of the notes, written before them.
+    void findTempo(QzMidiFileWriter& midi, float sampleRate)
+    {
+        tempo = QzTempoEstimator::estimate(noteStream.noteOns(sampleRate));
+        if (tempo.found &&
+            !midi.setTempo(static_cast<std::uint32_t>(std::lround(60.0e6 / tempo.bpm))))
+            throw QzToolError("cannot write '" + options.output + "'");
+    }
+
     // A session's track: its events in time order, its program and the
     // filters of the bands that send its notes.
     void keepTrackEvents(std::int64_t inputFrames)
@@ -703,51 +737,31 @@ private:
         track->bands = readSendingBands(host, settings);
     }
 
-    void printSummary()
+    // What --tempo auto found, for the summary.
+    std::string tempoText() const
     {
-        long total = 0;
-        std::string perNote;
-        for (int n = 0; n < cMidiNotes; ++n)
-            if (noteStream.notesOf(n) > 0)
-            {
-                total += noteStream.notesOf(n);
-                perNote += (perNote.empty() ? "" : ", ") + std::string("note ") +
-                           std::to_string(n) + ": " + std::to_string(noteStream.notesOf(n));
-            }
-        const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
-        // An output written to standard output (-o /dev/stdout) keeps it to
-        // itself: the summary goes to standard error then.
-        std::FILE* summary = out;
-        struct stat outStatus;
-        if (fstat(fileno(out), &outStatus) == 0)
-            for (const std::string* path :
-                 {&options.output, &options.csvPath, &options.audioOutPath})
-            {
-                struct stat status;
-                if (!path->empty() && stat(path->c_str(), &status) == 0 &&
-                    status.st_dev == outStatus.st_dev && status.st_ino == outStatus.st_ino)
-                    summary = err;
-            }
-        std::fprintf(summary, "%s: %ld notes in %.3f s of audio (%s) -> %s, %.0fx real time\n",
-                     baseName(options.input).c_str(), total, audioSeconds,
-                     perNote.empty() ? "no notes" : perNote.c_str(), options.output.c_str(), speed);
-        std::fflush(summary);
+        return options.tempoAuto ? QzTempoEstimator::summaryText(tempo, options.tempoBpm) : "";
     }
 
     const QzConvertOptions& options;
     std::FILE* out;
     std::FILE* err;
+    QzTempoEstimator::Estimate tempo;
     std::map<int, double> shifts; // --shift's, then --align's for other notes
     // The level calibration's gain, applied to every input sample.
     double levelGainDb = 0.0;
     float inputGain = 1.0f;
     std::unique_ptr<QzOnsetRefiner> refiner;
+    // Tells why bands that send notes gave none (not with --quiet).
+    std::unique_ptr<QzSilentBands> silentBands;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
     // Whether the notes are moved onto their attacks here: asked for, and
     // the plug-in does not send them there itself.
     bool searchAttacks = false;
-    QzTrackConversion* track; // a session's track: its events are kept there
+    QzTrackConversion* track;                 // a session's track: its events are kept there
+    std::atomic<std::int64_t>* framesCounted; // a batch's frames converted
+    std::int64_t countedFrames = 0;           // this file's share of them
     QzPluginHost host;
     QzConverterSettings settings{options, host, err};
     // The instances converting at once: host first, then extraHosts.
@@ -788,4 +802,11 @@ void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err)
 {
     return qzRunTool("qztympora-convert", err, [&] { QzConverter(options, out, err).run(); });
+}
+
+int runConverterCounting(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
+                         std::atomic<std::int64_t>& frames)
+{
+    return qzRunTool("qztympora-convert", err,
+                     [&] { QzConverter(options, out, err, nullptr, &frames).run(); });
 }

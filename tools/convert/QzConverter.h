@@ -5,12 +5,19 @@
 #include "QzConvertOptions.h"
 #include "QzTrackConversion.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 // Returns the exit status: 0 on success, 1 on failure after printing one
 // line to err. Results and listings go to out, progress and the settings
 // report to err.
 int runConverter(const QzConvertOptions& options, std::FILE* out, std::FILE* err);
+
+// runConverter, adding the input frames converted to frames as it goes (any
+// thread: several conversions may count into one total).
+int runConverterCounting(const QzConvertOptions& options, std::FILE* out, std::FILE* err,
+                         std::atomic<std::int64_t>& frames);
 
 // Checks the run's files before anything is read: no output may be an input
 // (the recording or tracks, the bank and the offsets beside it, the preset)

@@ -35,20 +35,17 @@ std::string baseName(const std::string& path)
 
 void QzConverterSettings::apply()
 {
+    // The report (with --verbose) is written once everything is applied: a
+    // setting that cannot be used fails with its one line alone.
+    report.clear();
     if (options.defaultBank)
         loadDefaultBank();
     else if (!options.bankPath.empty())
         loadBank();
-    if (!options.bankPath.empty() && options.verbose && !options.quiet)
-    {
-        if (options.defaultBank)
-            std::fprintf(err,
-                         "loaded the shipped drum bank %s (--no-bank for the plug-in's own "
-                         "defaults)\n",
-                         options.bankPath.c_str());
-        else
-            std::fprintf(err, "loaded bank %s\n", options.bankPath.c_str());
-    }
+    if (!options.bankPath.empty())
+        report += options.defaultBank ? "loaded the shipped drum bank " + options.bankPath +
+                                            " (--no-bank for the plug-in's own defaults)\n"
+                                      : "loaded bank " + options.bankPath + "\n";
     if (!options.bankPath.empty() && !options.quiet)
     {
         const std::string note = QzSettingsFile::programCountNote(bank, host, options.bankPath);
@@ -73,6 +70,8 @@ void QzConverterSettings::apply()
         applySetting(setting);
     if (!options.programName.empty())
         host.setProgramName(options.programName);
+    if (options.verbose && !options.quiet)
+        std::fputs(report.c_str(), err);
 }
 
 // A program by its name: exact, else without regard to case, else by a
@@ -236,10 +235,9 @@ void QzConverterSettings::applySetting(const std::string& setting)
         throw QzToolError("--set " + setting + ": " + error);
     host.setParameter(index, normalised);
     const std::string label = host.getParameterLabel(index);
-    if (options.verbose && !options.quiet)
-        std::fprintf(err, "set %s to %s%s%s\n", parameterNames()[index].c_str(),
-                     host.getParameterDisplay(index).c_str(), label.empty() ? "" : " ",
-                     label.c_str());
+    report += "set " + parameterNames()[index] + " to " + host.getParameterDisplay(index) +
+              (label.empty() ? "" : " ") + label + " in program " +
+              std::to_string(host.getProgram()) + " \"" + host.getProgramName() + "\"\n";
 }
 
 // A band whose cutoff lies above half the rate runs with its cutoff
@@ -268,20 +266,92 @@ void QzConverterSettings::warnLoweredCutoffs(float rate)
     }
 }
 
+// The parameters grouped as a user reads them: band by band, each band's
+// kinds in the table's order, then the globals (and any the table does not
+// know, by index). The names in full, as --set takes them.
 void QzConverterSettings::listParameters(std::FILE* out)
 {
-    std::fprintf(out, "%5s  %-24s %-5s %s\n", "index", "name", "unit", "value");
-    for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+    const VstInt32 count = host.getNumParams();
+    std::vector<std::pair<std::string, std::vector<VstInt32>>> groups;
+    for (int band = 0; band < cNumOfBands; ++band)
     {
-        // The unit from the table where the plug-in's parameter is the
-        // table's. The value text is the plug-in's: its real value crosses
-        // the interface only as that text (the normalised value converted
-        // back can differ from it in the last digit).
-        const std::string unit = tableKnows(i)
-                                     ? cParameterTable.getRow(cParameterTable.rowOf(i)).unit
-                                     : host.getParameterLabel(i);
-        std::fprintf(out, "%5d  %-24s %-5s %s\n", static_cast<int>(i), parameterNames()[i].c_str(),
-                     unit.c_str(), host.getParameterDisplay(i).c_str());
+        std::vector<VstInt32> indices;
+        for (int row = 0; row < cParameterTable.getRowCount(); ++row)
+            if (cParameterTable.getRow(row).perBand &&
+                cParameterTable.firstIndexOfRow(row) + band < count)
+                indices.push_back(cParameterTable.firstIndexOfRow(row) + band);
+        groups.push_back({"band " + std::to_string(band + 1), indices});
     }
+    std::vector<VstInt32> globals, others;
+    for (VstInt32 i = 0; i < count; ++i)
+        if (!cParameterTable.isValidIndex(i))
+            others.push_back(i);
+        else if (cParameterTable.bandOf(i) < 0)
+            globals.push_back(i);
+    groups.push_back({"globals", globals});
+    if (!others.empty())
+        groups.push_back({"not in this converter's table", others});
+
+    const auto nameOf = [this](VstInt32 i) {
+        return tableKnows(i) ? std::string(cParameterTable.descriptor(i).name)
+                             : parameterNames()[i];
+    };
+    int width = 4;
+    for (VstInt32 i = 0; i < count; ++i)
+        width = std::max(width, static_cast<int>(nameOf(i).size()));
+    std::fprintf(out, "%5s  %-*s  %-5s %s\n", "index", width, "name", "unit", "value");
+    for (const auto& group : groups)
+    {
+        if (group.second.empty())
+            continue;
+        std::fprintf(out, "%s\n", group.first.c_str());
+        for (VstInt32 i : group.second)
+        {
+            // The unit from the table where the plug-in's parameter is the
+            // table's. The value text is the plug-in's: its real value
+            // crosses the interface only as that text (the normalised value
+            // converted back can differ from it in the last digit).
+            const std::string unit = tableKnows(i)
+                                         ? cParameterTable.getRow(cParameterTable.rowOf(i)).unit
+                                         : host.getParameterLabel(i);
+            std::fprintf(out, "%5d  %-*s  %-5s %s\n", static_cast<int>(i), width, nameOf(i).c_str(),
+                         unit.c_str(), host.getParameterDisplay(i).c_str());
+        }
+    }
+    std::fflush(out);
+}
+
+// Every program of the plug-in as it now holds them: number, name and the
+// notes its bands send; the current one marked. The current program is
+// current again afterwards.
+void QzConverterSettings::listPrograms(std::FILE* out)
+{
+    const VstInt32 current = host.getProgram();
+    std::fprintf(out, "%7s  %-24s %s\n", "program", "name", "bands that send notes");
+    for (VstInt32 p = 0; p < host.getNumPrograms(); ++p)
+    {
+        host.setProgram(p);
+        std::string notes;
+        int bands = 0;
+        for (int band = 1; band <= cNumOfBands; ++band)
+        {
+            const std::string b = std::to_string(band);
+            const VstInt32 on = findParameter("Band" + b + "State");
+            const VstInt32 midi = findParameter("MIDI" + b + "State");
+            const VstInt32 note = findParameter("Drum" + b + "MIDINoteNumber");
+            if (on < 0 || midi < 0 || note < 0 || host.getParameter(on) < 0.5f ||
+                host.getParameter(midi) < 0.5f)
+                continue;
+            ++bands;
+            notes += (notes.empty() ? "" : ", ") + host.getParameterDisplay(note);
+        }
+        const std::string sending =
+            bands == 0
+                ? "none"
+                : std::to_string(bands) + (bands == 1 ? " band, note " : " bands, notes ") + notes;
+        std::fprintf(out, "%c%6d  %-24s %s\n", p == current ? '*' : ' ', static_cast<int>(p),
+                     ("\"" + host.getProgramName() + "\"").c_str(), sending.c_str());
+    }
+    host.setProgram(current);
     std::fflush(out);
 }

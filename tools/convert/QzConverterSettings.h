@@ -34,8 +34,11 @@ public:
     // lies above half the rate (unless quiet).
     void warnLoweredCutoffs(float rate);
 
-    // Index, name, unit and value text of every parameter.
+    // Index, full name, unit and value text of every parameter, band by
+    // band, then the globals.
     void listParameters(std::FILE* out);
+    // Number, name and sending bands' notes of every program.
+    void listPrograms(std::FILE* out);
 
 private:
     VstInt32 findProgram(const std::string& name);
@@ -53,6 +56,7 @@ private:
     QzPluginHost& host;
     std::FILE* err;
     std::vector<std::string> names;
+    std::string report; // the lines of the settings report, written by apply
     // The programs that came from the loaded bank (0 to this minus one);
     // all of the plug-in's when no bank was loaded.
     VstInt32 bankPrograms = -1;

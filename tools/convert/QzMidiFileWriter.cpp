@@ -34,6 +34,23 @@ QzMidiFileWriter::QzMidiFileWriter(std::ostream& out, std::uint32_t tempoMicrose
                                    static_cast<std::uint8_t>(this->tempoMicroseconds)};
     track.addMeta(0, QzMidiTrackEncoder::cMetaTempo, tempo, 3);
     drain();
+    // The tempo's bytes are the last written.
+    tempoPosition = out.tellp() - std::streamoff(3);
+}
+
+bool QzMidiFileWriter::setTempo(std::uint32_t microseconds)
+{
+    if (anyEvent || finished)
+        return false;
+    tempoMicroseconds = microseconds & 0xFFFFFFu;
+    const std::uint8_t tempo[3] = {static_cast<std::uint8_t>(tempoMicroseconds >> 16),
+                                   static_cast<std::uint8_t>(tempoMicroseconds >> 8),
+                                   static_cast<std::uint8_t>(tempoMicroseconds)};
+    const std::streampos end = out.tellp();
+    out.seekp(tempoPosition);
+    out.write(reinterpret_cast<const char*>(tempo), 3);
+    out.seekp(end);
+    return static_cast<bool>(out);
 }
 
 void QzMidiFileWriter::drain()
@@ -49,6 +66,7 @@ void QzMidiFileWriter::addEvent(std::uint64_t tick, const std::uint8_t* bytes, i
 {
     if (finished || bytes == nullptr || count < 1 || count > 3)
         return;
+    anyEvent = true;
     track.addEvent(tick, bytes, count);
     drain();
 }

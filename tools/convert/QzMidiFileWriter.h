@@ -31,6 +31,11 @@ public:
     // reached the stream.
     bool finish(std::uint64_t endTick = 0);
 
+    // Replaces the tempo written at the start (a tempo found from the notes
+    // themselves). Only before the first event, whose tick the old tempo
+    // gave: false, changing nothing, after it.
+    bool setTempo(std::uint32_t tempoMicroseconds);
+
     // Seconds to ticks at this file's tempo, rounded to the nearest tick.
     std::uint64_t ticksForSeconds(double seconds) const;
 
@@ -43,6 +48,8 @@ private:
     std::uint32_t tempoMicroseconds;
     int ticksPerQuarter;
     std::streampos trackLengthPosition;
+    std::streampos tempoPosition; // of the tempo event's three bytes
+    bool anyEvent = false;
     std::uint64_t trackBytes = 0;
     bool finished = false;
 };

@@ -93,3 +93,14 @@ void QzNoteStream::write(QzMidiFileWriter& midi, std::ofstream& csv, float sampl
     }
     collected.clear();
 }
+
+std::vector<QzTempoEstimator::Note> QzNoteStream::noteOns(float sampleRate) const
+{
+    std::vector<QzTempoEstimator::Note> notes;
+    for (const QzTimedEvent& event : collected)
+        if ((event.data[0] & 0xF0) == 0x90 && event.data[2] != 0)
+            notes.push_back(
+                {std::max<std::int64_t>(event.sample, 0) / static_cast<double>(sampleRate),
+                 event.data[1] & 0x7F, event.data[2] & 0x7F});
+    return notes;
+}

@@ -8,6 +8,7 @@
 #include "QzOnsetBand.h"
 #include "QzOnsetRefiner.h"
 #include "QzPluginHost.h"
+#include "QzTempoEstimator.h"
 #include "QzTrackConversion.h"
 
 #include <cstddef>
@@ -37,6 +38,10 @@ public:
     void write(QzMidiFileWriter& midi, std::ofstream& csv, float sampleRate);
 
     long notesOf(int note) const { return notesPerNumber[note]; }
+
+    // The note-ons taken so far, for finding the tempo (in the order taken;
+    // those a shift moved before the start at 0 s).
+    std::vector<QzTempoEstimator::Note> noteOns(float sampleRate) const;
 
 private:
     static constexpr int cMidiNotes = 128;

@@ -4,8 +4,10 @@
 #include "QzBandLevel.h"
 #include "QzBleedRejection.h"
 #include "QzConverter.h"
+#include "QzCountText.h"
 #include "QzMidiTracksWriter.h"
 #include "QzOutputFile.h"
+#include "QzTempoEstimator.h"
 #include "QzToolError.h"
 #include "QzTrackConversion.h"
 
@@ -300,12 +302,12 @@ private:
                 if (rejection.leakageRatio(from, to) > 0.0)
                 {
                     char text[160];
-                    std::snprintf(text, sizeof(text), "%s %d -> %s %d %.1f dB (%d hits)",
+                    std::snprintf(text, sizeof(text), "%s %d -> %s %d %.1f dB (%s)",
                                   baseName(tracks[judged[from].first].option.path).c_str(),
                                   noteOf[from],
                                   baseName(tracks[judged[to].first].option.path).c_str(),
                                   noteOf[to], 20.0 * std::log10(rejection.leakageRatio(from, to)),
-                                  rejection.leakageSamples(from, to));
+                                  qzCountText(rejection.leakageSamples(from, to), "hit").c_str());
                     leakage.push_back(text);
                 }
         for (std::size_t c = 0; c < channels.size(); ++c)
@@ -358,9 +360,9 @@ private:
             char level[64] = "";
             if (options.levelCalibration)
                 std::snprintf(level, sizeof(level), ", level %+.1f dB", track.levelGainDb);
-            std::fprintf(err, "track %zu %s: program %d \"%s\"%s, %ld notes\n", t + 1,
+            std::fprintf(err, "track %zu %s: program %d \"%s\"%s, %s\n", t + 1,
                          tracks[t].option.path.c_str(), track.program, track.programName.c_str(),
-                         level, tracks[t].notes);
+                         level, qzCountText(tracks[t].notes, "note").c_str());
         }
         if (tracks.size() < 2)
             std::fprintf(err, "bleed rejection: nothing to compare with one track\n");
@@ -386,8 +388,22 @@ private:
     void write()
     {
         const float sampleRate = tracks.front().conversion.sampleRate;
-        const std::uint32_t tempo =
-            static_cast<std::uint32_t>(std::lround(60.0e6 / options.tempoBpm));
+        // --tempo auto: the tempo of all tracks' notes kept, played together.
+        if (options.tempoAuto)
+        {
+            std::vector<QzTempoEstimator::Note> notes;
+            for (const QzSessionTrack& track : tracks)
+                for (std::size_t e = 0; e < track.conversion.events.size(); ++e)
+                {
+                    const QzTrackConversion::Event& event = track.conversion.events[e];
+                    if (!track.dropped[e] && (event.data[0] & 0xF0) == 0x90 && event.data[2] != 0)
+                        notes.push_back({std::max<std::int64_t>(event.sample, 0) / sampleRate,
+                                         event.data[1] & 0x7F, event.data[2] & 0x7F});
+                }
+            tempoFound = QzTempoEstimator::estimate(notes);
+        }
+        const double bpm = tempoFound.found ? tempoFound.bpm : options.tempoBpm;
+        const std::uint32_t tempo = static_cast<std::uint32_t>(std::lround(60.0e6 / bpm));
         QzMidiTracksWriter midi(tempo);
         std::int64_t longest = 0;
         struct Line
@@ -464,10 +480,15 @@ private:
         }
         const double speed = audioSeconds / std::max(elapsedSeconds, 1e-6);
         std::fprintf(out,
-                     "%zu tracks: %ld notes in %.3f s of audio (%s; %ld dropped as bleed) -> %s, "
+                     "%s: %s in %.3f s of audio (%s; %ld dropped as bleed) -> %s%s, "
                      "%.0fx real time\n",
-                     tracks.size(), total, audioSeconds, perTrack.c_str(), dropped,
-                     options.output.c_str(), speed);
+                     qzCountText(static_cast<long>(tracks.size()), "track").c_str(),
+                     qzCountText(total, "note").c_str(), audioSeconds, perTrack.c_str(), dropped,
+                     options.output.c_str(),
+                     options.tempoAuto
+                         ? QzTempoEstimator::summaryText(tempoFound, options.tempoBpm).c_str()
+                         : "",
+                     speed);
         std::fflush(out);
     }
 
@@ -478,6 +499,7 @@ private:
     std::vector<std::string> leakage;
     double elapsedSeconds = 0.0;
     double audioSeconds = 0.0;
+    QzTempoEstimator::Estimate tempoFound; // of --tempo auto
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "QzBatchConverter.h"
 #include "QzConvertOptions.h"
 #include "QzConverter.h"
 #include "QzMessageText.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
         std::fputs(convertUsage(defaults).c_str(), stdout);
         return 0;
     }
+    if (!options.batchInputs.empty())
+        return runBatch(options, stdout, stderr);
     return options.tracks.empty() ? runConverter(options, stdout, stderr)
                                   : runSession(options, stdout, stderr);
 }

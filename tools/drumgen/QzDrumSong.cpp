@@ -279,19 +279,41 @@ void QzDrumSong::keepOneHitPer(QzMicrophone microphone, int bars)
     hits = kept;
 }
 
-QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds)
+double QzDrumSong::getFirstDownbeatSeconds() const
+{
+    return cLeadInSeconds;
+}
+
+QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
+                       const QzSongTiming& timing)
     : kitNumber(kitNumber), seed(seed), kit(QzDrumKit::make(kitNumber))
 {
     QzRandom r(seed);
     tempoBpm = std::floor(r.uniform(80.0, 160.0));
+    if (timing.tempoBpm > 0.0)
+        tempoBpm = timing.tempoBpm;
     const double beat = 60.0 / tempoBpm;
+    // Swing moves the offbeat eighth from half the beat to half plus the
+    // swing, stretching the first half of the beat and shrinking the second.
+    const double offbeat = 0.5 + timing.swing;
+    const auto swung = [&](double offsetSeconds)
+    {
+        if (timing.swing == 0.0)
+            return offsetSeconds;
+        const double beats = offsetSeconds / beat;
+        const double whole = std::floor(beats);
+        const double part = beats - whole;
+        const double moved =
+            part < 0.5 ? part * offbeat / 0.5 : offbeat + (part - 0.5) * (1.0 - offbeat) / 0.5;
+        return (whole + moved) * beat;
+    };
     const double bar = 4.0 * beat;
     const int bars = std::max(1, static_cast<int>((seconds - cLeadInSeconds - cTailSeconds) / bar));
 
     auto at = [&](double offsetSeconds)
     {
-        const double t =
-            cLeadInSeconds + offsetSeconds + r.uniform(-cTimingJitterSeconds, cTimingJitterSeconds);
+        const double t = cLeadInSeconds + swung(offsetSeconds) +
+                         r.uniform(-cTimingJitterSeconds, cTimingJitterSeconds);
         return static_cast<std::int64_t>(std::floor(std::max(0.0, t) * cFs + 0.5));
     };
     auto add = [&](QzVoice voice, double offsetSeconds, double velocity) {

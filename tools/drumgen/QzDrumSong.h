@@ -74,15 +74,28 @@ struct QzDrumKit
     static QzDrumKit make(int number);
 };
 
+// The time of a song: its tempo, drawn from the seed unless given, and its
+// swing, the share of a beat by which every offbeat eighth comes late (and
+// the sixteenths around it with it): 0 is straight, 1/6 puts the offbeat on
+// the third triplet.
+struct QzSongTiming
+{
+    double tempoBpm = 0.0; // 0: drawn from the seed, 80 to 159 BPM
+    double swing = 0.0;
+};
+
 class QzDrumSong
 {
 public:
     static constexpr int cSampleRate = 44100;
 
-    QzDrumSong(int kitNumber, std::uint64_t seed, double seconds);
+    QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
+               const QzSongTiming& timing = QzSongTiming());
 
     const QzDrumKit& getKit() const { return kit; }
     double getTempoBpm() const { return tempoBpm; }
+    // Where the first bar begins.
+    double getFirstDownbeatSeconds() const;
     // In time order.
     const std::vector<QzSongHit>& getHits() const { return hits; }
     std::int64_t getLengthFrames() const { return lengthFrames; }

@@ -41,6 +41,8 @@ struct QzDrumgenOptions
     std::uint64_t kit = 0;
     bool songMode = false;
     double seconds = cDefaultSongSeconds;
+    QzSongTiming timing;
+    bool timed = false; // --tempo or --swing given
     bool help = false;
 };
 
@@ -50,7 +52,7 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
     QzOptionTable table("qztympora-drumgen", "write drum recordings with their ground truth");
     table.addUsage("OUTPUT.wav GROUNDTRUTH.csv [--seed N]");
     table.addUsage("OUTPUT.wav GROUNDTRUTH.csv --kit K [--seed N] [--seconds S]\n"
-                   "[--stem kick|snare|hihat|toms|overheads]");
+                   "[--stem kick|snare|hihat|toms|overheads] [--tempo BPM] [--swing S]");
     table.addUsage("--set DIR");
     table.addDescription(
         "Without --kit: the 9.5 s demo recording (kick, snare, hi-hat at 120 BPM) and\n"
@@ -60,7 +62,8 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
         "hi-hat figures, open hi-hats, tom fills and crashes. The full mix has\n"
         "reverb, bass, keys and noise. Ground truth: time in seconds, sample,\n"
         "instrument, General MIDI note (36 kick, 38 snare, 42 closed and 46 open\n"
-        "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127.");
+        "hi-hat, 50, 47, 43 toms, 49 crash), velocity 1 to 127. The first bar\n"
+        "begins 0.5 s into the song.");
     table.addOperand("OUTPUT.wav GROUNDTRUTH.csv",
                      "the recording (mono 32-bit float WAV, 44100 Hz) and\n"
                      "its ground truth (CSV) to write");
@@ -88,6 +91,22 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
     table.addOption("--seconds", "S", "length of the song, 3 to 3600 (default 30)",
                     [&parsed](const Values& values, std::string& error)
                     { return qzParseSongSeconds(values[0].c_str(), parsed.seconds, error); });
+    table.addOption("--tempo", "BPM",
+                    "with --kit: the song's tempo, 40 to 300 (default:\n"
+                    "drawn from the seed, 80 to 159)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.timed = true;
+                        return qzParseSongTempo(values[0].c_str(), parsed.timing.tempoBpm, error);
+                    });
+    table.addOption("--swing", "S",
+                    "with --kit: every offbeat eighth S beats late, 0\n"
+                    "(straight, default) to 0.25; 0.1667 is triplet swing",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.timed = true;
+                        return qzParseSongSwing(values[0].c_str(), parsed.timing.swing, error);
+                    });
     table.addOption("--stem", "NAME",
                     "one close microphone with the bleed of the other\n"
                     "drums instead of the full mix: kick, snare, hihat,\n"
@@ -218,7 +237,8 @@ int main(int argc, char** argv)
     }
     if (!options.setDir.empty())
     {
-        if (!options.wavPath.empty() || options.songMode || !options.stemName.empty())
+        if (!options.wavPath.empty() || options.songMode || !options.stemName.empty() ||
+            options.timed)
             return fail("--set DIR takes no other arguments");
         return writeSet(options.setDir);
     }
@@ -232,12 +252,13 @@ int main(int argc, char** argv)
         return fail(error);
     if (!options.songMode)
     {
-        if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds)
-            return fail("--stem and --seconds need --kit");
+        if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds || options.timed)
+            return fail("--stem, --seconds, --tempo and --swing need --kit");
         return writeDemo(options.wavPath, options.csvPath, options.seed);
     }
 
-    const QzDrumSong song(static_cast<int>(options.kit), options.seed, options.seconds);
+    const QzDrumSong song(static_cast<int>(options.kit), options.seed, options.seconds,
+                          options.timing);
     QzMicrophone microphone = QzMicrophone::Kick;
     if (!options.stemName.empty() && !QzDrumSong::microphoneForName(options.stemName, microphone))
         return fail("--stem needs kick, snare, hihat, toms or overheads, got '" + options.stemName +

@@ -5,6 +5,7 @@
 #include "QzNumberText.h"
 #include "QzOptionTable.h"
 #include "QzOptionValue.h"
+#include "QzUnitNumber.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,7 +58,7 @@ QzOptionTable::Apply storeWhole(const char* option, long low, long high, Number&
     };
 }
 
-// Times in seconds or with a unit (10ms,0.02s), separated by commas, each
+// Times with their units (10ms,0.02s), separated by commas, each
 // from low to high seconds; `wanted` completes the message of a refusal.
 bool readTimes(const char* option, const std::string& text, double low, double high,
                const char* wanted, std::vector<double>& times, std::string& error)
@@ -70,9 +71,13 @@ bool readTimes(const char* option, const std::string& text, double low, double h
         const std::string item =
             text.substr(from, comma == std::string::npos ? comma : comma - from);
         double seconds = 0.0;
-        if (QzOptionValue::readQuantity(item, QzOptionValue::seconds(), seconds) !=
-                QzOptionValue::Quantity::Read ||
-            seconds < low - 1e-9 || seconds > high + 1e-9)
+        std::string reason;
+        if (!qzParseTime(item, seconds, reason))
+        {
+            error = std::string(option) + ": " + reason;
+            return false;
+        }
+        if (seconds < low - 1e-9 || seconds > high + 1e-9)
         {
             error = std::string(option) + " needs " + wanted + ", got '" + text + "'";
             return false;
@@ -250,15 +255,21 @@ void addFittingOptions(QzOptionTable& table, QzFitOptions& parsed)
                     storeWhole("--threads", 1, cMaxThreads, parsed.threads));
 }
 
-void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed,
-                      const std::string& defaultPluginPath)
+void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed, const QzToolLocations& defaults)
 {
+    const std::string unknown = "(not found: this program cannot tell its own folder)";
+    const std::string plugin = defaults.pluginPath.empty() ? unknown : defaults.pluginPath;
+    const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     table.beginGroup("Plug-in, programs and output");
-    table.addOption("--plugin", "PATH",
-                    "VST 2 plug-in binary (default:\n" + defaultPluginPath + ")",
+    table.addOption("--plugin", "PATH", "VST 2 plug-in binary (default:\n" + plugin + ")",
                     storeText(parsed.pluginPath));
-    table.addOption("--bank", "FILE.fxb", "start from this bank's programs",
+    table.addOption("--bank", "FILE.fxb",
+                    "start from this bank's programs (default: the\n"
+                    "shipped drum bank, as the converter loads it:\n" +
+                        bank + ")",
                     storeText(parsed.bankPath));
+    table.addSwitch("--no-bank", "start from the plug-in's own default settings",
+                    [&parsed] { parsed.noBank = true; });
     table.addOption("--program", "N", "the program to fit or evaluate (default 0)",
                     storeWhole("--program", 0, 1000000, parsed.program));
     table.addOption("--name", "TEXT", "name the fitted program", storeText(parsed.programName));
@@ -323,14 +334,14 @@ void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed,
     table.addSwitch("--version", "show the version", [&parsed] { parsed.version = true; });
 }
 
-QzOptionTable makeTable(const std::string& defaultPluginPath, QzFitParse& parse)
+QzOptionTable makeTable(const QzToolLocations& defaults, QzFitParse& parse)
 {
     QzOptionTable table("qztympora-fit",
                         "fit QzTympora band settings to drum recordings with known hits");
     table.addUsage("AUDIO TRUTH [AUDIO TRUTH ...] --note N [--note N ...]\n"
                    "[options] --save-bank FILE.fxb");
     table.addUsage("AUDIO TRUTH [...] --evaluate [--bank FILE.fxb] [--program N]");
-    table.addUsage("--track FILE=PROGRAM [...] TRUTH [...] --bank FILE.fxb\n"
+    table.addUsage("--track FILE=PROGRAM [...] TRUTH [...] [--bank FILE.fxb]\n"
                    "(--evaluate | --program N --note N ... --save-bank FILE.fxb)");
     table.addDescription(
         "Finds the band settings that catch a drum's hits: for every --note, one band\n"
@@ -343,7 +354,7 @@ QzOptionTable makeTable(const std::string& defaultPluginPath, QzFitParse& parse)
         "written into the bank.");
     addRecordingOptions(table, parse);
     addFittingOptions(table, parse.options);
-    addOutputOptions(table, parse.options, defaultPluginPath);
+    addOutputOptions(table, parse.options, defaults);
     table.addNotes("Output",
                    "The summary table gives, per note and set, the hits, F-measure, precision\n"
                    "and recall at +-20 ms and +-50 ms, the median offset of the notes from the\n"
@@ -396,8 +407,8 @@ bool checkSessions(QzFitOptions& parsed, const std::vector<std::string>& positio
     if (parsed.notes.empty() || parsed.bankPath.empty() ||
         (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
     {
-        error = "fitting in sessions needs --note N, --bank FILE.fxb (the tracks' programs) "
-                "and --save-bank or --save-preset";
+        error = "fitting in sessions needs --note N, a bank of the tracks' programs (not "
+                "--no-bank) and --save-bank or --save-preset";
         return false;
     }
     bool fitted = false;
@@ -481,30 +492,30 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
 
 } // namespace
 
-std::string fitUsage(const std::string& defaultPluginPath)
+std::string fitUsage(const QzToolLocations& defaults)
 {
     QzFitOptions unused;
     QzFitParse parse{unused, {}};
-    return makeTable(defaultPluginPath, parse).helpText();
+    return makeTable(defaults, parse).helpText();
 }
 
-std::string fitManPage(const std::string& defaultPluginPath, const std::string& version,
+std::string fitManPage(const QzToolLocations& defaults, const std::string& version,
                        const std::string& furtherSections)
 {
     QzFitOptions unused;
     QzFitParse parse{unused, {}};
-    return makeTable(defaultPluginPath, parse).manPage(version, furtherSections);
+    return makeTable(defaults, parse).manPage(version, furtherSections);
 }
 
-bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+bool parseFitOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                      QzFitOptions& options, std::string& error)
 {
     QzFitOptions parsed;
-    parsed.pluginPath = defaultPluginPath;
+    parsed.pluginPath = defaults.pluginPath;
     parsed.threads =
         std::max(1, std::min<int>(6, static_cast<int>(std::thread::hardware_concurrency())));
     QzFitParse parse{parsed, {}};
-    const QzOptionTable table = makeTable(defaultPluginPath, parse);
+    const QzOptionTable table = makeTable(defaults, parse);
     const auto positional = [&parse](const std::string& word, std::string&)
     {
         parse.positional.push_back(word);
@@ -512,6 +523,23 @@ bool parseFitOptions(int argc, const char* const* argv, const std::string& defau
     };
     if (!table.parse(argc, argv, positional, error))
         return false;
+    if (!parsed.help && !parsed.version && parsed.noBank && !parsed.bankPath.empty())
+    {
+        error = "--bank and --no-bank exclude each other";
+        return false;
+    }
+    // As the converter runs it: the shipped drum bank unless told otherwise.
+    if (!parsed.help && !parsed.version && !parsed.noBank && parsed.bankPath.empty())
+    {
+        if (defaults.drumBankPath.empty())
+        {
+            error = "cannot tell where this program lies, so not where the shipped drum bank "
+                    "is: give --bank FILE.fxb, or --no-bank for the plug-in's own defaults";
+            return false;
+        }
+        parsed.bankPath = defaults.drumBankPath;
+        parsed.defaultBank = true;
+    }
     if (!parsed.help && !parsed.version &&
         !(parsed.sessions.empty() ? checkRecordings(parsed, parse.positional, error)
                                   : checkSessions(parsed, parse.positional, error)))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "QzLevelCalibration.h"
+#include "QzToolLocations.h"
 
 #include <cstdint>
 #include <map>
@@ -50,8 +51,12 @@ struct QzFitOptions
     QzLevelMeasure levelMeasure = QzLevelMeasure::Windows;
     bool align = false; // --evaluate: shift by the offsets beside the bank
     std::string pluginPath;
-    std::string bankPath; // programs to start from
-    int program = 0;      // the program fitted or evaluated
+    // The programs to start from: the shipped drum bank unless --bank names
+    // another or --no-bank starts from the plug-in's defaults.
+    std::string bankPath;
+    bool defaultBank = false; // bankPath is the shipped drum bank
+    bool noBank = false;      // --no-bank
+    int program = 0;          // the program fitted or evaluated
     std::string programName;
     std::string saveBankPath;
     std::string savePresetPath;
@@ -89,13 +94,15 @@ struct QzFitOptions
 };
 
 // Parses argv[1..argc-1]; false with a one-line reason on a bad command line.
-bool parseFitOptions(int argc, const char* const* argv, const std::string& defaultPluginPath,
+// The plug-in and the drum bank are those of defaults unless --plugin or
+// --bank (or --no-bank) say otherwise.
+bool parseFitOptions(int argc, const char* const* argv, const QzToolLocations& defaults,
                      QzFitOptions& options, std::string& error);
 
 // The text of --help.
-std::string fitUsage(const std::string& defaultPluginPath);
+std::string fitUsage(const QzToolLocations& defaults);
 
 // The manual page in roff, the default plug-in shown as given, with further
 // sections after the examples (see QzOptionTable::manPage).
-std::string fitManPage(const std::string& defaultPluginPath, const std::string& version,
+std::string fitManPage(const QzToolLocations& defaults, const std::string& version,
                        const std::string& furtherSections);

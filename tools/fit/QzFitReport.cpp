@@ -1,5 +1,6 @@
 #include "QzFitReport.h"
 
+#include "QzCountText.h"
 #include "QzNoteMatch.h"
 
 #include <algorithm>
@@ -70,6 +71,15 @@ reportMatches(std::FILE* out, const QzPassPlan* plan, const std::vector<int>& no
                 triggerOffsets.insert(triggerOffsets.end(), m.offsets.begin(), m.offsets.end());
             }
             const double offsetMs = 1000.0 * median(r.offsets);
+            // Without hits there is nothing to score: F, precision and recall
+            // of nothing would read as a perfect score.
+            if (r.hits == 0)
+            {
+                std::fprintf(out, "%-4d %-9s %5ld  no hits of note %d in the truth (%s sent)\n",
+                             notes[i], setNames[s], r.hits, notes[i],
+                             qzCountText(r.loose.falsePositives, "note").c_str());
+                continue;
+            }
             std::fprintf(out, "%-4d %-9s %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %+6.1f ms  %5.3f\n",
                          notes[i], setNames[s], r.hits, r.tight.fMeasure(), r.tight.precision(),
                          r.tight.recall(), r.loose.fMeasure(), r.loose.precision(),
@@ -134,8 +144,10 @@ void reportSpeed(std::FILE* out, std::size_t passes, double audioSeconds, double
         return;
     const double secondsPerPass = audioSeconds / passes;
     std::fprintf(out,
-                 "search: %zu passes of %d candidates over %.1f s of audio each, %.1f s with "
-                 "%zu instances: %.2f passes/s, %.0fx real time\n",
-                 passes, cBands, secondsPerPass, seconds, instances, passes / seconds,
+                 "search: %s of %d candidates over %.1f s of audio each, %.1f s with "
+                 "%s: %.2f passes/s, %.0fx real time\n",
+                 qzCountText(static_cast<long>(passes), "pass", "passes").c_str(), cBands,
+                 secondsPerPass, seconds,
+                 qzCountText(static_cast<long>(instances), "instance").c_str(), passes / seconds,
                  audioSeconds / seconds);
 }

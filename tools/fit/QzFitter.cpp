@@ -63,6 +63,11 @@ public:
         layout = QzFitLayout::find(setup.getHost());
         if (!options.bankPath.empty())
             loadBank(setup.getHost());
+        if (options.defaultBank && !options.quiet)
+            std::fprintf(err,
+                         "loaded the shipped drum bank %s (--no-bank for the plug-in's own "
+                         "defaults)\n",
+                         options.bankPath.c_str());
         selectProgram(setup.getHost());
 
         instances.load(options.threads, options.pluginPath);

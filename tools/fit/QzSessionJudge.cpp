@@ -1,5 +1,6 @@
 #include "QzSessionJudge.h"
 
+#include "QzCountText.h"
 #include "QzGroundTruth.h"
 #include "QzNoteMatch.h"
 #include "QzRecording.h"
@@ -89,10 +90,12 @@ void judgeSession(const QzFitOptions& options, std::FILE* out, std::FILE* err)
     }
 
     if (options.bleedRejection)
-        std::fprintf(out, "%zu session(s), bleed rejection on, margin %.1f dB\n",
-                     options.sessions.size(), options.bleedMarginDb);
+        std::fprintf(out, "%s, bleed rejection on, margin %.1f dB\n",
+                     qzCountText(static_cast<long>(options.sessions.size()), "session").c_str(),
+                     options.bleedMarginDb);
     else
-        std::fprintf(out, "%zu session(s), bleed rejection off\n", options.sessions.size());
+        std::fprintf(out, "%s, bleed rejection off\n",
+                     qzCountText(static_cast<long>(options.sessions.size()), "session").c_str());
     std::fprintf(out, "%-24s %-4s %5s  %-17s  %-17s  %-9s %7s\n", "program", "note", "hits",
                  "+-20 ms: F  P  R", "+-50 ms: F  P  R", "soft hits", "dropped");
     for (const auto& entry : rows)
@@ -101,6 +104,14 @@ void judgeSession(const QzFitOptions& options, std::FILE* out, std::FILE* err)
         const std::string name =
             std::to_string(entry.first.first) + " " + row.programName.substr(0, 21);
         const std::string soft = std::to_string(row.softFound) + "/" + std::to_string(row.soft);
+        const long hits = row.loose.truePositives + row.loose.falseNegatives;
+        if (hits == 0)
+        {
+            std::fprintf(out, "%-24s %-4d %5ld  no hits of note %d in the truth (%s sent)\n",
+                         name.c_str(), entry.first.second, hits, entry.first.second,
+                         qzCountText(row.loose.falsePositives, "note").c_str());
+            continue;
+        }
         std::fprintf(out, "%-24s %-4d %5ld  %.3f %.3f %.3f  %.3f %.3f %.3f  %-9s %7ld\n",
                      name.c_str(), entry.first.second,
                      row.loose.truePositives + row.loose.falseNegatives, row.tight.fMeasure(),

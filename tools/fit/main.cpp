@@ -9,11 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    // The plug-in beside this program, installed or in the build tree.
-    const std::string pluginPath = findToolLocations(runningProgramFolder()).pluginPath;
+    // The plug-in and the drum bank beside this program, installed or in
+    // the build tree.
+    const QzToolLocations defaults = findToolLocations(runningProgramFolder());
     QzFitOptions options;
     std::string error;
-    if (!parseFitOptions(argc, argv, pluginPath, options, error))
+    if (!parseFitOptions(argc, argv, defaults, options, error))
     {
         std::fprintf(stderr, "qztympora-fit: %s\n", qzPrintable(error).c_str());
         return 2;
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     }
     if (options.help)
     {
-        std::fputs(fitUsage(pluginPath).c_str(), stdout);
+        std::fputs(fitUsage(defaults).c_str(), stdout);
         return 0;
     }
     return runFitter(options, stdout, stderr);

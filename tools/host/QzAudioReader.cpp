@@ -48,7 +48,11 @@ bool QzAudioReader::open(const std::string& path, std::string& error)
         return false;
     }
     SF_INFO info = {};
-    file = sf_open_fd(fd, SFM_READ, &info, standardInput ? SF_FALSE : SF_TRUE);
+    // The descriptor stays this reader's to close: libsndfile closes one it
+    // was given to close also when it fails to open it, and a second close
+    // here would close whatever another thread has opened under the number
+    // since (several files are converted at once).
+    file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (file == nullptr)
     {
         const std::string reason = soundFileReason(nullptr);
@@ -68,6 +72,7 @@ bool QzAudioReader::open(const std::string& path, std::string& error)
         return false;
     }
     descriptor = fd;
+    ownDescriptor = !standardInput;
     openedBytes = S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
     if (info.channels < 1 || info.samplerate < 1)
     {
@@ -95,6 +100,9 @@ void QzAudioReader::close()
     if (file != nullptr)
         sf_close(file);
     file = nullptr;
+    if (ownDescriptor)
+        ::close(descriptor);
+    ownDescriptor = false;
     descriptor = -1;
 }
 

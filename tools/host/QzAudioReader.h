@@ -53,6 +53,7 @@ private:
 
     SNDFILE* file = nullptr;
     int descriptor = -1;
+    bool ownDescriptor = false; // closed with the file (not standard input)
     std::string path;
     // The file's size when opened (-1 for a stream), the frames its header
     // gives when more than it holds (else -1).

@@ -4,6 +4,7 @@
 #include "QzMessageText.h"
 #include "QzNumberText.h"
 #include "QzToolError.h"
+#include "QzUnitNumber.h"
 
 #include <cerrno>
 #include <cmath>
@@ -266,30 +267,27 @@ bool parseNoteShift(const std::string& text, int& note, double& seconds, std::st
 {
     const std::string::size_type at = text.find('=');
     long n = 0;
-    error = "--shift needs NOTE=OFFSET with a note 0 to 127 and an offset in ms or s, for "
-            "example 36=-8ms, got '" +
-            text + "'";
     if (at == std::string::npos || !qzParseInteger(text.substr(0, at), 0, 127, n))
-        return false;
-    std::string value = text.substr(at + 1);
-    double scale = 1.0;
-    if (value.size() > 2 && value.compare(value.size() - 2, 2, "ms") == 0)
     {
-        scale = 0.001;
-        value.resize(value.size() - 2);
+        error = "--shift needs NOTE=OFFSET with a note 0 to 127 and an offset in ms or s, for "
+                "example 36=-8ms, got '" +
+                text + "'";
+        return false;
     }
-    else if (value.size() > 1 && value.back() == 's')
-        value.resize(value.size() - 1);
     double v = 0.0;
-    if (!qzParseNumber(value, v))
-        return false;
-    if (std::fabs(v * scale) > cMaxOffsetSeconds)
+    std::string reason;
+    if (!qzParseTime(text.substr(at + 1), v, reason))
     {
-        error = "--shift " + text + ": the offset must lie within 1 s";
+        error = "--shift " + text + ": " + reason;
+        return false;
+    }
+    if (std::fabs(v) > cMaxOffsetSeconds)
+    {
+        error = "--shift " + text + ": the offset must lie within 1 s (-1000ms to 1000ms)";
         return false;
     }
     note = static_cast<int>(n);
-    seconds = v * scale;
+    seconds = v;
     error.clear();
     return true;
 }

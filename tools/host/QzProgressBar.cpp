@@ -46,6 +46,18 @@ void QzProgressBar::finish()
     lineOpen = false;
 }
 
+void QzProgressBar::clear()
+{
+    if (enabled && lineOpen)
+    {
+        std::fprintf(err, "\r\033[K");
+        std::fflush(err);
+    }
+    lineOpen = false;
+    // Drawn again at the next show, however soon.
+    lastShown = start - cInterval;
+}
+
 double QzProgressBar::elapsedSeconds() const
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -18,6 +18,9 @@ public:
     void show(double fraction, const std::string& text, bool final = false);
     // Ends the line, if anything was shown and not ended.
     void finish();
+    // Erases the line shown, if any, so that other lines can be written in
+    // its place; the next show draws it again.
+    void clear();
 
     // Seconds since construction.
     double elapsedSeconds() const;

@@ -50,8 +50,8 @@ std::string turtleString(const std::string& text)
 std::vector<std::string> portSymbols(QzTympora& plugin)
 {
     std::vector<std::string> symbols;
-    std::set<std::string> used = {"in_left",   "in_right", "out_left",
-                                  "out_right", "midi_out", "latency"};
+    std::set<std::string> used = {"in_left",  "in_right", "out_left", "out_right",
+                                  "midi_out", "latency",  "midi_in"};
     for (std::int32_t i = 0; i < par_NumOfParams; ++i)
     {
         char name[64] = {};
@@ -85,7 +85,10 @@ const char* const cPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
 
 std::string presetUri(int program)
 {
-    return std::string(QzLv2Plugin::cUri) + "#factory" + std::to_string(program + 1);
+    // Two digits, so that hosts listing presets by URI list them in order.
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d", program + 1);
+    return std::string(QzLv2Plugin::cUri) + "#factory" + number;
 }
 
 std::string programName(QzTympora& plugin, int program)
@@ -138,7 +141,11 @@ void writeDescription(std::ostream& out, QzTympora& plugin, const std::vector<st
         << "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
         << "        lv2:index " << QzLv2Plugin::cPortLatency << " ;\n"
         << "        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
-        << "        lv2:minimum 0 ;\n        lv2:maximum 1000000\n    ]";
+        << "        lv2:minimum 0 ;\n        lv2:maximum 1000000\n    ] ,\n";
+    out << "    [\n        a atom:AtomPort , lv2:InputPort ;\n"
+        << "        atom:bufferType atom:Sequence ;\n        atom:supports midi:MidiEvent ;\n"
+        << "        lv2:index " << QzLv2Plugin::cPortMidiIn << " ;\n"
+        << "        lv2:symbol \"midi_in\" ;\n        lv2:name \"MIDI in\"\n    ]";
     for (std::int32_t i = 0; i < par_NumOfParams; ++i)
     {
         char name[64] = {};

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     if (tool == "qztympora-convert")
         page = convertManPage(installed, version, sections.str());
     else if (tool == "qztympora-fit")
-        page = fitManPage(installed.pluginPath, version, sections.str());
+        page = fitManPage(installed, version, sections.str());
     else
         return fail("no manual page for '" + tool + "'");
     try

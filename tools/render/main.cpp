@@ -47,6 +47,8 @@ struct QzRenderOptions
     bool haveSeed = false;
     std::uint64_t songs = cDefaultSongsPerKit;
     double seconds = cDefaultSongSeconds;
+    QzSongTiming timing;
+    bool timed = false; // --tempo or --swing given
     bool list = false;
     bool help = false;
 };
@@ -66,7 +68,8 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     QzOptionTable table("qztympora-render", "play drum songs on sampled SoundFont kits");
     table.addUsage("--set DIR [--songs N] [--seconds S] [--soundfonts DIR]");
     table.addUsage("--set DIR --sparse BARS [--bleed L] [--songs N] [--seconds S]");
-    table.addUsage("--kit NAME --seed N [--seconds S] [--soundfonts DIR] DIR");
+    table.addUsage("--kit NAME --seed N [--seconds S] [--soundfonts DIR]\n"
+                   "[--tempo BPM] [--swing S] DIR");
     table.addUsage("--list");
     table.addDescription(
         "Plays the songs of qztympora-drumgen (grooves, accents, ghost notes, flams,\n"
@@ -105,6 +108,23 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     table.addOption("--seconds", "S", "length of each song, 3 to 3600 (default 30)",
                     [&parsed](const Values& values, std::string& error)
                     { return qzParseSongSeconds(values[0].c_str(), parsed.seconds, error); });
+    table.addOption("--tempo", "BPM",
+                    "with --kit: the song's tempo, 40 to 300, as\n"
+                    "qztympora-drumgen takes it (default: drawn from the\n"
+                    "seed)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.timed = true;
+                        return qzParseSongTempo(values[0].c_str(), parsed.timing.tempoBpm, error);
+                    });
+    table.addOption("--swing", "S",
+                    "with --kit: every offbeat eighth S beats late, 0\n"
+                    "(straight, default) to 0.25; 0.1667 is triplet swing",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.timed = true;
+                        return qzParseSongSwing(values[0].c_str(), parsed.timing.swing, error);
+                    });
     table.addOption("--sparse", "BARS",
                     "with --set: instead of the songs, the stems of\n"
                     "drums that play sparsely: per song and stem, the\n"
@@ -171,10 +191,11 @@ int kitIndex(const QzSampledKit& kit)
 // Every song has a groove of its own (its seed) and a balance of its own in
 // the mix (the generator's kit number, whose mix gains the mix takes).
 bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t seed, double seconds,
-               const std::string& dir, std::string& error)
+               const std::string& dir, std::string& error,
+               const QzSongTiming& timing = QzSongTiming())
 {
     const int balance = 5000 + kitIndex(kit) * 1000 + static_cast<int>(seed % 1000);
-    const QzDrumSong song(balance, seed, seconds);
+    const QzDrumSong song(balance, seed, seconds, timing);
     const QzSampledSong sampled(song, sounds,
                                 seed * 1000003ull + static_cast<std::uint64_t>(kitIndex(kit)));
     const std::string suffix = std::string("-") + kit.name + "-s" + std::to_string(seed);
@@ -356,8 +377,9 @@ int main(int argc, char** argv)
     }
     if (!options.setDir.empty())
     {
-        if (!options.kitName.empty() || options.haveSeed || !options.outDir.empty())
-            return fail("--set DIR takes no --kit, --seed or output folder");
+        if (!options.kitName.empty() || options.haveSeed || !options.outDir.empty() ||
+            options.timed)
+            return fail("--set DIR takes no --kit, --seed, --tempo, --swing or output folder");
         if (options.playing.sparseBars == 0 && !std::isnan(options.playing.bleedDb))
             return fail("--bleed goes with --sparse");
         return writeSet(options.setDir, static_cast<int>(options.songs), options.seconds,
@@ -373,7 +395,8 @@ int main(int argc, char** argv)
     QzSoundFontKit sounds;
     if (!qzMakeDirectory(options.outDir, error) ||
         !openKit(*kit, options.soundFontFolder, sounds, error) ||
-        !writeSong(*kit, sounds, options.seed, options.seconds, options.outDir, error))
+        !writeSong(*kit, sounds, options.seed, options.seconds, options.outDir, error,
+                   options.timing))
         return fail(error);
     return 0;
 }
