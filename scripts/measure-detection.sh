@@ -16,6 +16,12 @@
 #                      "0:mix 1:mix 2:kick 3:snare 4:hihat"); a mix is judged
 #                      on notes 36, 38 and 42, a kick, snare or hi-hat stem on
 #                      36, 38 or 42, with open hi-hats (46) counted as 42
+#   --whole-kit        judge every note of the kit (36, 38, 42, 44, 46, 48, 47,
+#                      45, 43, 41, 49, 51, 53; a mix on all of them, a toms
+#                      stem on the toms, an overheads stem on 42, 46, 49, 51
+#                      and 53) with open and closed hi-hats apart, and after
+#                      each run a line of how open and closed hi-hats were
+#                      told apart (qztympora-judge --open-closed)
 #   --min-velocity V   hits quieter than V are optional
 #   --convert-arg ARG  passed on to every qztympora-convert run (repeatable)
 #   --jobs N           conversions at once (default: the processors, at most 6)
@@ -29,6 +35,7 @@ levels="-30 -18 -6 0"
 runs="0:mix 1:mix 2:kick 3:snare 4:hihat"
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))
 judge_args=(--alias 46=42)
+whole_kit=false
 convert_args=()
 sets=()
 while [ $# -gt 0 ]; do
@@ -37,6 +44,7 @@ while [ $# -gt 0 ]; do
     --bank) bank=$2; shift 2 ;;
     --levels) levels=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --whole-kit) whole_kit=true; shift ;;
     --min-velocity) judge_args+=(--min-velocity "$2"); shift 2 ;;
     --convert-arg) convert_args+=("$2"); shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
@@ -55,7 +63,20 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+if $whole_kit; then
+    judge_args=("${judge_args[@]:2}" --open-closed)
+fi
+
 notes_of() {
+    if $whole_kit; then
+        case $1 in
+        mix) echo "--note 36 --note 38 --note 42 --note 44 --note 46 --note 48 --note 47 --note 45" \
+            "--note 43 --note 41 --note 49 --note 51 --note 53"; return ;;
+        toms) echo "--note 48 --note 47 --note 45 --note 43 --note 41"; return ;;
+        overheads) echo "--note 42 --note 46 --note 49 --note 51 --note 53"; return ;;
+        hihat) echo "--note 42 --note 44 --note 46"; return ;;
+        esac
+    fi
     case $1 in
     mix) echo "--note 36 --note 38 --note 42" ;;
     kick) echo "--note 36" ;;

@@ -434,7 +434,9 @@ TEST(QzConvertReport, ListsParametersByBandAndTheProgramsOfTheBank)
                                          : std::string("globals");
         EXPECT_EQ(groups.back(), expected) << line;
         if (index < 456)
+        {
             EXPECT_EQ(expected, "band " + std::to_string(index % 24 + 1)) << line;
+        }
         lineOf[name] = line;
     }
     EXPECT_EQ(groups.size(), 25u);

@@ -41,3 +41,77 @@ TEST(QzDetectionScore, SpearmanRanksTiesByTheirMeanRank)
     EXPECT_DOUBLE_EQ(spearman({{1, 4}, {2, 3}, {3, 2}, {4, 1}}), -1.0);
     EXPECT_DOUBLE_EQ(spearman({{1, 4}}), 0.0);
 }
+
+namespace
+{
+
+std::vector<QzTruthHit> hitsAtTimes(const std::vector<double>& times)
+{
+    std::vector<QzTruthHit> hits;
+    for (double t : times)
+        hits.push_back({t, 100.0, false});
+    return hits;
+}
+
+std::vector<QzDetectedNote> notesAt(const std::vector<double>& times)
+{
+    std::vector<QzDetectedNote> notes;
+    for (double t : times)
+        notes.push_back({t, 100, t});
+    return notes;
+}
+
+struct QzConfusionCase
+{
+    const char* what;
+    std::vector<double> openHits, closedHits, openNotes, closedNotes;
+    long openAsOpen, openAsClosed, closedAsClosed, closedAsOpen;
+    double toldApart;
+};
+
+} // namespace
+
+// Open and closed hi-hats are paired as one hi-hat and counted by the kinds
+// of the hit and of its note; notes out of reach and unpaired hits count in
+// neither.
+TEST(QzHiHatConfusion, CountsEachPairByTheKindsOfHitAndNote)
+{
+    const QzConfusionCase cases[] = {
+        {"all told apart", {1.0, 3.0}, {2.0, 4.0}, {1.01, 3.0}, {2.0, 4.02}, 2, 0, 2, 0, 1.0},
+        {"an open hit heard closed", {1.0}, {2.0}, {}, {1.0, 2.0}, 0, 1, 1, 0, 0.5},
+        {"a closed hit heard open", {}, {1.0, 2.0, 3.0}, {2.0}, {1.0, 3.0}, 0, 0, 2, 1, 2.0 / 3.0},
+        {"a note beyond 50 ms pairs with nothing", {1.0}, {}, {1.06}, {}, 0, 0, 0, 0, 1.0},
+        {"a missed hit is no confusion", {1.0, 2.0}, {3.0}, {1.0}, {}, 1, 0, 0, 0, 1.0},
+        // The earlier hit in reach takes the note, as the note matching
+        // pairs: the open note at 1.03 goes to the closed hit at 1.0, and
+        // the open hit at 1.05 keeps the closed note at 1.06.
+        {"the earliest hit in reach", {1.05}, {1.0}, {1.03}, {1.06}, 0, 1, 0, 1, 0.0},
+    };
+    for (const QzConfusionCase& c : cases)
+    {
+        QzHiHatConfusion confusion;
+        confusion.add(hitsAtTimes(c.openHits), hitsAtTimes(c.closedHits), notesAt(c.openNotes),
+                      notesAt(c.closedNotes));
+        EXPECT_EQ(confusion.openHits, static_cast<long>(c.openHits.size())) << c.what;
+        EXPECT_EQ(confusion.closedHits, static_cast<long>(c.closedHits.size())) << c.what;
+        EXPECT_EQ(confusion.openAsOpen, c.openAsOpen) << c.what;
+        EXPECT_EQ(confusion.openAsClosed, c.openAsClosed) << c.what;
+        EXPECT_EQ(confusion.closedAsClosed, c.closedAsClosed) << c.what;
+        EXPECT_EQ(confusion.closedAsOpen, c.closedAsOpen) << c.what;
+        EXPECT_NEAR(confusion.toldApart(), c.toldApart, 1e-12) << c.what;
+    }
+}
+
+// An optional hit (quieter than the judge's least velocity) takes its note
+// without counting it either way.
+TEST(QzHiHatConfusion, OptionalHitsCountNeitherWay)
+{
+    QzHiHatConfusion confusion;
+    std::vector<QzTruthHit> open = hitsAtTimes({1.0, 2.0});
+    open[0].optional = true;
+    confusion.add(open, hitsAtTimes({3.0}), notesAt({}), notesAt({1.0, 2.0, 3.0}));
+    EXPECT_EQ(confusion.openHits, 1);
+    EXPECT_EQ(confusion.openAsClosed, 1);
+    EXPECT_EQ(confusion.closedAsClosed, 1);
+    EXPECT_EQ(confusion.closedAsOpen, 0);
+}

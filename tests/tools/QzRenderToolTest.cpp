@@ -146,3 +146,160 @@ TEST(QzRenderTool, RefusesAnUnknownKit)
     EXPECT_NE(result.err.find("unknown kit 'no-such-kit'"), std::string::npos) << result.err;
     EXPECT_TRUE(dir.list().empty());
 }
+
+namespace
+{
+
+const std::string cConvert = QZ_CONVERT_PROGRAM;
+const std::string cJudge = QZ_JUDGE_PROGRAM;
+const std::string cWholeKit = "fluidr3-standard";
+
+bool isTom(int note)
+{
+    return note == 41 || note == 43 || note == 45 || note == 47 || note == 48;
+}
+
+// Note-on times of the converter's --csv.
+std::vector<double> noteOnTimes(const std::string& csv)
+{
+    std::vector<double> times;
+    for (const std::vector<std::string>& row : readCsvRows(csv))
+        if (row.size() >= 3 && row[2] == "on")
+            times.push_back(std::atof(row[0].c_str()));
+    return times;
+}
+
+// How many of times have a note within 50 ms.
+std::size_t foundWithin50ms(const std::vector<double>& times, const std::vector<double>& notes)
+{
+    std::size_t found = 0;
+    for (double t : times)
+        found += std::any_of(notes.begin(), notes.end(),
+                             [t](double n) { return std::fabs(n - t) <= 0.05; })
+                     ? 1
+                     : 0;
+    return found;
+}
+
+} // namespace
+
+// A whole-kit song through the converter: its tom fills are notes of a tom
+// band on the toms microphone, the kicks under its crashes are found by the
+// shipped kick program on the kick microphone, and every crash rings on the
+// overhead pair.
+TEST(QzRenderTool, WholeKitSongsFillsAndCrashAccentsReachTheConverter)
+{
+    QzTempDir dir;
+    const QzRunResult rendered =
+        runProgram(cRender, {"--kit", cWholeKit, "--seed", "1", "--seconds", "20", "--style", "kit",
+                             dir.path()});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    const auto file = [&dir](const std::string& kind, const char* extension = "wav")
+    { return dir.file(kind + "-" + cWholeKit + "-s1." + extension); };
+    for (const char* kind : {"mix", "kick", "snare", "hihat", "toms", "overheads"})
+        EXPECT_FALSE(readWav(file(kind)).empty()) << kind;
+
+    std::vector<double> toms, crashes, kicks;
+    std::vector<int> notes;
+    for (const std::vector<std::string>& row : readCsvRows(file("truth", "csv")))
+    {
+        ASSERT_EQ(row.size(), 5u);
+        const double t = std::atof(row[0].c_str());
+        const int note = std::atoi(row[3].c_str());
+        notes.push_back(note);
+        if (isTom(note))
+            toms.push_back(t);
+        else if (note == 49)
+            crashes.push_back(t);
+        else if (note == 36)
+            kicks.push_back(t);
+    }
+    // The whole kit plays: pedal, open and closed hats, ride and bell, and
+    // fills over at least three toms.
+    for (int note : {36, 38, 42, 44, 46, 49, 51, 53})
+        EXPECT_NE(std::count(notes.begin(), notes.end(), note), 0) << note;
+    EXPECT_GE(std::count_if(notes.begin(), notes.end(), isTom), 8);
+    std::vector<int> tomNotes;
+    std::copy_if(notes.begin(), notes.end(), std::back_inserter(tomNotes), isTom);
+    std::sort(tomNotes.begin(), tomNotes.end());
+    EXPECT_GE(std::unique(tomNotes.begin(), tomNotes.end()) - tomNotes.begin(), 3);
+    // Every crash comes with a kick.
+    ASSERT_GE(crashes.size(), 3u);
+    std::vector<double> crashKicks;
+    for (double c : crashes)
+        for (double k : kicks)
+            if (std::fabs(k - c) <= 0.01)
+                crashKicks.push_back(k);
+    EXPECT_EQ(crashKicks.size(), crashes.size());
+
+    // The toms microphone at a known peak, through one high-passed band
+    // above the kick's bleed.
+    ASSERT_EQ(
+        runProgram(cJudge, {"--scale-peak", "-3", file("toms"), dir.file("toms-3.wav")}).exitCode,
+        0);
+    const QzRunResult tomNotesRun = runProgram(cConvert, {"--quiet",
+                                                          "--no-level",
+                                                          "--no-bank",
+                                                          "--set",
+                                                          "Band1State=On",
+                                                          "--set",
+                                                          "MIDI1State=On",
+                                                          "--set",
+                                                          "Filter1Type=High pass",
+                                                          "--set",
+                                                          "Filter1Cutoff=200Hz",
+                                                          "--set",
+                                                          "Filter1Q=#0.7",
+                                                          "--set",
+                                                          "EnvFollower1Attack=1ms",
+                                                          "--set",
+                                                          "EnvFollower1Release=30ms",
+                                                          "--set",
+                                                          "Trigger1Threshold=-20dB",
+                                                          "--set",
+                                                          "Trigger1Hysteresis=9dB",
+                                                          "--set",
+                                                          "Trigger1MinimumIOT=60ms",
+                                                          "--set",
+                                                          "Drum1MIDINoteNumber=#45",
+                                                          "--set",
+                                                          "Drum1MIDIChannel=#10",
+                                                          dir.file("toms-3.wav"),
+                                                          "-o",
+                                                          dir.file("toms.mid"),
+                                                          "--csv",
+                                                          dir.file("toms.csv")});
+    ASSERT_EQ(tomNotesRun.exitCode, 0) << tomNotesRun.err;
+    const std::vector<double> tomFound = noteOnTimes(dir.file("toms.csv"));
+    EXPECT_GE(foundWithin50ms(toms, tomFound), toms.size() * 9 / 10);
+    EXPECT_GE(foundWithin50ms(tomFound, toms), tomFound.size() * 9 / 10);
+
+    const QzRunResult kickRun = runProgram(
+        cConvert, {"--quiet", "--bank", QZ_DRUM_BANK, "--program", "Kick close mic", file("kick"),
+                   "-o", dir.file("kick.mid"), "--csv", dir.file("kick.csv")});
+    ASSERT_EQ(kickRun.exitCode, 0) << kickRun.err;
+    EXPECT_EQ(foundWithin50ms(crashKicks, noteOnTimes(dir.file("kick.csv"))), crashKicks.size());
+
+    // A crash rings on: the overheads are clearly louder over the half second after
+    // one than after a kick with no crash for a second and a half before it.
+    const std::vector<float> overheads = readWav(file("overheads"));
+    const auto rmsAfter = [&overheads](double t)
+    {
+        const std::size_t a = static_cast<std::size_t>((t + 0.05) * cRate);
+        const std::size_t b =
+            std::min(overheads.size(), static_cast<std::size_t>((t + 0.55) * cRate));
+        double sum = 0.0;
+        for (std::size_t n = a; n < b; ++n)
+            sum += static_cast<double>(overheads[n]) * overheads[n];
+        return std::sqrt(sum / std::max<std::size_t>(1, b - a));
+    };
+    std::vector<double> ringing, plain;
+    for (double c : crashes)
+        ringing.push_back(rmsAfter(c));
+    for (double k : kicks)
+        if (std::none_of(crashes.begin(), crashes.end(),
+                         [k](double c) { return k - c > -0.6 && k - c < 1.5; }))
+            plain.push_back(rmsAfter(k));
+    ASSERT_GE(plain.size(), 3u);
+    EXPECT_GT(medianOf(ringing), 1.5 * medianOf(plain));
+}

@@ -1,6 +1,8 @@
 #include "QzDrumSong.h"
 
 #include "QzDrumFilter.h"
+#include "QzHitList.h"
+#include "QzKitGroove.h"
 #include "QzPeakLevel.h"
 #include "QzRandom.h"
 
@@ -100,10 +102,16 @@ void renderHiHat(const QzDrumKit& kit, const QzSongHit& hit, std::int64_t chokeS
                  QzRandom& random, std::vector<float>& out)
 {
     const bool open = hit.voice == QzVoice::HiHatOpen;
+    // The pedal's chick: the two cymbals clapped shut, shorter and duller
+    // than a stick's closed hit.
+    const bool pedal = hit.voice == QzVoice::HiHatPedal;
     const double a = amplitudeOf(hit.velocity);
-    const double decay = open ? kit.hatOpenDecaySeconds : kit.hatClosedDecaySeconds;
-    QzDrumFilter shape[2] = {QzDrumFilter::make(QzDrumFilter::HighPass, kit.hatHighPassHz, 0.707),
-                             QzDrumFilter::make(QzDrumFilter::HighPass, kit.hatHighPassHz, 0.707)};
+    const double decay = open    ? kit.hatOpenDecaySeconds
+                         : pedal ? 0.7 * kit.hatClosedDecaySeconds
+                                 : kit.hatClosedDecaySeconds;
+    const double highPassHz = pedal ? 0.6 * kit.hatHighPassHz : kit.hatHighPassHz;
+    QzDrumFilter shape[2] = {QzDrumFilter::make(QzDrumFilter::HighPass, highPassHz, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::HighPass, highPassHz, 0.707)};
     const double chokeSeconds = (chokeSample - hit.sample) / cFs;
     addHit(out, hit.sample, 6.0 * decay,
            [&](double t)
@@ -121,9 +129,13 @@ void renderHiHat(const QzDrumKit& kit, const QzSongHit& hit, std::int64_t chokeS
 void renderTom(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
                std::vector<float>& out)
 {
-    const int which = hit.voice == QzVoice::TomHigh ? 0 : hit.voice == QzVoice::TomMid ? 1 : 2;
     const double a = amplitudeOf(hit.velocity);
-    const double pitch = kit.tomHz[which];
+    const double pitch = hit.voice == QzVoice::TomHigh      ? kit.tomHz[0]
+                         : hit.voice == QzVoice::TomMid     ? kit.tomHz[1]
+                         : hit.voice == QzVoice::TomLow     ? kit.tomHz[2]
+                         : hit.voice == QzVoice::TomHighMid ? kit.tomHighMidHz
+                         : hit.voice == QzVoice::TomLowMid  ? kit.tomLowMidHz
+                                                            : kit.tomFloorHz;
     QzDrumFilter attack = QzDrumFilter::make(QzDrumFilter::BandPass, 4.0 * pitch, 1.0);
     double phase = 0.0;
     addHit(out, hit.sample, 5.0 * kit.tomDecaySeconds,
@@ -152,6 +164,30 @@ void renderCrash(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
                 source = s.process(source);
             return 0.25 * a * source * std::exp(-t / kit.crashDecaySeconds) * qzDrumRamp(t, 0.002);
         });
+}
+
+// The ride rings longer and more of metal than the crash; its bell is
+// nearly all metal, a ping above the wash.
+void renderRide(const QzDrumKit& kit, const QzSongHit& hit, QzRandom& random,
+                std::vector<float>& out)
+{
+    const bool bell = hit.voice == QzVoice::RideBell;
+    const double a = amplitudeOf(hit.velocity);
+    const double metal = bell ? 1.6 : 0.7;
+    const double decay = bell ? 0.6 * kit.rideDecaySeconds : kit.rideDecaySeconds;
+    QzDrumFilter shape[2] = {QzDrumFilter::make(QzDrumFilter::HighPass,
+                                                bell ? 0.5 * kit.rideLowHz : kit.rideLowHz, 0.707),
+                             QzDrumFilter::make(QzDrumFilter::LowPass, 12000.0, 0.707)};
+    addHit(out, hit.sample, 4.0 * decay,
+           [&](double t)
+           {
+               double source = (bell ? 0.3 : 0.8) * random.uniform(-1.0, 1.0) +
+                               metal * metallic(kit.rideMetalBaseHz * (bell ? 2.0 : 1.0), t);
+               for (QzDrumFilter& s : shape)
+                   source = s.process(source);
+               const double ping = std::exp(-t / 0.05);
+               return 0.2 * a * source * (0.5 * ping + std::exp(-t / decay)) * qzDrumRamp(t, 0.001);
+           });
 }
 
 // A plain mono room: four feedback combs with damping into two all-passes.
@@ -209,12 +245,6 @@ private:
     std::vector<double> passes[2];
     std::size_t passPositions[2] = {0, 0};
 };
-
-int clampVelocity(double v)
-{
-    return std::max(1, std::min(127, static_cast<int>(std::lround(v))));
-}
-
 } // namespace
 
 // Decays are time constants of exponentials, a sixth or seventh of the time
@@ -256,6 +286,13 @@ QzDrumKit QzDrumKit::make(int number)
     kit.mixGain[2] = r.uniform(0.5, 1.2);
     kit.mixGain[3] = r.uniform(0.6, 1.2);
     kit.mixGain[4] = r.uniform(0.5, 1.0);
+    // Drawn last, so that the kits of the groove songs stay as they were.
+    kit.tomHighMidHz = kit.tomHz[0] * r.uniform(1.1, 1.25);
+    kit.tomLowMidHz = kit.tomHz[1] * r.uniform(0.8, 0.9);
+    kit.tomFloorHz = kit.tomHz[2] * r.uniform(0.75, 0.88);
+    kit.rideLowHz = r.uniform(3000.0, 6000.0);
+    kit.rideDecaySeconds = r.uniform(0.8, 2.0);
+    kit.rideMetalBaseHz = r.uniform(400.0, 700.0);
     return kit;
 }
 
@@ -284,41 +321,13 @@ double QzDrumSong::getFirstDownbeatSeconds() const
     return cLeadInSeconds;
 }
 
-QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
-                       const QzSongTiming& timing)
-    : kitNumber(kitNumber), seed(seed), kit(QzDrumKit::make(kitNumber))
+// Kick, snare and hi-hat grooves with three-tom fills and a crash on every
+// section's downbeat.
+void QzDrumSong::playGroove(QzRandom& r, QzHitList& list, int bars, double beat)
 {
-    QzRandom r(seed);
-    tempoBpm = std::floor(r.uniform(80.0, 160.0));
-    if (timing.tempoBpm > 0.0)
-        tempoBpm = timing.tempoBpm;
-    const double beat = 60.0 / tempoBpm;
-    // Swing moves the offbeat eighth from half the beat to half plus the
-    // swing, stretching the first half of the beat and shrinking the second.
-    const double offbeat = 0.5 + timing.swing;
-    const auto swung = [&](double offsetSeconds)
-    {
-        if (timing.swing == 0.0)
-            return offsetSeconds;
-        const double beats = offsetSeconds / beat;
-        const double whole = std::floor(beats);
-        const double part = beats - whole;
-        const double moved =
-            part < 0.5 ? part * offbeat / 0.5 : offbeat + (part - 0.5) * (1.0 - offbeat) / 0.5;
-        return (whole + moved) * beat;
-    };
     const double bar = 4.0 * beat;
-    const int bars = std::max(1, static_cast<int>((seconds - cLeadInSeconds - cTailSeconds) / bar));
-
-    auto at = [&](double offsetSeconds)
-    {
-        const double t = cLeadInSeconds + swung(offsetSeconds) +
-                         r.uniform(-cTimingJitterSeconds, cTimingJitterSeconds);
-        return static_cast<std::int64_t>(std::floor(std::max(0.0, t) * cFs + 0.5));
-    };
-    auto add = [&](QzVoice voice, double offsetSeconds, double velocity) {
-        hits.push_back({voice, at(offsetSeconds), clampVelocity(velocity + r.uniform(-6.0, 6.0))});
-    };
+    auto add = [&list](QzVoice voice, double offsetSeconds, double velocity)
+    { list.add(voice, offsetSeconds, velocity); };
 
     enum Figure
     {
@@ -405,9 +414,27 @@ QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
             add(QzVoice::Kick, t0 + 3.0 * beat, r.uniform(90.0, 115.0));
         }
     }
+}
+
+QzDrumSong::QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
+                       const QzSongTiming& timing, QzSongStyle style)
+    : kitNumber(kitNumber), seed(seed), kit(QzDrumKit::make(kitNumber))
+{
+    QzRandom r(seed);
+    tempoBpm = std::floor(r.uniform(80.0, 160.0));
+    if (timing.tempoBpm > 0.0)
+        tempoBpm = timing.tempoBpm;
+    const double beat = 60.0 / tempoBpm;
+    const double bar = 4.0 * beat;
+    const int bars = std::max(1, static_cast<int>((seconds - cLeadInSeconds - cTailSeconds) / bar));
+    QzHitList list(r, hits, cLeadInSeconds, cTimingJitterSeconds, beat, timing.swing);
+    if (style == QzSongStyle::WholeKit)
+        QzKitGroove::play(r, list, bars, beat);
+    else
+        playGroove(r, list, bars, beat);
     // The last bar's crash on the final downbeat.
-    add(QzVoice::Crash, bars * bar, r.uniform(95.0, 125.0));
-    add(QzVoice::Kick, bars * bar, r.uniform(105.0, 125.0));
+    list.add(QzVoice::Crash, bars * bar, r.uniform(95.0, 125.0));
+    list.add(QzVoice::Kick, bars * bar, r.uniform(105.0, 125.0));
 
     std::stable_sort(hits.begin(), hits.end(),
                      [](const QzSongHit& a, const QzSongHit& b) { return a.sample < b.sample; });
@@ -445,10 +472,11 @@ QzDrumSong::Groups QzDrumSong::renderGroups() const
             break;
         case QzVoice::HiHatClosed:
         case QzVoice::HiHatOpen:
+        case QzVoice::HiHatPedal:
         {
             std::int64_t choke = lengthFrames;
             for (std::size_t j = i + 1; j < hits.size(); ++j)
-                if (hits[j].voice == QzVoice::HiHatClosed || hits[j].voice == QzVoice::HiHatOpen)
+                if (microphoneOf(hits[j].voice) == QzMicrophone::HiHat)
                 {
                     choke = hits[j].sample;
                     break;
@@ -459,10 +487,17 @@ QzDrumSong::Groups QzDrumSong::renderGroups() const
         case QzVoice::TomHigh:
         case QzVoice::TomMid:
         case QzVoice::TomLow:
+        case QzVoice::TomHighMid:
+        case QzVoice::TomLowMid:
+        case QzVoice::TomFloor:
             renderTom(kit, hit, noise, out);
             break;
         case QzVoice::Crash:
             renderCrash(kit, hit, noise, out);
+            break;
+        case QzVoice::Ride:
+        case QzVoice::RideBell:
+            renderRide(kit, hit, noise, out);
             break;
         }
     }
@@ -566,12 +601,18 @@ QzMicrophone QzDrumSong::microphoneOf(QzVoice voice)
         return QzMicrophone::Snare;
     case QzVoice::HiHatClosed:
     case QzVoice::HiHatOpen:
+    case QzVoice::HiHatPedal:
         return QzMicrophone::HiHat;
     case QzVoice::TomHigh:
     case QzVoice::TomMid:
     case QzVoice::TomLow:
+    case QzVoice::TomHighMid:
+    case QzVoice::TomLowMid:
+    case QzVoice::TomFloor:
         return QzMicrophone::Toms;
     case QzVoice::Crash:
+    case QzVoice::Ride:
+    case QzVoice::RideBell:
         break;
     }
     return QzMicrophone::Overheads;
@@ -579,19 +620,29 @@ QzMicrophone QzDrumSong::microphoneOf(QzVoice voice)
 
 int QzDrumSong::noteFor(QzVoice voice)
 {
-    static const int cNotes[cNumOfVoices] = {36, 38, 42, 46, 50, 47, 43, 49};
+    static const int cNotes[cNumOfVoices] = {36, 38, 42, 46, 50, 47, 43,
+                                             49, 44, 51, 53, 48, 45, 41};
     return cNotes[static_cast<int>(voice)];
 }
 
 const char* QzDrumSong::nameOf(QzVoice voice)
 {
-    static const char* const cNames[cNumOfVoices] = {"kick",     "snare",   "hihat",   "hihat-open",
-                                                     "tom-high", "tom-mid", "tom-low", "crash"};
+    static const char* const cNames[cNumOfVoices] = {
+        "kick",  "snare",       "hihat", "hihat-open", "tom-high",     "tom-mid",     "tom-low",
+        "crash", "hihat-pedal", "ride",  "ride-bell",  "tom-high-mid", "tom-low-mid", "tom-floor"};
     return cNames[static_cast<int>(voice)];
 }
 
 static const char* const cMicrophoneNames[cNumOfMicrophones] = {"kick", "snare", "hihat", "toms",
                                                                 "overheads"};
+
+bool QzDrumSong::styleForName(const std::string& name, QzSongStyle& style)
+{
+    if (name != "groove" && name != "kit")
+        return false;
+    style = name == "kit" ? QzSongStyle::WholeKit : QzSongStyle::Groove;
+    return true;
+}
 
 bool QzDrumSong::microphoneForName(const std::string& name, QzMicrophone& microphone)
 {

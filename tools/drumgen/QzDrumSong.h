@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+class QzHitList;
+class QzRandom;
+
 enum class QzVoice
 {
     Kick,
@@ -30,10 +33,27 @@ enum class QzVoice
     TomHigh,
     TomMid,
     TomLow,
-    Crash
+    Crash,
+    // The whole kit's further voices (only songs of that style play them).
+    HiHatPedal,
+    Ride,
+    RideBell,
+    TomHighMid,
+    TomLowMid,
+    TomFloor
 };
 
-constexpr int cNumOfVoices = 8;
+constexpr int cNumOfVoices = 14;
+
+// What a song plays: the grooves of kick, snare and hi-hat with three-tom
+// fills and crashes, or the whole kit: also open-closed hi-hat figures,
+// pedal hats, ride patterns with bell hits, fills over five toms and crash
+// accents with the kick.
+enum class QzSongStyle
+{
+    Groove,
+    WholeKit
+};
 
 // The microphones of a close-miked kit; every voice belongs to one of them.
 enum class QzMicrophone
@@ -67,6 +87,10 @@ struct QzDrumKit
     double tomHz[3] = {220, 160, 100};
     double tomDecaySeconds = 0.3;
     double crashLowHz = 3000, crashDecaySeconds = 1.5;
+    // The whole kit's: the five toms' pitches high to low (the middle three
+    // are the three-tom pitches above), the ride.
+    double tomHighMidHz = 250, tomLowMidHz = 130, tomFloorHz = 80;
+    double rideLowHz = 4500, rideDecaySeconds = 1.2, rideMetalBaseHz = 520;
     // Levels of the microphones' groups in the mix.
     double mixGain[cNumOfMicrophones] = {1, 1, 1, 1, 1};
 
@@ -90,7 +114,8 @@ public:
     static constexpr int cSampleRate = 44100;
 
     QzDrumSong(int kitNumber, std::uint64_t seed, double seconds,
-               const QzSongTiming& timing = QzSongTiming());
+               const QzSongTiming& timing = QzSongTiming(),
+               QzSongStyle style = QzSongStyle::Groove);
 
     const QzDrumKit& getKit() const { return kit; }
     double getTempoBpm() const { return tempoBpm; }
@@ -115,14 +140,19 @@ public:
     void keepOneHitPer(QzMicrophone microphone, int bars);
 
     static QzMicrophone microphoneOf(QzVoice voice);
-    // General MIDI drum notes: 36, 38, 42, 46, 50, 47, 43, 49.
+    // General MIDI drum notes: 36, 38, 42, 46, 50, 47, 43, 49; the whole
+    // kit's 44, 51, 53, 48, 45, 41.
     static int noteFor(QzVoice voice);
+    // "groove" or "kit"; false for another name.
+    static bool styleForName(const std::string& name, QzSongStyle& style);
     static const char* nameOf(QzVoice voice);
     // "kick", "snare", "hihat", "toms", "overheads"; false for another name.
     static bool microphoneForName(const std::string& name, QzMicrophone& microphone);
     static const char* nameOf(QzMicrophone microphone);
 
 private:
+    void playGroove(QzRandom& r, QzHitList& list, int bars, double beat);
+
     int kitNumber;
     std::uint64_t seed;
     QzDrumKit kit;

@@ -39,6 +39,7 @@ struct QzDrumgenOptions
     std::string stemName;
     std::uint64_t seed = 1;
     std::uint64_t kit = 0;
+    QzSongStyle style = QzSongStyle::Groove;
     bool songMode = false;
     double seconds = cDefaultSongSeconds;
     QzSongTiming timing;
@@ -91,6 +92,19 @@ QzOptionTable makeTable(QzDrumgenOptions& parsed)
     table.addOption("--seconds", "S", "length of the song, 3 to 3600 (default 30)",
                     [&parsed](const Values& values, std::string& error)
                     { return qzParseSongSeconds(values[0].c_str(), parsed.seconds, error); });
+    table.addOption("--style", "groove|kit",
+                    "with --kit or --set: groove (default), or kit, the\n"
+                    "whole kit: open-closed hi-hat figures, pedal hats\n"
+                    "(44), ride (51) and bell (53), fills over five toms\n"
+                    "(48, 47, 45, 43, 41), crash accents with the kick;\n"
+                    "--set then also writes the toms and overheads stems",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        if (QzDrumSong::styleForName(values[0], parsed.style))
+                            return true;
+                        error = "--style needs groove or kit, got '" + values[0] + "'";
+                        return false;
+                    });
     table.addOption("--tempo", "BPM",
                     "with --kit: the song's tempo, 40 to 300 (default:\n"
                     "drawn from the seed, 80 to 159)",
@@ -178,10 +192,13 @@ int writeDemo(const std::string& wavPath, const std::string& csvPath, std::uint6
     return putInPlace(wav, csv);
 }
 
-int writeSet(const std::string& dir)
+int writeSet(const std::string& dir, QzSongStyle style)
 {
     const QzSetPart parts[] = {{"train", 0, 11, 1}, {"heldout", 12, 19, 101}};
-    const QzMicrophone stems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat};
+    const QzMicrophone stems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat,
+                                  QzMicrophone::Toms, QzMicrophone::Overheads};
+    // The groove songs' sets have the three stems of their drums.
+    const int stemCount = style == QzSongStyle::WholeKit ? cNumOfMicrophones : 3;
     std::string error;
     if (!qzMakeDirectory(dir, error))
         return fail(error);
@@ -195,15 +212,14 @@ int writeSet(const std::string& dir)
             const std::uint64_t seed =
                 part.firstSeed + static_cast<std::uint64_t>(kit - part.firstKit);
             const std::string suffix = "-k" + std::to_string(kit) + "-s" + std::to_string(seed);
-            const QzDrumSong song(kit, seed, cDefaultSongSeconds);
+            const QzDrumSong song(kit, seed, cDefaultSongSeconds, QzSongTiming(), style);
             const QzDrumSong::Groups groups = song.renderGroups();
             if (!qzWriteSongTruth(song, partDir + "/truth" + suffix + ".csv", error) ||
                 !qzWriteSongWav(partDir + "/mix" + suffix + ".wav", song.renderMix(groups), error))
                 return fail(error);
-            for (QzMicrophone microphone : stems)
-                if (!qzWriteSongWav(partDir + "/" + QzDrumSong::nameOf(microphone) + suffix +
-                                        ".wav",
-                                    song.renderStem(groups, microphone), error))
+            for (int m = 0; m < stemCount; ++m)
+                if (!qzWriteSongWav(partDir + "/" + QzDrumSong::nameOf(stems[m]) + suffix + ".wav",
+                                    song.renderStem(groups, stems[m]), error))
                     return fail(error);
         }
     }
@@ -240,7 +256,7 @@ int main(int argc, char** argv)
         if (!options.wavPath.empty() || options.songMode || !options.stemName.empty() ||
             options.timed)
             return fail("--set DIR takes no other arguments");
-        return writeSet(options.setDir);
+        return writeSet(options.setDir, options.style);
     }
     if (options.wavPath.empty() || options.csvPath.empty())
         return fail("usage: qztympora-drumgen OUTPUT.wav GROUNDTRUTH.csv [--seed N] "
@@ -252,13 +268,14 @@ int main(int argc, char** argv)
         return fail(error);
     if (!options.songMode)
     {
-        if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds || options.timed)
-            return fail("--stem, --seconds, --tempo and --swing need --kit");
+        if (!options.stemName.empty() || options.seconds != cDefaultSongSeconds || options.timed ||
+            options.style != QzSongStyle::Groove)
+            return fail("--stem, --seconds, --tempo, --swing and --style need --kit");
         return writeDemo(options.wavPath, options.csvPath, options.seed);
     }
 
     const QzDrumSong song(static_cast<int>(options.kit), options.seed, options.seconds,
-                          options.timing);
+                          options.timing, options.style);
     QzMicrophone microphone = QzMicrophone::Kick;
     if (!options.stemName.empty() && !QzDrumSong::microphoneForName(options.stemName, microphone))
         return fail("--stem needs kick, snare, hihat, toms or overheads, got '" + options.stemName +

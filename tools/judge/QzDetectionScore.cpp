@@ -74,3 +74,62 @@ double QzDetectionScore::velocitySpearman() const
 {
     return spearman(velocities);
 }
+
+void QzHiHatConfusion::add(const std::vector<QzTruthHit>& openTruth,
+                           const std::vector<QzTruthHit>& closedTruth,
+                           const std::vector<QzDetectedNote>& openNotes,
+                           const std::vector<QzDetectedNote>& closedNotes)
+{
+    struct Point
+    {
+        double seconds;
+        bool open;
+        bool optional;
+    };
+    const auto byTime = [](const Point& a, const Point& b) { return a.seconds < b.seconds; };
+    std::vector<Point> hits, notes;
+    for (const QzTruthHit& hit : openTruth)
+        hits.push_back({hit.seconds, true, hit.optional});
+    for (const QzTruthHit& hit : closedTruth)
+        hits.push_back({hit.seconds, false, hit.optional});
+    for (const QzDetectedNote& note : openNotes)
+        notes.push_back({note.seconds, true, false});
+    for (const QzDetectedNote& note : closedNotes)
+        notes.push_back({note.seconds, false, false});
+    std::stable_sort(hits.begin(), hits.end(), byTime);
+    std::stable_sort(notes.begin(), notes.end(), byTime);
+    for (const Point& hit : hits)
+        if (!hit.optional)
+            ++(hit.open ? openHits : closedHits);
+
+    std::vector<bool> paired(hits.size(), false);
+    std::size_t first = 0;
+    for (const Point& note : notes)
+    {
+        while (first < hits.size() &&
+               hits[first].seconds < note.seconds - QzDetectionScore::cWideSeconds)
+            ++first;
+        for (std::size_t h = first; h < hits.size(); ++h)
+        {
+            if (hits[h].seconds > note.seconds + QzDetectionScore::cWideSeconds)
+                break;
+            if (paired[h])
+                continue;
+            paired[h] = true;
+            if (!hits[h].optional)
+            {
+                if (hits[h].open)
+                    ++(note.open ? openAsOpen : openAsClosed);
+                else
+                    ++(note.open ? closedAsOpen : closedAsClosed);
+            }
+            break;
+        }
+    }
+}
+
+double QzHiHatConfusion::toldApart() const
+{
+    const long pairs = openAsOpen + openAsClosed + closedAsClosed + closedAsOpen;
+    return pairs == 0 ? 1.0 : static_cast<double>(openAsOpen + closedAsClosed) / pairs;
+}

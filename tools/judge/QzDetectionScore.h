@@ -33,3 +33,22 @@ struct QzDetectionScore
 
 // Spearman's rank correlation of the pairs.
 double spearman(const std::vector<std::pair<double, double>>& pairs);
+
+// How well open hi-hats are told from closed ones: the true open and closed
+// hits and the open and closed notes are paired as one hi-hat (within the
+// wide tolerance, in time order as the note matching pairs), and each pair
+// counts by the hit's kind and the note's.
+struct QzHiHatConfusion
+{
+    long openHits = 0, closedHits = 0;
+    long openAsOpen = 0, openAsClosed = 0;     // paired open hits, by their note
+    long closedAsClosed = 0, closedAsOpen = 0; // paired closed hits, by their note
+
+    // Adds one recording's hits and notes of each kind, all in time order.
+    void add(const std::vector<QzTruthHit>& openHits, const std::vector<QzTruthHit>& closedHits,
+             const std::vector<QzDetectedNote>& openNotes,
+             const std::vector<QzDetectedNote>& closedNotes);
+
+    // Share of the paired hits whose note has their kind (1 without pairs).
+    double toldApart() const;
+};

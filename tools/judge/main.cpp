@@ -29,6 +29,7 @@ namespace
 // --scale-peak reads its input whole, up to this long, a block at a time.
 constexpr std::int64_t cMaxScaledSeconds = 3600;
 constexpr long cReadFrames = 4096;
+constexpr int cClosedHiHat = 42, cOpenHiHat = 46;
 
 const char* const cHeader = "label note hits F20 P20 R20 F50 P50 R50 offset_ms within5ms "
                             "spearman truth_vel note_vel\n";
@@ -173,6 +174,7 @@ struct QzJudgeOptions
     std::string label = "-";
     double minVelocity = 0.0;
     bool header = false;
+    bool openClosed = false;
     bool help = false;
     bool scalePeak = false;
     double peakDb = 0.0;
@@ -246,6 +248,12 @@ QzOptionTable makeTable(QzJudgeOptions& parsed)
                         parsed.label = values[0];
                         return true;
                     });
+    table.addSwitch("--open-closed",
+                    "also print how open (46) and closed (42) hi-hats\n"
+                    "were told apart: the hi-hat hits paired with hi-hat\n"
+                    "notes of either kind at +-50 ms, by the hit's kind\n"
+                    "and the note's",
+                    [&parsed] { parsed.openClosed = true; });
     table.addSwitch("--header", "print the column names", [&parsed] { parsed.header = true; })
         .ends = true;
     QzOptionTable::Option& scale = table.addOption(
@@ -320,6 +328,10 @@ int main(int argc, char** argv)
             truthNotes.insert(entry.first);
         recordings.emplace_back(truth, output);
     }
+    if (options.openClosed &&
+        (options.aliases.count(cOpenHiHat) != 0 || options.aliases.count(cClosedHiHat) != 0))
+        return fail("--open-closed needs the open and closed hi-hats apart: drop the --alias of "
+                    "46 or 42");
     std::vector<int> notes = options.notes;
     if (notes.empty())
         notes.assign(truthNotes.begin(), truthNotes.end());
@@ -343,6 +355,25 @@ int main(int argc, char** argv)
                     s.wide.recall(), 1000.0 * s.medianOffset(), s.closeShare(),
                     s.velocitySpearman(), span(s.velocities, false).c_str(),
                     span(s.velocities, true).c_str());
+    }
+    if (options.openClosed)
+    {
+        QzHiHatConfusion confusion;
+        for (auto& recording : recordings)
+        {
+            std::vector<QzDetectedNote> open, closed;
+            for (const QzTruthHit& hit : recording.second.notes[cOpenHiHat])
+                open.push_back({hit.seconds, static_cast<int>(hit.velocity)});
+            for (const QzTruthHit& hit : recording.second.notes[cClosedHiHat])
+                closed.push_back({hit.seconds, static_cast<int>(hit.velocity)});
+            confusion.add(recording.first.notes[cOpenHiHat], recording.first.notes[cClosedHiHat],
+                          open, closed);
+        }
+        std::printf("%s open-closed open_hits %ld open_as_open %ld open_as_closed %ld "
+                    "closed_hits %ld closed_as_closed %ld closed_as_open %ld told_apart %.3f\n",
+                    options.label.c_str(), confusion.openHits, confusion.openAsOpen,
+                    confusion.openAsClosed, confusion.closedHits, confusion.closedAsClosed,
+                    confusion.closedAsOpen, confusion.toldApart());
     }
     return 0;
 }

@@ -17,10 +17,11 @@ constexpr double cMinPeakDb = -12.0, cMaxPeakDb = -1.0;
 constexpr double cMinBleedDb = -25.0, cMaxBleedDb = -10.0;
 constexpr double cMinBleedDelaySeconds = 0.0005, cMaxBleedDelaySeconds = 0.003;
 constexpr std::uint64_t cStemStream = 0x7374656Dull;
+constexpr std::uint64_t cOverheadStream = 0x6F76657268ull;
 
 bool isHiHat(QzVoice voice)
 {
-    return voice == QzVoice::HiHatClosed || voice == QzVoice::HiHatOpen;
+    return QzDrumSong::microphoneOf(voice) == QzMicrophone::HiHat;
 }
 
 double decibels(double db)
@@ -106,4 +107,39 @@ std::vector<float> QzSampledSong::renderStem(QzMicrophone microphone) const
         s = static_cast<float>(s + noiseLevel * r.uniform(-1.0, 1.0));
     qzScaleToPeak(stem, r.uniform(cMinPeakDb, cMaxPeakDb));
     return stem;
+}
+
+std::vector<float> QzSampledSong::renderOverheads() const
+{
+    QzRandom r(levelSeed ^ cOverheadStream);
+    const std::size_t frames = groups[0].size();
+    // Cymbals and hi-hat at full level; snare and toms, then the kick
+    // further from the pair and duller.
+    struct Source
+    {
+        QzMicrophone microphone;
+        double lowDb, highDb, lowPassHz;
+    };
+    const Source sources[] = {{QzMicrophone::Overheads, 0.0, 0.0, 0.0},
+                              {QzMicrophone::HiHat, -4.0, 0.0, 0.0},
+                              {QzMicrophone::Snare, -8.0, -3.0, 0.0},
+                              {QzMicrophone::Toms, -10.0, -4.0, 0.0},
+                              {QzMicrophone::Kick, -18.0, -10.0, 4000.0}};
+    std::vector<float> pair(frames, 0.0f);
+    for (const Source& source : sources)
+    {
+        const double gain = decibels(r.uniform(source.lowDb, source.highDb));
+        const std::size_t delay =
+            static_cast<std::size_t>(r.uniform(cMinBleedDelaySeconds, cMaxBleedDelaySeconds) * cFs);
+        const std::vector<float>& group = groups[static_cast<int>(source.microphone)];
+        QzDrumFilter dull = QzDrumFilter::make(
+            QzDrumFilter::LowPass, source.lowPassHz > 0.0 ? source.lowPassHz : 16000.0, 0.707);
+        for (std::size_t n = delay; n < frames; ++n)
+            pair[n] += static_cast<float>(gain * dull.process(group[n - delay]));
+    }
+    const double noiseLevel = decibels(r.uniform(-72.0, -58.0));
+    for (float& s : pair)
+        s = static_cast<float>(s + noiseLevel * r.uniform(-1.0, 1.0));
+    qzScaleToPeak(pair, r.uniform(cMinPeakDb, cMaxPeakDb));
+    return pair;
 }

@@ -27,6 +27,10 @@ public:
 
     std::vector<float> renderMix() const;
     std::vector<float> renderStem(QzMicrophone microphone) const;
+    // A pair of overhead microphones above the kit: the cymbals and the
+    // hi-hat loud, the snare and toms some 3 to 10 dB down, the kick 10 to
+    // 18 dB down and duller, each a little late, and a noise floor.
+    std::vector<float> renderOverheads() const;
 
     // Every other drum bleeds into the stems this many dB down instead of
     // at its drawn level (which is still drawn, so the rest stays as it was).

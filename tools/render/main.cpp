@@ -47,6 +47,7 @@ struct QzRenderOptions
     bool haveSeed = false;
     std::uint64_t songs = cDefaultSongsPerKit;
     double seconds = cDefaultSongSeconds;
+    QzSongStyle style = QzSongStyle::Groove;
     QzSongTiming timing;
     bool timed = false; // --tempo or --swing given
     bool list = false;
@@ -92,6 +93,20 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
                             return true;
                         error = "--songs needs a count of 1 to " + std::to_string(cMaxSongsPerKit) +
                                 ", got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--style", "groove|kit",
+                    "groove (default): kick, snare and hi-hat grooves\n"
+                    "with three-tom fills and crashes; kit: the whole\n"
+                    "kit (open-closed hi-hat figures, pedal hats, ride\n"
+                    "and bell, fills over five toms, crash accents with\n"
+                    "the kick), and also overheads-KIT-sN.wav, an\n"
+                    "overhead pair's mix of the same song",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        if (QzDrumSong::styleForName(values[0], parsed.style))
+                            return true;
+                        error = "--style needs groove or kit, got '" + values[0] + "'";
                         return false;
                     });
     table.addOption("--kit", "NAME", "one song on this kit (see --list), into DIR",
@@ -192,10 +207,10 @@ int kitIndex(const QzSampledKit& kit)
 // the mix (the generator's kit number, whose mix gains the mix takes).
 bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t seed, double seconds,
                const std::string& dir, std::string& error,
-               const QzSongTiming& timing = QzSongTiming())
+               const QzSongTiming& timing = QzSongTiming(), QzSongStyle style = QzSongStyle::Groove)
 {
     const int balance = 5000 + kitIndex(kit) * 1000 + static_cast<int>(seed % 1000);
-    const QzDrumSong song(balance, seed, seconds, timing);
+    const QzDrumSong song(balance, seed, seconds, timing, style);
     const QzSampledSong sampled(song, sounds,
                                 seed * 1000003ull + static_cast<std::uint64_t>(kitIndex(kit)));
     const std::string suffix = std::string("-") + kit.name + "-s" + std::to_string(seed);
@@ -206,6 +221,9 @@ bool writeSong(const QzSampledKit& kit, QzSoundFontKit& sounds, std::uint64_t se
         if (!qzWriteSongWav(dir + "/" + QzDrumSong::nameOf(microphone) + suffix + ".wav",
                             sampled.renderStem(microphone), error))
             return false;
+    if (style == QzSongStyle::WholeKit &&
+        !qzWriteSongWav(dir + "/overheads" + suffix + ".wav", sampled.renderOverheads(), error))
+        return false;
     return true;
 }
 
@@ -268,7 +286,8 @@ __attribute__((format(printf, 2, 3))) void appendFormatted(std::string& text, co
 }
 
 // DIR/README.txt: what the set holds, for whoever uses the folder.
-bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std::string& error)
+bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, QzSongStyle style,
+                    std::string& error)
 {
     std::string text;
     appendFormatted(text,
@@ -314,16 +333,24 @@ bool writeSetReadme(const std::string& dir, int songsPerKit, double seconds, std
             "Jazz kits are held out). The hi-hats are not so apart: the two AVL kits\n"
             "share theirs, and FluidR3's kits (and MuseScore's Power and Jazz) share one\n"
             "set of cymbals.\n";
+    if (style == QzSongStyle::WholeKit)
+        text += "\n"
+                "These songs play the whole kit (--style kit): open-closed hi-hat figures and\n"
+                "pedal hats (hihat-pedal, 44), ride patterns with bell hits (ride 51,\n"
+                "ride-bell 53), fills over five toms (tom-high-mid 48, tom-mid 47,\n"
+                "tom-low-mid 45, tom-low 43, tom-floor 41) and crash accents with the kick.\n"
+                "overheads-KIT-sN.wav is an overhead pair over the same song: cymbals and\n"
+                "hi-hat loud, snare and toms 3 to 10 dB down, the kick 10 to 18 dB down.\n";
     return qzWriteTextFile(dir + "/README.txt", text, error);
 }
 
 int writeSet(const std::string& dir, int songsPerKit, double seconds,
-             const std::string& soundFontFolder, const QzSetPlaying& playing)
+             const std::string& soundFontFolder, const QzSetPlaying& playing, QzSongStyle style)
 {
     std::string error;
     if (!qzMakeDirectory(dir, error) || !qzMakeDirectory(dir + "/fit", error) ||
         !qzMakeDirectory(dir + "/heldout", error) ||
-        !writeSetReadme(dir, songsPerKit, seconds, error))
+        !writeSetReadme(dir, songsPerKit, seconds, style, error))
         return fail(error);
     for (const QzSampledKit& kit : QzSampledKit::all())
     {
@@ -337,7 +364,7 @@ int writeSet(const std::string& dir, int songsPerKit, double seconds,
             if (playing.sparseBars > 0
                     ? !writeSparseStems(kit, sounds, seed, seconds, playing.sparseBars,
                                         playing.bleedDb, partDir, error)
-                    : !writeSong(kit, sounds, seed, seconds, partDir, error))
+                    : !writeSong(kit, sounds, seed, seconds, partDir, error, QzSongTiming(), style))
                 return fail(error);
         }
     }
@@ -382,8 +409,10 @@ int main(int argc, char** argv)
             return fail("--set DIR takes no --kit, --seed, --tempo, --swing or output folder");
         if (options.playing.sparseBars == 0 && !std::isnan(options.playing.bleedDb))
             return fail("--bleed goes with --sparse");
+        if (options.playing.sparseBars > 0 && options.style != QzSongStyle::Groove)
+            return fail("--sparse plays the groove songs: it takes no --style");
         return writeSet(options.setDir, static_cast<int>(options.songs), options.seconds,
-                        options.soundFontFolder, options.playing);
+                        options.soundFontFolder, options.playing, options.style);
     }
     if (options.playing.sparseBars > 0 || !std::isnan(options.playing.bleedDb))
         return fail("--sparse and --bleed go with --set");
@@ -396,7 +425,7 @@ int main(int argc, char** argv)
     if (!qzMakeDirectory(options.outDir, error) ||
         !openKit(*kit, options.soundFontFolder, sounds, error) ||
         !writeSong(*kit, sounds, options.seed, options.seconds, options.outDir, error,
-                   options.timing))
+                   options.timing, options.style))
         return fail(error);
     return 0;
 }
