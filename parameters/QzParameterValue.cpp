@@ -154,6 +154,84 @@ bool parseDisplayNumber(const std::string& text, double& number, int& decimals)
     return true;
 }
 
+// The normalised value in [0, 1] whose shown number is target, found by
+// bisection over the value texts (which rise with the value when `rising`,
+// else fall); where no value shows target exactly, the neighbour that shows
+// the nearer number. An infinite end (infiniteEnd 0 or 1, else -1) is shown
+// as "-oo" or as a word and stands for infinity of infiniteSign's sign.
+bool searchShownValue(const QzTextAtValue& textAt, double target, bool rising, int infiniteEnd,
+                      double infiniteSign, float& normalised, std::string& error)
+{
+    const float ends[2] = {0.0f, 1.0f};
+    // s(n) rises with n; compare with a tolerance well below any shown digit.
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(target));
+    bool numeric = true;
+    auto compareAt = [&](float n) -> int
+    {
+        double v = 0.0;
+        int d = 0;
+        if (infiniteEnd >= 0 && n == ends[infiniteEnd])
+        {
+            // The infinite end, shown as "-oo" or as a word.
+            v = infiniteSign * std::numeric_limits<double>::infinity();
+        }
+        else if (!parseDisplayNumber(textAt(n), v, d))
+        {
+            numeric = false;
+            return 0;
+        }
+        if (!rising)
+            v = -v;
+        const double t = rising ? target : -target;
+        if (std::fabs(v - t) <= tolerance)
+            return 0;
+        return v < t ? -1 : 1;
+    };
+    // Smallest n in [0, 1] with s(n) >= t (atLeast) or largest with s(n) <= t.
+    auto edge = [&](bool atLeast) -> float
+    {
+        float lo = 0.0f;
+        float hi = 1.0f;
+        if (atLeast ? compareAt(0.0f) >= 0 : compareAt(1.0f) <= 0)
+            return atLeast ? 0.0f : 1.0f;
+        for (int i = 0; i < 64; ++i)
+        {
+            const float mid = static_cast<float>((static_cast<double>(lo) + hi) * 0.5);
+            if (mid <= lo || mid >= hi)
+                break;
+            const int c = compareAt(mid);
+            if (atLeast ? c >= 0 : c > 0)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return atLeast ? hi : lo;
+    };
+    const float lowerEdge = edge(true);
+    const float upperEdge = edge(false);
+    if (!numeric)
+    {
+        error = "its value texts are not all numbers: give one of them or a normalised value";
+        return false;
+    }
+    if (lowerEdge <= upperEdge)
+    {
+        normalised = static_cast<float>((static_cast<double>(lowerEdge) + upperEdge) * 0.5);
+        return true;
+    }
+    // No value shows target exactly: take the neighbour that shows the nearer
+    // number.
+    double below = 0.0;
+    double above = 0.0;
+    int d = 0;
+    parseDisplayNumber(textAt(upperEdge), below, d);
+    parseDisplayNumber(textAt(lowerEdge), above, d);
+    const bool takeAbove =
+        std::fabs(above - target) <= std::fabs(below - target) || std::isinf(below);
+    normalised = takeAbove ? lowerEdge : upperEdge;
+    return true;
+}
+
 bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std::string& unitLabel,
                            float& normalised, std::string& error, bool clampToRange)
 {
@@ -255,73 +333,7 @@ bool findNormalisedForReal(const QzTextAtValue& textAt, double target, const std
         return true;
     }
 
-    // s(n) rises with n; compare with a tolerance well below any shown digit.
-    const double tolerance = 1e-9 * std::max(1.0, std::fabs(target));
-    bool numeric = true;
-    auto compareAt = [&](float n) -> int
-    {
-        double v = 0.0;
-        int d = 0;
-        if (infiniteEnd >= 0 && n == ends[infiniteEnd])
-        {
-            // The infinite end, shown as "-oo" or as a word.
-            v = infiniteSign * std::numeric_limits<double>::infinity();
-        }
-        else if (!parseDisplayNumber(textAt(n), v, d))
-        {
-            numeric = false;
-            return 0;
-        }
-        if (!rising)
-            v = -v;
-        const double t = rising ? target : -target;
-        if (std::fabs(v - t) <= tolerance)
-            return 0;
-        return v < t ? -1 : 1;
-    };
-    // Smallest n in [0, 1] with s(n) >= t (atLeast) or largest with s(n) <= t.
-    auto edge = [&](bool atLeast) -> float
-    {
-        float lo = 0.0f;
-        float hi = 1.0f;
-        if (atLeast ? compareAt(0.0f) >= 0 : compareAt(1.0f) <= 0)
-            return atLeast ? 0.0f : 1.0f;
-        for (int i = 0; i < 64; ++i)
-        {
-            const float mid = static_cast<float>((static_cast<double>(lo) + hi) * 0.5);
-            if (mid <= lo || mid >= hi)
-                break;
-            const int c = compareAt(mid);
-            if (atLeast ? c >= 0 : c > 0)
-                hi = mid;
-            else
-                lo = mid;
-        }
-        return atLeast ? hi : lo;
-    };
-    const float lowerEdge = edge(true);
-    const float upperEdge = edge(false);
-    if (!numeric)
-    {
-        error = "its value texts are not all numbers: give one of them or a normalised value";
-        return false;
-    }
-    if (lowerEdge <= upperEdge)
-    {
-        normalised = static_cast<float>((static_cast<double>(lowerEdge) + upperEdge) * 0.5);
-        return true;
-    }
-    // No value shows target exactly: take the neighbour that shows the nearer
-    // number.
-    double below = 0.0;
-    double above = 0.0;
-    int d = 0;
-    parseDisplayNumber(textAt(upperEdge), below, d);
-    parseDisplayNumber(textAt(lowerEdge), above, d);
-    const bool takeAbove =
-        std::fabs(above - target) <= std::fabs(below - target) || std::isinf(below);
-    normalised = takeAbove ? lowerEdge : upperEdge;
-    return true;
+    return searchShownValue(textAt, target, rising, infiniteEnd, infiniteSign, normalised, error);
 }
 
 bool findNormalisedForText(const QzTextAtValue& textAt, const std::string& text, float& normalised,
