@@ -16,7 +16,6 @@
 #include "QzOutputFile.h"
 #include "QzPluginHost.h"
 #include "QzProgressBar.h"
-#include "QzRunFiles.h"
 #include "QzSettingsFile.h"
 #include "QzSilentBands.h"
 #include "QzToolError.h"
@@ -775,24 +774,6 @@ private:
 };
 
 } // namespace
-
-void checkConverterFiles(const QzConvertOptions& options)
-{
-    QzRunFiles files;
-    files.addInput(options.input, "the recording");
-    for (const QzTrackOption& track : options.tracks)
-        files.addInput(track.path, "--track");
-    files.addInput(options.bankPath, "--bank");
-    if (!options.bankPath.empty())
-        files.addInput(noteOffsetsPathOf(options.bankPath), "the offsets beside the bank");
-    files.addInput(options.presetPath, "--preset");
-    files.addOutput(options.output, "-o");
-    files.addOutput(options.csvPath, "--csv");
-    files.addOutput(options.audioOutPath, "--audio-out");
-    files.addOutput(options.saveBankPath, "--save-bank", "--bank");
-    files.addOutput(options.savePresetPath, "--save-preset", "--preset");
-    files.check();
-}
 
 void convertTrack(const QzConvertOptions& options, QzTrackConversion& track, std::FILE* err)
 {
