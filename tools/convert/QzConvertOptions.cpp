@@ -155,15 +155,6 @@ bool checkTracks(const QzConvertOptions& parsed, std::string& error)
 
 using Values = std::vector<std::string>;
 
-QzOptionTable::Apply storeText(std::string& target)
-{
-    return [&target](const Values& values, std::string&)
-    {
-        target = values[0];
-        return true;
-    };
-}
-
 bool readProgram(const std::string& text, QzConvertOptions& parsed)
 {
     // A number selects by number, any other text by name (which the
@@ -187,17 +178,17 @@ void addInputOptions(QzOptionTable& table, QzConvertOptions& parsed)
     table.addOption("-o, --output", "FILE.mid",
                     "type-0 MIDI file to write (960 ticks per quarter;\n"
                     "type 1 with --track)",
-                    storeText(parsed.output));
+                    QzOptionTable::storeText(parsed.output));
     table.addOption("--csv", "FILE.csv",
                     "also write one line per event: time in seconds,\n"
                     "sample, on/off, channel, note, velocity",
-                    storeText(parsed.csvPath));
+                    QzOptionTable::storeText(parsed.csvPath));
     table.addOperand("INPUT... -o OUTDIR/", "several recordings (or one into OUTDIR/), each\n"
                                             "converted as alone into OUTDIR/NAME.mid, as many\n"
                                             "at once as --threads allows; a summary line each;\n"
                                             "a file that fails stops no other (exit status 1)");
     table.addOption("--csv-dir", "DIR", "with several inputs: DIR/NAME.csv for each",
-                    storeText(parsed.csvDir));
+                    QzOptionTable::storeText(parsed.csvDir));
     table.addSwitch("--force",
                     "write -o under an audio file's name or --csv\n"
                     "under a MIDI file's, which are refused otherwise",
@@ -205,7 +196,7 @@ void addInputOptions(QzOptionTable& table, QzConvertOptions& parsed)
     table.addOption("--audio-out", "FILE.wav",
                     "also write the plug-in's audio output (.wav, .aiff,\n"
                     ".flac, .ogg), compensated like the notes",
-                    storeText(parsed.audioOutPath));
+                    QzOptionTable::storeText(parsed.audioOutPath));
     table.addOption("--tempo", "BPM|auto",
                     "tempo of the MIDI file (default 120); auto finds\n"
                     "the tempo and the first downbeat from the notes\n"
@@ -322,13 +313,13 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
     const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     table.beginGroup("Plug-in and settings (applied in this order)");
     table.addOption("--plugin", "PATH", "VST 2 plug-in binary (default:\n" + plugin + ")",
-                    storeText(parsed.pluginPath));
+                    QzOptionTable::storeText(parsed.pluginPath));
     table.addOption("--bank", "FILE.fxb",
                     "load a VST bank file (all programs).\n"
                     "Without --bank (or --no-bank) the\n"
                     "shipped drum bank is loaded:\n" +
                         bank,
-                    storeText(parsed.bankPath));
+                    QzOptionTable::storeText(parsed.bankPath));
     table.addSwitch("--no-bank",
                     "start from the plug-in's own default settings\n"
                     "instead of the shipped drum bank",
@@ -339,7 +330,7 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
                     [&parsed](const Values& values, std::string&)
                     { return readProgram(values[0], parsed); });
     table.addOption("--preset", "FILE.fxp", "load a VST program file into the current program",
-                    storeText(parsed.presetPath));
+                    QzOptionTable::storeText(parsed.presetPath));
     table.addOption("--set", "NAME=VALUE",
                     "set a parameter, found by its name (or index), to\n"
                     "  a normalised value 0..1      Band2State=1\n"
@@ -365,11 +356,11 @@ void addSettingsOptions(QzOptionTable& table, QzConvertOptions& parsed,
                         return true;
                     });
     table.addOption("--save-bank", "FILE.fxb", "write the resulting state as a VST bank file",
-                    storeText(parsed.saveBankPath));
+                    QzOptionTable::storeText(parsed.saveBankPath));
     table.addOption("--name", "TEXT", "name the current program (after the settings)",
-                    storeText(parsed.programName));
+                    QzOptionTable::storeText(parsed.programName));
     table.addOption("--save-preset", "FILE.fxp", "write the current program as a VST program file",
-                    storeText(parsed.savePresetPath));
+                    QzOptionTable::storeText(parsed.savePresetPath));
     table.addSwitch("--list-programs",
                     "print every program of the bank: number, name and\n"
                     "the notes its bands send (* marks the current one)",

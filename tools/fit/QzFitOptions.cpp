@@ -35,15 +35,6 @@ bool parseNotePair(const std::string& text, long& from, long& to)
            qzParseInteger(text.substr(at + 1), 0, 127, to);
 }
 
-QzOptionTable::Apply storeText(std::string& target)
-{
-    return [&target](const Values& values, std::string&)
-    {
-        target = values[0];
-        return true;
-    };
-}
-
 // A whole number from low to high into target.
 template <class Number>
 QzOptionTable::Apply storeWhole(const char* option, long low, long high, Number& target)
@@ -262,25 +253,26 @@ void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed, const QzToolLo
     const std::string bank = defaults.drumBankPath.empty() ? unknown : defaults.drumBankPath;
     table.beginGroup("Plug-in, programs and output");
     table.addOption("--plugin", "PATH", "VST 2 plug-in binary (default:\n" + plugin + ")",
-                    storeText(parsed.pluginPath));
+                    QzOptionTable::storeText(parsed.pluginPath));
     table.addOption("--bank", "FILE.fxb",
                     "start from this bank's programs (default: the\n"
                     "shipped drum bank, as the converter loads it:\n" +
                         bank + ")",
-                    storeText(parsed.bankPath));
+                    QzOptionTable::storeText(parsed.bankPath));
     table.addSwitch("--no-bank", "start from the plug-in's own default settings",
                     [&parsed] { parsed.noBank = true; });
     table.addOption("--program", "N", "the program to fit or evaluate (default 0)",
                     storeWhole("--program", 0, 1000000, parsed.program));
-    table.addOption("--name", "TEXT", "name the fitted program", storeText(parsed.programName));
+    table.addOption("--name", "TEXT", "name the fitted program",
+                    QzOptionTable::storeText(parsed.programName));
     table.addOption("--save-bank", "FILE.fxb",
                     "write the bank with the fitted program, and beside\n"
                     "it FILE.fxb.offsets: each program's median note\n"
                     "offsets (those beside --bank, with the fitted\n"
                     "program's replaced), for the converter's --align",
-                    storeText(parsed.saveBankPath));
+                    QzOptionTable::storeText(parsed.saveBankPath));
     table.addOption("--save-preset", "FILE.fxp", "write the fitted program alone",
-                    storeText(parsed.savePresetPath));
+                    QzOptionTable::storeText(parsed.savePresetPath));
     table.addSwitch("--evaluate",
                     "fit nothing: judge the program as it is, with\n"
                     "its own bands and notes",

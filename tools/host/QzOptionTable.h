@@ -21,6 +21,15 @@ class QzOptionTable
 public:
     // What an option does with its values; false with a one-line reason.
     using Apply = std::function<bool(const std::vector<std::string>& values, std::string& error)>;
+    // An option whose one value is kept as it is written, in target.
+    static Apply storeText(std::string& target)
+    {
+        return [&target](const std::vector<std::string>& values, std::string&)
+        {
+            target = values[0];
+            return true;
+        };
+    }
     // What the tool does with an operand; false with a one-line reason.
     using Operand = std::function<bool(const std::string& word, std::string& error)>;
 

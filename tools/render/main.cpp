@@ -54,15 +54,6 @@ struct QzRenderOptions
     bool help = false;
 };
 
-QzOptionTable::Apply storeText(std::string& target)
-{
-    return [&target](const std::vector<std::string>& values, std::string&)
-    {
-        target = values[0];
-        return true;
-    };
-}
-
 QzOptionTable makeTable(QzRenderOptions& parsed)
 {
     using Values = std::vector<std::string>;
@@ -84,7 +75,7 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
                     "N songs (default 2) of S seconds (default 30) on\n"
                     "every kit, the fitting kits' songs in DIR/fit and\n"
                     "the held-out kits' in DIR/heldout",
-                    storeText(parsed.setDir));
+                    QzOptionTable::storeText(parsed.setDir));
     table.addOption("--songs", "N", "songs per kit with --set, 1 to 100 (default 2)",
                     [&parsed](const Values& values, std::string& error)
                     {
@@ -110,7 +101,7 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
                         return false;
                     });
     table.addOption("--kit", "NAME", "one song on this kit (see --list), into DIR",
-                    storeText(parsed.kitName));
+                    QzOptionTable::storeText(parsed.kitName));
     table.addOption("--seed", "N", "the seed of that song",
                     [&parsed](const Values& values, std::string& error)
                     {
@@ -180,7 +171,7 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     table.addOption("--soundfonts", "DIR",
                     "the folder holding sf2/ and sf3/ (default\n"
                     "/usr/share/sounds)",
-                    storeText(parsed.soundFontFolder));
+                    QzOptionTable::storeText(parsed.soundFontFolder));
     table
         .addSwitch("--list", "the kits, their SoundFont presets and sets",
                    [&parsed] { parsed.list = true; })
