@@ -219,6 +219,46 @@ void addFittingOptions(QzOptionTable& table, QzFitOptions& parsed)
                         parsed.attackWindow = window[0];
                         return true;
                     });
+    table.addSwitch("--retrigger",
+                    "then search each band's retrigger cancel (fall\n"
+                    "and drop, or off) on top of its fitted settings",
+                    [&parsed] { parsed.searchRetrigger = true; });
+    table.addSwitch("--rearm",
+                    "then search each band's re-arm on a new attack\n"
+                    "(rise and time, or off)",
+                    [&parsed] { parsed.searchRearm = true; });
+    table.addSwitch("--crosstalk",
+                    "then put the program's bands in one crosstalk\n"
+                    "group and search each band's ratio and window",
+                    [&parsed] { parsed.searchCrosstalk = true; });
+    table.addOption("--guard", "NOTE",
+                    "add a guard band fitted to find note NOTE of the\n"
+                    "truth (repeatable): it sends no notes, but in the\n"
+                    "program's crosstalk group cancels the notes its\n"
+                    "drum causes in the other bands (implies\n"
+                    "--crosstalk)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        long note = 0;
+                        if (!QzOptionValue::readWhole("--guard", values[0], 0, 127, note, error))
+                            return false;
+                        if (std::find(parsed.guards.begin(), parsed.guards.end(), note) !=
+                            parsed.guards.end())
+                        {
+                            error = "--guard " + values[0] + " is given twice";
+                            return false;
+                        }
+                        parsed.guards.push_back(static_cast<int>(note));
+                        return true;
+                    });
+    table.addOption("--guard-rounds", "N", "rounds refining the guard bands (default 8)",
+                    storeWhole("--guard-rounds", 0, cMaxRounds, parsed.guardRounds));
+    table.addOption("--detector-explore", "N",
+                    "rounds of random detector settings in the second\n"
+                    "stage (default 2)",
+                    storeWhole("--detector-explore", 1, cMaxRounds, parsed.detectorExplore));
+    table.addOption("--detector-rounds", "N", "rounds refining them (default 10)",
+                    storeWhole("--detector-rounds", 0, cMaxRounds, parsed.detectorRounds));
     table.addOption("--velocity-weight", "W",
                     "share of the velocity correlation in the score,\n"
                     "beside F at +-20 ms and at +-50 ms (default 0.25)",
@@ -360,6 +400,28 @@ QzOptionTable makeTable(const QzToolLocations& defaults, QzFitParse& parse)
     return table;
 }
 
+// The bands asked for fit the plug-in's, and no guard is a note the
+// program plays (its own band cancels for it).
+bool checkGuards(const QzFitOptions& parsed, std::string& error)
+{
+    if (parsed.notes.size() + parsed.guards.size() > cMaxBands)
+    {
+        error = parsed.guards.empty() ? "at most 24 notes: the plug-in has 24 bands"
+                                      : "at most 24 notes and guards together: the plug-in has "
+                                        "24 bands";
+        return false;
+    }
+    for (int guard : parsed.guards)
+        if (std::find(parsed.notes.begin(), parsed.notes.end(), guard) != parsed.notes.end())
+        {
+            error = "--guard " + std::to_string(guard) +
+                    ": the program plays that note, and its own band cancels the crosstalk of "
+                    "its drum (with --crosstalk)";
+            return false;
+        }
+    return true;
+}
+
 // The checks of a command line of multitrack sessions: each session's
 // tracks, then its one truth file.
 bool checkSessions(QzFitOptions& parsed, const std::vector<std::string>& positional,
@@ -394,8 +456,16 @@ bool checkSessions(QzFitOptions& parsed, const std::vector<std::string>& positio
             error = "--evaluate changes nothing, so it writes no bank or preset";
             return false;
         }
+        if (parsed.searchesDetector())
+        {
+            error = "--retrigger, --rearm, --crosstalk and --guard search the fitted program, "
+                    "not with --evaluate";
+            return false;
+        }
         return true;
     }
+    if (!checkGuards(parsed, error))
+        return false;
     if (parsed.notes.empty() || parsed.bankPath.empty() ||
         (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
     {
@@ -440,11 +510,8 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
             error = "no notes to fit: give --note N for every drum (for example --note 36)";
             return false;
         }
-        if (parsed.notes.size() > cMaxBands)
-        {
-            error = "at most 24 notes: the plug-in has 24 bands";
+        if (!checkGuards(parsed, error))
             return false;
-        }
         if (!parsed.shifts.empty() || parsed.align)
         {
             error = std::string(parsed.align ? "--align" : "--shift") +
@@ -471,6 +538,12 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
     else if (!parsed.velocityAttackTimes.empty() || parsed.attackWindow >= 0.0)
     {
         error = "--velocity-attack-times and --attack-window set the fitted program, not "
+                "with --evaluate";
+        return false;
+    }
+    else if (parsed.searchesDetector())
+    {
+        error = "--retrigger, --rearm, --crosstalk and --guard search the fitted program, not "
                 "with --evaluate";
         return false;
     }
