@@ -238,6 +238,15 @@ TEST(QzFitDetector, FindsTheRetriggerCancelThatDropsARingingDrumsSwells)
     // Only what was asked for is searched.
     EXPECT_EQ(listedValue(bank, "Rearm1Rise"), "Off");
     EXPECT_EQ(listedValue(bank, "Crosstalk1Group"), "Off");
+    // The second stage too is the same with any number of threads.
+    const std::string single = dir.file("single.fxb");
+    std::vector<std::string> oneThread = cSmallSearch;
+    oneThread[7] = "1";
+    const QzRunResult again = runProgram(cFit, with({audio, truth, "--no-bank", "--note", "36",
+                                                     "--retrigger", "--save-bank", single},
+                                                    oneThread));
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_TRUE(readBytes(bank) == readBytes(single));
     // The converter gives the bank's notes as the table judged them.
     const QzRunResult judged =
         runProgram(cFit, {audio, truth, "--evaluate", "--bank", bank, "--program", "0", "--quiet"});

@@ -25,11 +25,11 @@ struct QzRange
     bool logarithmic;
 };
 const QzRange cRanges[] = {
-    {QzDetectorSearch::dFall, kRetriggerFall, 5.0, 400.0, true},
+    {QzDetectorSearch::dFall, kRetriggerFall, 5.0, 500.0, true},
     {QzDetectorSearch::dDrop, kRetriggerDrop, 0.0, 24.0, false},
     {QzDetectorSearch::dRise, kRearmRise, 1.0, 18.0, false},
     {QzDetectorSearch::dRiseTime, kRearmTime, 0.001, 0.05, true},
-    {QzDetectorSearch::dRatio, kCrosstalkRatio, -12.0, 36.0, false},
+    {QzDetectorSearch::dRatio, kCrosstalkRatio, -24.0, 48.0, false},
     {QzDetectorSearch::dWindow, kCrosstalkWindow, 0.002, 0.05, true},
 };
 
@@ -49,6 +49,12 @@ struct QzTriedDetector
     double looseF = 0.0;
     QzDetectorSearch::Candidate candidate = {};
 };
+
+bool isSwitch(int dimension)
+{
+    return dimension == QzDetectorSearch::dRetrigger || dimension == QzDetectorSearch::dRearm ||
+           dimension == QzDetectorSearch::dCrosstalk;
+}
 
 float clamp01(double v)
 {
@@ -105,6 +111,7 @@ bool QzDetectorSearch::active(int dimension, bool guard) const
     case dRise:
     case dRiseTime:
         return options.searchRearm;
+    case dCrosstalk:
     case dRatio:
     case dWindow:
         return options.searchCrosstalk || !options.guards.empty();
@@ -135,6 +142,7 @@ QzDetectorSearch::Candidate QzDetectorSearch::typicalCandidate(const QzBandPlan&
                 c[static_cast<std::size_t>(range.dimension)] = clamp01(coordinateOf(range, t[1]));
     c[dRetrigger] = 1.0f;
     c[dRearm] = 1.0f;
+    c[dCrosstalk] = 1.0f;
     return c;
 }
 
@@ -148,7 +156,7 @@ QzDetectorSearch::Candidate QzDetectorSearch::randomCandidate(const QzBandPlan& 
         if (!active(d, guard))
             continue;
         float& v = c[static_cast<std::size_t>(d)];
-        if (d == dRetrigger || d == dRearm)
+        if (isSwitch(d))
             v = random.chance(2.0 / 3.0) ? 1.0f : 0.0f;
         else if (d >= dThreshold)
             v = random.chance(0.5) ? v : clamp01(v + 0.05 * qzGaussian(random));
@@ -178,7 +186,7 @@ QzDetectorSearch::Candidate QzDetectorSearch::mutate(const Candidate& parent, do
         if (!random.chance(0.3) && d != forced)
             continue;
         float& v = c[static_cast<std::size_t>(d)];
-        if (d == dRetrigger || d == dRearm)
+        if (isSwitch(d))
             v = v >= 0.5f ? 0.0f : 1.0f;
         else
             v = clamp01(v + (d >= dThreshold ? 0.5 : 1.0) * sigma * qzGaussian(random));
@@ -196,7 +204,7 @@ float QzDetectorSearch::normalised(int dimension, float u) const
 }
 
 QzBandPlan QzDetectorSearch::planOf(const QzBandPlan& fitted, const Candidate& c, int group,
-                                    bool guard) const
+                                    bool guard, bool cancelling) const
 {
     QzBandPlan plan = fitted;
     plan.midi = !guard;
@@ -216,14 +224,22 @@ QzBandPlan QzDetectorSearch::planOf(const QzBandPlan& fitted, const Candidate& c
         d[kRearmRise] = normalised(dRise, c[dRise]);
         d[kRearmTime] = normalised(dRiseTime, c[dRiseTime]);
     }
+    // A guard is always in the group, to cancel. A band whose crosstalk
+    // cancel is off still cancels the other bands of a program that has
+    // more (in the group at the highest ratio, so that nothing cancels it);
+    // alone among guards it is out of the group, as plain as it was.
     if (active(dRatio, false))
     {
-        d[kCrosstalkGroup] = groupValues[static_cast<std::size_t>(group)];
-        if (!guard)
+        const bool on = c[dCrosstalk] >= 0.5f;
+        if (guard || on || cancelling)
+            d[kCrosstalkGroup] = groupValues[static_cast<std::size_t>(group)];
+        if (!guard && on)
         {
             d[kCrosstalkRatio] = normalised(dRatio, c[dRatio]);
             d[kCrosstalkWindow] = normalised(dWindow, c[dWindow]);
         }
+        else if (!guard && cancelling)
+            d[kCrosstalkRatio] = 1.0f;
     }
     return plan;
 }
@@ -236,6 +252,10 @@ std::vector<QzBandPlan> QzDetectorSearch::search(const std::vector<QzDetectorBan
     // Each group a whole program; crosstalk groups are numbered 1 to 8.
     const int groups = std::min(crosstalk ? 8 : cBands, cBands / std::max(1, count));
     const int rounds = options.detectorExplore + options.detectorRounds;
+    // Whether the program's bands cancel each other (more than one sends
+    // notes), also those whose own crosstalk cancel is off.
+    const bool cancelling = std::count_if(bands.begin(), bands.end(),
+                                          [](const QzDetectorBand& b) { return !b.guard; }) > 1;
     std::vector<std::vector<QzTriedDetector>> tried(bands.size());
     std::vector<double> sigmas(bands.size(), 0.15);
     std::vector<double> bestScores(bands.size(), -1.0);
@@ -271,7 +291,8 @@ std::vector<QzBandPlan> QzDetectorSearch::search(const std::vector<QzDetectorBan
                     }
                     candidates[static_cast<std::size_t>(b)].push_back(c);
                     const int slot = g * count + b;
-                    QzBandPlan plan = planOf(band.fitted, c, crosstalk ? g + 1 : 0, band.guard);
+                    QzBandPlan plan =
+                        planOf(band.fitted, c, crosstalk ? g + 1 : 0, band.guard, cancelling);
                     plan.note = fixedValues.noteValue[static_cast<std::size_t>(slot)];
                     plan.noteNumber = slot;
                     plan.bleedNote = band.note;
@@ -345,7 +366,7 @@ std::vector<QzBandPlan> QzDetectorSearch::search(const std::vector<QzDetectorBan
         const QzDetectorBand& band = bands[static_cast<std::size_t>(b)];
         const std::vector<QzTriedDetector>& sofar = tried[static_cast<std::size_t>(b)];
         const Candidate c = band.guard ? plainCandidate(band.fitted) : sofar.front().candidate;
-        found.push_back(planOf(band.fitted, c, crosstalk ? 1 : 0, band.guard));
+        found.push_back(planOf(band.fitted, c, crosstalk ? 1 : 0, band.guard, cancelling));
         if (!band.guard)
             improvement.push_back({plainF[static_cast<std::size_t>(b)], sofar.front().looseF});
     }

@@ -49,6 +49,7 @@ public:
         dRearm,
         dRise,
         dRiseTime,
+        dCrosstalk,
         dRatio,
         dWindow,
         dThreshold,
@@ -87,7 +88,8 @@ private:
     Candidate randomCandidate(const QzBandPlan& fitted, bool guard);
     Candidate mutate(const Candidate& parent, double sigma, bool guard);
     float normalised(int dimension, float u) const;
-    QzBandPlan planOf(const QzBandPlan& fitted, const Candidate& c, int group, bool guard) const;
+    QzBandPlan planOf(const QzBandPlan& fitted, const Candidate& c, int group, bool guard,
+                      bool cancelling) const;
 
     const QzFitOptions& options;
     const std::vector<QzRecording>& train;

@@ -383,7 +383,9 @@ QzOptionTable makeTable(const QzToolLocations& defaults, QzFitParse& parse)
         "+-50 ms. Every candidate runs through the plug-in binary as a host runs it;\n"
         "one pass of a recording tries 24 candidates, one per band. Then each band's\n"
         "velocity compander is fitted to the true velocities, and the program is\n"
-        "written into the bank.");
+        "written into the bank. With --retrigger, --rearm, --crosstalk or --guard a\n"
+        "second stage searches the detector's retrigger cancel, re-arm on a new\n"
+        "attack and crosstalk cancel on top of the fitted bands.");
     addRecordingOptions(table, parse);
     addFittingOptions(table, parse.options);
     addOutputOptions(table, parse.options, defaults);
