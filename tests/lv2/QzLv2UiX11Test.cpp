@@ -5,9 +5,9 @@
 // instance-access feature, ui:resize and ui:touch. The UI's window must sit
 // inside the parent at the editor's size and show what the VST 2 editor of
 // an in-process plug-in shows after the same audio; a host's port change
-// must show in it; a drag on a slider must reach write_function between a
-// grab and a release of the port. Without what it needs, the UI is refused
-// with no window left behind.
+// must show in it; a drag on a slider, a typed value and a wheel notch must
+// each reach write_function between a grab and a release of the port.
+// Without what it needs, the UI is refused with no window left behind.
 #include "QzEditorRender.h"
 #include "QzPluginModule.h"
 #include "QzTestScene.h"
@@ -33,6 +33,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -258,6 +259,75 @@ protected:
 
     Window uiWindow() const { return static_cast<Window>(reinterpret_cast<uintptr_t>(widget)); }
 
+    CPoint uiOrigin()
+    {
+        int rootX = 0, rootY = 0;
+        Window unused;
+        XTranslateCoordinates(display, uiWindow(), DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                              &unused);
+        return CPoint(rootX, rootY);
+    }
+
+    // Runs the user's input on a connection of its own while the host idles
+    // the UI, then idles a little more.
+    void asUser(const std::function<void(Display*)>& input)
+    {
+        std::atomic<bool> done{false};
+        std::thread user(
+            [&]
+            {
+                Display* d = XOpenDisplay(nullptr);
+                input(d);
+                XCloseDisplay(d);
+                done = true;
+            });
+        while (!done)
+            idleFor(10);
+        user.join();
+        idleFor(200);
+    }
+
+    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+
+    static void click(Display* d, unsigned button)
+    {
+        XTestFakeButtonEvent(d, button, True, 0);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XTestFakeButtonEvent(d, button, False, 0);
+        XFlush(d);
+    }
+
+    static void key(Display* d, KeySym symbol)
+    {
+        const KeyCode code = XKeysymToKeycode(d, symbol);
+        XTestFakeKeyEvent(d, code, True, 0);
+        XTestFakeKeyEvent(d, code, False, 0);
+        XFlush(d);
+        pause();
+    }
+
+    // Every write since the last clear went to the port, as one float
+    // between one grab and its release.
+    void expectOneGesture(std::uint32_t port)
+    {
+        EXPECT_EQ(host.touches, (std::vector<long>{long(port), -long(port)}));
+        ASSERT_FALSE(host.writes.empty());
+        for (const UiHost::Write& write : host.writes)
+        {
+            EXPECT_EQ(write.port, port);
+            EXPECT_EQ(write.size, sizeof(float));
+            EXPECT_EQ(write.protocol, 0u);
+            EXPECT_EQ(write.touchesBefore, 1u);
+        }
+    }
+
+    void clearHost()
+    {
+        host.writes.clear();
+        host.touches.clear();
+    }
+
     QzPluginModule pluginModule;
     QzPluginModule uiModule;
     const LV2_Descriptor* plugin = nullptr;
@@ -392,17 +462,56 @@ TEST_F(Lv2UiTest, DragReachesTheHostBetweenAGrabAndAReleaseOfThePort)
     user.join();
     idleFor(200);
 
-    const long port = long(cFirstParameterPort + cCutoff);
-    EXPECT_EQ(host.touches, (std::vector<long>{port, -port}));
+    expectOneGesture(cFirstParameterPort + cCutoff);
     ASSERT_FALSE(host.writes.empty());
-    for (const UiHost::Write& write : host.writes)
-    {
-        EXPECT_EQ(write.port, std::uint32_t(port));
-        EXPECT_EQ(write.size, sizeof(float));
-        EXPECT_EQ(write.protocol, 0u);
-        EXPECT_EQ(write.touchesBefore, 1u);
-    }
     EXPECT_NEAR(host.writes.back().value, (60.0f - 3.0f - 8.0f) / 174.0f, 1e-4f);
+}
+
+TEST_F(Lv2UiTest, TypedValueAndWheelReachTheHostAsOneGestureEach)
+{
+    openUi();
+    const CPoint origin = uiOrigin();
+    FakeHost fresh;
+    ScopedHost scoped(fresh);
+    QzTympora reference(FakeHost::callback);
+
+    // Double click on cell 3's value (band 1's cutoff: the value display
+    // ends at x = 188 on the line y = 198..209), type 120hz, Return: the
+    // window takes the keys itself, as no LV2 host passes them on.
+    asUser(
+        [origin](Display* d)
+        {
+            XTestFakeMotionEvent(d, -1, origin.x + 180, origin.y + 203, 0);
+            XFlush(d);
+            pause();
+            click(d, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            click(d, 1);
+            pause();
+            for (KeySym symbol : {XK_1, XK_2, XK_0, XK_h, XK_z})
+                key(d, symbol);
+            key(d, XK_Return);
+        });
+    expectOneGesture(cFirstParameterPort + cCutoff);
+    ASSERT_EQ(host.writes.size(), 1u);
+    char shown[64] = {};
+    reference.getParameterDisplayAt(cCutoff, host.writes[0].value, shown);
+    EXPECT_STREQ(shown, "120.000");
+
+    // One wheel notch up over cell 4's slider (band 2's cutoff, row 1
+    // column 1: x 199..379, y 209..221): a hundredth of the range.
+    clearHost();
+    asUser(
+        [origin](Display* d)
+        {
+            XTestFakeMotionEvent(d, -1, origin.x + 300, origin.y + 215, 0);
+            XFlush(d);
+            pause();
+            click(d, 4);
+        });
+    expectOneGesture(cFirstParameterPort + cCutoff + 1);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_NEAR(host.writes[0].value - reference.getParameter(cCutoff + 1), 0.01f, 1e-5f);
 }
 
 TEST_F(Lv2UiTest, RefusedWithoutWhatItNeedsAndLeavesNoWindow)
