@@ -1,6 +1,6 @@
 #include "QzLv2Plugin.h"
 
-#include "QzTympora.h"
+#include "QzNoteEvent.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
@@ -20,9 +20,6 @@ const LV2_URID_Map* findUridMap(const LV2_Feature* const* features)
     }
     return nullptr;
 }
-
-// The VST 2 version the callback answers: the one the plug-in is written for.
-constexpr VstIntPtr cHostVersion = 2400;
 } // namespace
 
 QzLv2Plugin* QzLv2Plugin::create(double sampleRate, const LV2_Feature* const* features)
@@ -33,24 +30,29 @@ QzLv2Plugin* QzLv2Plugin::create(double sampleRate, const LV2_Feature* const* fe
     std::unique_ptr<QzLv2Plugin> face(new (std::nothrow) QzLv2Plugin());
     if (!face)
         return nullptr;
-    face->plugin.reset(new (std::nothrow) QzTympora(hostCallback));
-    if (!face->plugin)
-        return nullptr;
-    face->plugin->getAeffect()->user = face.get();
-    const float rate = static_cast<float>(sampleRate);
-    face->plugin->setSampleRate(rate);
-    if (face->plugin->getSampleRate() != rate)
+    if (!face->core.setSampleRate(static_cast<float>(sampleRate)))
         return nullptr;
     face->midiEventType = map->map(map->handle, LV2_MIDI__MidiEvent);
     face->sequenceType = map->map(map->handle, LV2_ATOM__Sequence);
     face->chunkType = map->map(map->handle, LV2_ATOM__Chunk);
     face->chunkKey = map->map(map->handle, cChunkStateUri);
     for (std::int32_t i = 0; i < par_NumOfParams; ++i)
-        face->appliedControls[i] = face->plugin->getParameter(i);
+        face->appliedControls[i] = face->core.getParameter(i);
     return face.release();
 }
 
+// Program 0 selected, as the VST 2 face starts.
+QzLv2Plugin::QzLv2Plugin() : core(*this)
+{
+    core.setProgram(0);
+}
+
 QzLv2Plugin::~QzLv2Plugin() = default;
+
+void QzLv2Plugin::delayChanged(std::int32_t delay, bool)
+{
+    delaySamples.store(delay, std::memory_order_relaxed);
+}
 
 void QzLv2Plugin::connectPort(std::uint32_t port, void* data)
 {
@@ -83,7 +85,7 @@ void QzLv2Plugin::connectPort(std::uint32_t port, void* data)
 void QzLv2Plugin::activate()
 {
     // Notes still sounding from before get their note-offs in the next run.
-    plugin->resume();
+    core.reset();
 }
 
 void QzLv2Plugin::applyControlPorts()
@@ -93,7 +95,7 @@ void QzLv2Plugin::applyControlPorts()
         if (controls[i] != nullptr && *controls[i] != appliedControls[i])
         {
             appliedControls[i] = *controls[i];
-            plugin->setParameter(i, appliedControls[i]);
+            core.setParameter(i, appliedControls[i]);
         }
     }
 }
@@ -109,7 +111,7 @@ void QzLv2Plugin::readMidiInput()
             continue;
         if (inputBlock.numEvents == cMaxNumOfInputEvents)
         {
-            plugin->processEvents(inputBlock.asVstEvents());
+            core.processEvents(inputBlock.asVstEvents());
             inputBlock.numEvents = 0;
         }
         VstMidiEvent& midi = inputEvents[inputBlock.numEvents];
@@ -121,7 +123,7 @@ void QzLv2Plugin::readMidiInput()
         inputBlock.events[inputBlock.numEvents++] = reinterpret_cast<VstEvent*>(&midi);
     }
     if (inputBlock.numEvents > 0)
-        plugin->processEvents(inputBlock.asVstEvents());
+        core.processEvents(inputBlock.asVstEvents());
 }
 
 void QzLv2Plugin::run(std::uint32_t sampleCount)
@@ -138,67 +140,49 @@ void QzLv2Plugin::run(std::uint32_t sampleCount)
         midiOut->body.unit = 0;
         midiOut->body.pad = 0;
     }
+    // Both stereo pins are part of the description; a host connects all.
     if (inputs[0] != nullptr && inputs[1] != nullptr && outputs[0] != nullptr &&
         outputs[1] != nullptr)
-    {
-        float* in[2] = {const_cast<float*>(inputs[0]), const_cast<float*>(inputs[1])};
-        plugin->processReplacing(in, outputs, static_cast<VstInt32>(sampleCount));
-    }
+        core.processBlock<false>(inputs, outputs, static_cast<std::int32_t>(sampleCount), 3, 3);
     if (latency != nullptr)
-        *latency = static_cast<float>(plugin->getAeffect()->initialDelay);
+        *latency = static_cast<float>(delaySamples.load(std::memory_order_relaxed));
 }
 
-void QzLv2Plugin::writeEvents(const VstEvents* events)
+void QzLv2Plugin::queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
+                                  std::int32_t deltaFrames)
 {
-    if (midiOut == nullptr || events == nullptr)
+    if (midiOut == nullptr)
         return;
-    for (VstInt32 e = 0; e < events->numEvents; ++e)
+    for (std::int32_t n = 0; n < count; ++n)
     {
-        const VstEvent* event = events->events[e];
-        if (event == nullptr || event->type != kVstMidiType)
-            continue;
-        const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        const QzNoteEvent& note = noteEvents[n];
         constexpr std::uint32_t cMessageSize = 3;
         // Events in a sequence start at multiples of 8 bytes.
         const std::uint32_t needed = (sizeof(LV2_Atom_Event) + cMessageSize + 7u) & ~7u;
         if (midiOut->atom.size + needed > midiOutCapacity)
             return;
-        auto* out = reinterpret_cast<LV2_Atom_Event*>(
-            reinterpret_cast<std::uint8_t*>(&midiOut->body) + midiOut->atom.size);
-        out->time.frames = midi->deltaFrames;
-        out->body.type = midiEventType;
-        out->body.size = cMessageSize;
-        std::memcpy(out + 1, midi->midiData, cMessageSize);
+        LV2_Atom_Event header;
+        header.time.frames = deltaFrames;
+        header.body.type = midiEventType;
+        header.body.size = cMessageSize;
+        const int status = (note.isNoteOn != 0 ? LV2_MIDI_MSG_NOTE_ON : LV2_MIDI_MSG_NOTE_OFF) +
+                           ((note.channel - 1) & 0x0f);
+        const std::uint8_t message[cMessageSize] = {
+            static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(note.note & 0x7f),
+            static_cast<std::uint8_t>(note.velocity & 0x7f)};
+        // The body follows the atom header; the events follow one another.
+        std::uint8_t* const place =
+            reinterpret_cast<std::uint8_t*>(midiOut) + sizeof(LV2_Atom) + midiOut->atom.size;
+        std::memcpy(place, &header, sizeof(header));
+        std::memcpy(place + sizeof(header), message, cMessageSize);
         midiOut->atom.size += needed;
-    }
-}
-
-VstIntPtr VSTCALLBACK QzLv2Plugin::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32,
-                                                VstIntPtr, void* ptr, float)
-{
-    QzLv2Plugin* face = effect != nullptr ? static_cast<QzLv2Plugin*>(effect->user) : nullptr;
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return cHostVersion;
-    case audioMasterPinConnected:
-        return 0; // every pin is connected
-    case audioMasterWantMidi:
-    case audioMasterIOChanged:
-        return 1;
-    case audioMasterProcessEvents:
-        if (face != nullptr)
-            face->writeEvents(static_cast<const VstEvents*>(ptr));
-        return 1;
-    default:
-        return 0;
     }
 }
 
 LV2_State_Status QzLv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     void* data = nullptr;
-    const VstInt32 size = plugin->getChunk(&data, false);
+    const VstInt32 size = core.getChunk(&data, false);
     if (size <= 0 || data == nullptr)
         return LV2_STATE_ERR_UNKNOWN;
     return store(handle, chunkKey, data, static_cast<std::size_t>(size), chunkType,
@@ -218,7 +202,7 @@ LV2_State_Status QzLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_
     // The plug-in reads from a buffer of its own caller's.
     std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(data),
                                    static_cast<const std::uint8_t*>(data) + size);
-    return plugin->setChunk(copy.data(), static_cast<VstInt32>(size), false) != 0
+    return core.setChunk(copy.data(), static_cast<std::int32_t>(size), false)
                ? LV2_STATE_SUCCESS
                : LV2_STATE_ERR_UNKNOWN;
 }

@@ -3,7 +3,7 @@
 // travel with the state.
 #include "QzLv2Plugin.h"
 #include "QzSettingsChunk.h"
-#include "QzTympora.h"
+#include "QzTymporaCore.h"
 
 #include <gtest/gtest.h>
 #include <lv2/midi/midi.h>
@@ -40,7 +40,7 @@ struct ConnectedFace
             return;
         for (std::int32_t i = 0; i < par_NumOfParams; ++i)
         {
-            controls[static_cast<size_t>(i)] = face->getPlugin().getParameter(i);
+            controls[static_cast<size_t>(i)] = face->getCore().getParameter(i);
             face->connectPort(QzLv2Plugin::cPortFirstParameter + static_cast<std::uint32_t>(i),
                               &controls[static_cast<size_t>(i)]);
         }
@@ -129,7 +129,7 @@ TEST(QzLv2Face, MidiInputDrivesAssignedParametersAndTheAssignmentsTravelWithTheS
     TestUridMap uris;
     ConnectedFace first(uris);
     ASSERT_TRUE(first.face);
-    first.face->getPlugin().getSettings()->assign(
+    first.face->getCore().getSettings()->assign(
         par_AudioOutputGain, QzSettingsChunk::cEventTypeController, 9, 7, 0, 0, 0, 0, 0.0f, 0.0f);
 
     struct Case
@@ -149,7 +149,7 @@ TEST(QzLv2Face, MidiInputDrivesAssignedParametersAndTheAssignmentsTravelWithTheS
     for (size_t c = 0; c < std::size(cases); ++c)
     {
         first.run(cases[c].messages);
-        EXPECT_EQ(first.face->getPlugin().getParameter(par_AudioOutputGain), cases[c].gain)
+        EXPECT_EQ(first.face->getCore().getParameter(par_AudioOutputGain), cases[c].gain)
             << "case " << c;
     }
 
@@ -161,9 +161,9 @@ TEST(QzLv2Face, MidiInputDrivesAssignedParametersAndTheAssignmentsTravelWithTheS
     ConnectedFace second(uris);
     ASSERT_TRUE(second.face);
     ASSERT_EQ(second.face->restore(retrieveProperty, &stored), LV2_STATE_SUCCESS);
-    EXPECT_EQ(second.face->getPlugin().getParameter(par_AudioOutputGain), 1.0f);
+    EXPECT_EQ(second.face->getCore().getParameter(par_AudioOutputGain), 1.0f);
     second.run({{channel10, 7, 0}});
-    EXPECT_EQ(second.face->getPlugin().getParameter(par_AudioOutputGain), 0.0f)
+    EXPECT_EQ(second.face->getCore().getParameter(par_AudioOutputGain), 0.0f)
         << "the restored instance lost the controller assignment";
 
     // A state without the chunk, or with a chunk of another type, changes nothing.
@@ -173,7 +173,7 @@ TEST(QzLv2Face, MidiInputDrivesAssignedParametersAndTheAssignmentsTravelWithTheS
     other = stored;
     other.type = uris(LV2_ATOM__String);
     EXPECT_EQ(second.face->restore(retrieveProperty, &other), LV2_STATE_ERR_BAD_TYPE);
-    EXPECT_EQ(second.face->getPlugin().getParameter(par_AudioOutputGain), 0.0f);
+    EXPECT_EQ(second.face->getCore().getParameter(par_AudioOutputGain), 0.0f);
 }
 
 TEST(QzLv2Face, RefusesRatesTheEngineCannotServe)
