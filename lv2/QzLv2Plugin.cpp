@@ -5,6 +5,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,6 +21,12 @@ const LV2_URID_Map* findUridMap(const LV2_Feature* const* features)
     }
     return nullptr;
 }
+// Control values compared a vector of words at a time (GCC's and Clang's
+// vector extension: the target's vector instructions where it has them).
+typedef std::uint32_t ControlWords __attribute__((vector_size(16)));
+constexpr std::int32_t cWordsPerVector = sizeof(ControlWords) / sizeof(std::uint32_t);
+constexpr std::int32_t cControlGroup = 16 * cWordsPerVector;
+static_assert(sizeof(float) == sizeof(std::uint32_t), "a control value is one word");
 } // namespace
 
 QzLv2Plugin* QzLv2Plugin::create(double sampleRate, const LV2_Feature* const* features)
@@ -77,7 +84,10 @@ void QzLv2Plugin::connectPort(std::uint32_t port, void* data)
         break;
     default:
         if (port >= cPortFirstParameter && port < cNumOfPorts)
+        {
             controls[port - cPortFirstParameter] = static_cast<const float*>(data);
+            controlLayoutKnown = false;
+        }
         break;
     }
 }
@@ -88,15 +98,63 @@ void QzLv2Plugin::activate()
     core.reset();
 }
 
+void QzLv2Plugin::findControlLayout()
+{
+    controlsContiguous = controls[0] != nullptr;
+    for (std::int32_t i = 1; i < par_NumOfParams && controlsContiguous; ++i)
+        controlsContiguous = controls[i] == controls[0] + i;
+    controlLayoutKnown = true;
+}
+
+void QzLv2Plugin::applyControlPort(std::int32_t index, float value)
+{
+    appliedControls[index] = value;
+    core.setParameter(index, value);
+}
+
 void QzLv2Plugin::applyControlPorts()
 {
-    for (std::int32_t i = 0; i < par_NumOfParams; ++i)
+    if (!controlLayoutKnown)
+        findControlLayout();
+    if (!controlsContiguous)
     {
-        if (controls[i] != nullptr && *controls[i] != appliedControls[i])
+        for (std::int32_t i = 0; i < par_NumOfParams; ++i)
         {
-            appliedControls[i] = *controls[i];
-            core.setParameter(i, appliedControls[i]);
+            if (controls[i] != nullptr && *controls[i] != appliedControls[i])
+                applyControlPort(i, *controls[i]);
         }
+        return;
+    }
+    // Most hosts keep the control values in one array. Groups of ports are
+    // first compared bit for bit, four words at a time, and only a group
+    // with a difference is compared port by port as numbers (a NaN, unequal
+    // to itself, is applied again only when its bits change; applying the
+    // same value twice changes nothing).
+    const float* const values = controls[0];
+    const std::int32_t vectorEnd = par_NumOfParams - par_NumOfParams % cWordsPerVector;
+    for (std::int32_t first = 0; first < vectorEnd; first += cControlGroup)
+    {
+        const std::int32_t end = std::min(first + cControlGroup, vectorEnd);
+        ControlWords difference = {0, 0, 0, 0};
+        for (std::int32_t k = first; k < end; k += cWordsPerVector)
+        {
+            ControlWords port, applied;
+            std::memcpy(&port, values + k, sizeof(port));
+            std::memcpy(&applied, appliedControls + k, sizeof(applied));
+            difference |= port ^ applied;
+        }
+        if ((difference[0] | difference[1] | difference[2] | difference[3]) == 0)
+            continue;
+        for (std::int32_t i = first; i < end; ++i)
+        {
+            if (values[i] != appliedControls[i])
+                applyControlPort(i, values[i]);
+        }
+    }
+    for (std::int32_t i = vectorEnd; i < par_NumOfParams; ++i)
+    {
+        if (values[i] != appliedControls[i])
+            applyControlPort(i, values[i]);
     }
 }
 

@@ -63,7 +63,11 @@ private:
     void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
                          std::int32_t deltaFrames) override;
     void delayChanged(std::int32_t delay, bool tellHost) override;
+    // Applies the control ports whose values differ from those last applied.
     void applyControlPorts();
+    void applyControlPort(std::int32_t index, float value);
+    // Whether the host keeps the control values in one array, in port order.
+    void findControlLayout();
     // Hands the input sequence's MIDI messages to the core.
     void readMidiInput();
 
@@ -87,4 +91,7 @@ private:
     const float* controls[par_NumOfParams] = {};
     // The control values last applied; a port is applied when it differs.
     float appliedControls[par_NumOfParams] = {};
+    // Found at the first run after a control port was connected.
+    bool controlLayoutKnown = false;
+    bool controlsContiguous = false;
 };
