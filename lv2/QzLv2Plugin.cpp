@@ -116,6 +116,20 @@ void QzLv2Plugin::applyControlPorts()
 {
     if (!controlLayoutKnown)
         findControlLayout();
+    if (controlsFollowState)
+    {
+        // A restored state holds every parameter, also those the host's
+        // port values, saved beside it, have not seen change (MIDI
+        // assignments, the chunk's program): the ports' values as they
+        // stand now count as applied, and only their next changes apply.
+        controlsFollowState = false;
+        for (std::int32_t i = 0; i < par_NumOfParams; ++i)
+        {
+            if (controls[i] != nullptr)
+                appliedControls[i] = *controls[i];
+        }
+        return;
+    }
     if (!controlsContiguous)
     {
         for (std::int32_t i = 0; i < par_NumOfParams; ++i)
@@ -191,13 +205,22 @@ void QzLv2Plugin::run(std::uint32_t sampleCount)
     if (midiOut != nullptr)
     {
         // The host gives the capacity in the atom's size; the plug-in hands
-        // back a sequence of its events.
-        midiOutCapacity = midiOut->atom.size;
-        midiOut->atom.type = sequenceType;
-        midiOut->atom.size = sizeof(LV2_Atom_Sequence_Body);
-        midiOut->body.unit = 0;
-        midiOut->body.pad = 0;
+        // back a sequence of its events, or (with no room for even the
+        // sequence's header) an empty atom.
+        const std::uint32_t capacity = midiOut->atom.size;
+        midiOutCapacity = 0;
+        midiOut->atom.size = 0;
+        if (capacity >= sizeof(LV2_Atom_Sequence_Body))
+        {
+            midiOutCapacity = capacity;
+            midiOut->atom.type = sequenceType;
+            midiOut->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            midiOut->body.unit = 0;
+            midiOut->body.pad = 0;
+        }
     }
+    if (noteOffsPending)
+        writePendingNoteOffs();
     // Both stereo pins are part of the description; a host connects all.
     if (inputs[0] != nullptr && inputs[1] != nullptr && outputs[0] != nullptr &&
         outputs[1] != nullptr)
@@ -206,34 +229,80 @@ void QzLv2Plugin::run(std::uint32_t sampleCount)
         *latency = static_cast<float>(delaySamples.load(std::memory_order_relaxed));
 }
 
+bool QzLv2Plugin::writeNoteEvent(const QzNoteEvent& note, std::int32_t deltaFrames)
+{
+    constexpr std::uint32_t cMessageSize = 3;
+    // Events in a sequence start at multiples of 8 bytes.
+    constexpr std::uint32_t cNeeded = (sizeof(LV2_Atom_Event) + cMessageSize + 7u) & ~7u;
+    if (midiOut == nullptr || midiOut->atom.size + cNeeded > midiOutCapacity)
+        return false;
+    LV2_Atom_Event header;
+    header.time.frames = deltaFrames;
+    header.body.type = midiEventType;
+    header.body.size = cMessageSize;
+    const int status = (note.isNoteOn != 0 ? LV2_MIDI_MSG_NOTE_ON : LV2_MIDI_MSG_NOTE_OFF) +
+                       ((note.channel - 1) & 0x0f);
+    const std::uint8_t message[cMessageSize] = {static_cast<std::uint8_t>(status),
+                                                static_cast<std::uint8_t>(note.note & 0x7f),
+                                                static_cast<std::uint8_t>(note.velocity & 0x7f)};
+    // The body follows the atom header; the events follow one another.
+    std::uint8_t* const place =
+        reinterpret_cast<std::uint8_t*>(midiOut) + sizeof(LV2_Atom) + midiOut->atom.size;
+    std::memcpy(place, &header, sizeof(header));
+    std::memcpy(place + sizeof(header), message, cMessageSize);
+    midiOut->atom.size += cNeeded;
+    return true;
+}
+
 void QzLv2Plugin::queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
                                   std::int32_t deltaFrames)
 {
-    if (midiOut == nullptr)
-        return;
     for (std::int32_t n = 0; n < count; ++n)
     {
         const QzNoteEvent& note = noteEvents[n];
-        constexpr std::uint32_t cMessageSize = 3;
-        // Events in a sequence start at multiples of 8 bytes.
-        const std::uint32_t needed = (sizeof(LV2_Atom_Event) + cMessageSize + 7u) & ~7u;
-        if (midiOut->atom.size + needed > midiOutCapacity)
-            return;
-        LV2_Atom_Event header;
-        header.time.frames = deltaFrames;
-        header.body.type = midiEventType;
-        header.body.size = cMessageSize;
-        const int status = (note.isNoteOn != 0 ? LV2_MIDI_MSG_NOTE_ON : LV2_MIDI_MSG_NOTE_OFF) +
-                           ((note.channel - 1) & 0x0f);
-        const std::uint8_t message[cMessageSize] = {
-            static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(note.note & 0x7f),
-            static_cast<std::uint8_t>(note.velocity & 0x7f)};
-        // The body follows the atom header; the events follow one another.
-        std::uint8_t* const place =
-            reinterpret_cast<std::uint8_t*>(midiOut) + sizeof(LV2_Atom) + midiOut->atom.size;
-        std::memcpy(place, &header, sizeof(header));
-        std::memcpy(place + sizeof(header), message, cMessageSize);
-        midiOut->atom.size += needed;
+        const std::uint16_t channelBit =
+            static_cast<std::uint16_t>(1u << ((note.channel - 1) & 0x0f));
+        std::uint16_t& sounding = soundingNotes[note.note & 0x7f];
+        if (note.isNoteOn != 0)
+        {
+            // A note-on the output has no room for is dropped, and with it
+            // its note-off.
+            if (writeNoteEvent(note, deltaFrames))
+                sounding = static_cast<std::uint16_t>(sounding | channelBit);
+            continue;
+        }
+        if ((sounding & channelBit) == 0)
+            continue;
+        sounding = static_cast<std::uint16_t>(sounding & ~channelBit);
+        // The note-off of a note that went out is never lost: without room
+        // now, it goes out first in the next run.
+        if (!writeNoteEvent(note, deltaFrames))
+        {
+            pendingNoteOffs[note.note & 0x7f] |= channelBit;
+            noteOffsPending = true;
+        }
+    }
+}
+
+void QzLv2Plugin::writePendingNoteOffs()
+{
+    noteOffsPending = false;
+    for (int key = 0; key < cNumOfNoteNumbers; ++key)
+    {
+        for (int channel = 0; channel < 16 && pendingNoteOffs[key] != 0; ++channel)
+        {
+            const std::uint16_t channelBit = static_cast<std::uint16_t>(1u << channel);
+            if ((pendingNoteOffs[key] & channelBit) == 0)
+                continue;
+            const QzNoteEvent noteOff = {0, static_cast<std::uint8_t>(key), cNoteOffVelocity,
+                                         static_cast<std::uint8_t>(channel + 1)};
+            if (!writeNoteEvent(noteOff, 0))
+            {
+                noteOffsPending = true;
+                return;
+            }
+            pendingNoteOffs[key] = static_cast<std::uint16_t>(pendingNoteOffs[key] & ~channelBit);
+        }
     }
 }
 
@@ -260,7 +329,8 @@ LV2_State_Status QzLv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_
     // The plug-in reads from a buffer of its own caller's.
     std::vector<std::uint8_t> copy(static_cast<const std::uint8_t*>(data),
                                    static_cast<const std::uint8_t*>(data) + size);
-    return core.setChunk(copy.data(), static_cast<std::int32_t>(size), false)
-               ? LV2_STATE_SUCCESS
-               : LV2_STATE_ERR_UNKNOWN;
+    if (!core.setChunk(copy.data(), static_cast<std::int32_t>(size), false))
+        return LV2_STATE_ERR_UNKNOWN;
+    controlsFollowState = true;
+    return LV2_STATE_SUCCESS;
 }

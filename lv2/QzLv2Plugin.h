@@ -58,10 +58,15 @@ public:
 
 private:
     QzLv2Plugin();
-    // Appends the core's notes to the output sequence; notes beyond its
-    // capacity are dropped.
+    // Appends the core's notes to the output sequence. A note-on beyond its
+    // capacity is dropped with its note-off; a note-off of a note that went
+    // out waits for the next run instead.
     void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
                          std::int32_t deltaFrames) override;
+    // One event into the output sequence; false when it has no room.
+    bool writeNoteEvent(const QzNoteEvent& note, std::int32_t deltaFrames);
+    // The waiting note-offs at the run's first frame, as many as fit.
+    void writePendingNoteOffs();
     void delayChanged(std::int32_t delay, bool tellHost) override;
     // Applies the control ports whose values differ from those last applied.
     void applyControlPorts();
@@ -91,6 +96,16 @@ private:
     const float* controls[par_NumOfParams] = {};
     // The control values last applied; a port is applied when it differs.
     float appliedControls[par_NumOfParams] = {};
+    // Per MIDI note number, one bit per channel: the notes whose note-on
+    // went out and whose note-off has not yet been queued, and the note-offs
+    // that found the output full and go out in the next run.
+    static constexpr int cNumOfNoteNumbers = 128;
+    static constexpr std::uint8_t cNoteOffVelocity = 127;
+    std::uint16_t soundingNotes[cNumOfNoteNumbers] = {};
+    std::uint16_t pendingNoteOffs[cNumOfNoteNumbers] = {};
+    bool noteOffsPending = false;
+    // Set by a restore: the next run takes the ports' values as applied.
+    bool controlsFollowState = false;
     // Found at the first run after a control port was connected.
     bool controlLayoutKnown = false;
     bool controlsContiguous = false;
