@@ -327,14 +327,22 @@ TEST(QzLv2Face, EveryNoteOnThatGoesOutGetsItsNoteOffWhenTheOutputIsFull)
         const std::uint32_t least = std::min(c.evenRuns, c.oddRuns);
         const std::uint32_t most = std::max(c.evenRuns, c.oddRuns);
         if (least == cRoomForAll)
+        {
             EXPECT_EQ(notes, expected) << c.name;
+        }
         if (most < cHeaderBytes + cEventBytes)
+        {
             EXPECT_EQ(noteOns, 0) << c.name;
+        }
         else
+        {
             EXPECT_GT(noteOns, 0) << c.name;
+        }
         // With no room at all in every other run, note-offs wait.
         if (least < cHeaderBytes + cEventBytes && most >= cHeaderBytes + cEventBytes)
+        {
             EXPECT_GT(waitedNoteOffs, 0) << c.name;
+        }
     }
 }
 
