@@ -3,11 +3,9 @@
 #include "CFrame.h"
 #include "QzLv2InstanceAccess.h"
 #include "QzLv2Plugin.h"
-#include "QzTymporaCore.h"
 #include "QzTymporaEditor.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -50,28 +48,28 @@ QzLv2Ui* QzLv2Ui::create(const char* pluginUri, LV2UI_Write_Function write,
     if (access == nullptr || access->data == nullptr || parent == nullptr ||
         parent->data == nullptr || findFeature(features, LV2_UI__idleInterface) == nullptr)
         return nullptr;
-    QzTymporaCore* instance = qzCoreOf(access->data);
-    if (instance == nullptr)
+    const QzLv2InstanceAccess instance(access->data);
+    if (!instance.isValid())
         return nullptr;
     Host host;
     host.write = write;
     host.controller = controller;
     host.resize = featureData<LV2UI_Resize>(features, LV2_UI__resize);
     host.touch = featureData<LV2UI_Touch>(features, LV2_UI__touch);
-    std::unique_ptr<QzLv2Ui> ui(new (std::nothrow) QzLv2Ui(*instance, host));
+    std::unique_ptr<QzLv2Ui> ui(new (std::nothrow) QzLv2Ui(instance, host));
     if (!ui || !ui->open(parent->data, widget))
         return nullptr;
     return ui.release();
 }
 
-QzLv2Ui::QzLv2Ui(QzTymporaCore& instance, const Host& host)
+QzLv2Ui::QzLv2Ui(const QzLv2InstanceAccess& instance, const Host& host)
     : instance(instance), host(host), editorHost(editorHostCallback, 0, 0)
 {
     editorHost.getAeffect()->user = this;
     // Until the host reports the ports, the instance's values are the best
     // knowledge of them.
     for (std::int32_t i = 0; i < par_NumOfParams; ++i)
-        values[i] = instance.getParameter(i);
+        values[i] = instance.getParameterValue(i);
 }
 
 QzLv2Ui::~QzLv2Ui()
@@ -110,7 +108,7 @@ void QzLv2Ui::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t fo
         return;
     const std::int32_t index = static_cast<std::int32_t>(port - QzLv2Plugin::cPortFirstParameter);
     // Shown as the plug-in stores it: clamped, whole steps whole.
-    values[index] = renormalizeParameter(index, value);
+    values[index] = instance.renormalizeParameter(index, value);
     editor->setParameter(index, values[index]);
 }
 
@@ -129,7 +127,7 @@ void QzLv2Ui::editParameter(std::int32_t index, float normalised)
 {
     if (!isParameter(index) || !std::isfinite(normalised))
         return;
-    float value = renormalizeParameter(index, normalised);
+    float value = instance.renormalizeParameter(index, normalised);
     values[index] = value;
     editor->setParameter(index, value);
     host.write(host.controller, portOf(index), sizeof(float), 0, &value);
@@ -137,7 +135,7 @@ void QzLv2Ui::editParameter(std::int32_t index, float normalised)
 
 void QzLv2Ui::getValueText(std::int32_t index, char* text)
 {
-    getValueTextAt(index, getParameterValue(index), text);
+    instance.getValueTextAt(index, getParameterValue(index), text);
 }
 
 VstIntPtr VSTCALLBACK QzLv2Ui::editorHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
@@ -159,39 +157,4 @@ VstIntPtr VSTCALLBACK QzLv2Ui::editorHostCallback(AEffect* effect, VstInt32 opco
     default:
         return 0;
     }
-}
-
-const QzParameter& QzLv2Ui::getParameterFacts(std::int32_t index) const
-{
-    return instance.getEngine().getParameterInfo(index);
-}
-
-float QzLv2Ui::renormalizeParameter(std::int32_t index, float normalised) const
-{
-    return instance.getEngine().renormalize(index, normalised);
-}
-
-void QzLv2Ui::getValueTextAt(std::int32_t index, float normalised, char* text) const
-{
-    instance.getParameterDisplayAt(index, normalised, text);
-}
-
-void QzLv2Ui::getNameText(char* text)
-{
-    std::snprintf(text, 32, "%s", QzTymporaCore::effectName());
-}
-
-void QzLv2Ui::getVersionText(char* text) const
-{
-    QzTymporaCore::getVersionText(text);
-}
-
-const QzTriggerEngine& QzLv2Ui::getDisplayView() const
-{
-    return instance.getEngine();
-}
-
-float QzLv2Ui::getDisplaySampleRate() const
-{
-    return instance.getSampleRate();
 }

@@ -25,6 +25,7 @@
 
 #include "AudioEffectX.h"
 #include "QzEditedPlugin.h"
+#include "QzLv2InstanceAccess.h"
 #include "QzParameterIndex.h"
 
 #include <lv2/core/lv2.h>
@@ -33,7 +34,6 @@
 #include <cstdint>
 #include <memory>
 
-class QzTymporaCore;
 class QzTymporaEditor;
 
 class QzLv2Ui final : public QzEditedPlugin
@@ -79,19 +79,28 @@ public:
     AudioEffect* getHostEffect() override { return &editorHost; }
     float getParameterValue(std::int32_t index) override;
     void editParameter(std::int32_t index, float normalised) override;
-    const QzParameter& getParameterFacts(std::int32_t index) const override;
-    float renormalizeParameter(std::int32_t index, float normalised) const override;
+    const QzParameter& getParameterFacts(std::int32_t index) const override
+    {
+        return instance.getParameterFacts(index);
+    }
+    float renormalizeParameter(std::int32_t index, float normalised) const override
+    {
+        return instance.renormalizeParameter(index, normalised);
+    }
     void getValueText(std::int32_t index, char* text) override;
-    void getValueTextAt(std::int32_t index, float normalised, char* text) const override;
-    void getNameText(char* text) override;
-    void getVersionText(char* text) const override;
-    const QzTriggerEngine& getDisplayView() const override;
-    float getDisplaySampleRate() const override;
+    void getValueTextAt(std::int32_t index, float normalised, char* text) const override
+    {
+        instance.getValueTextAt(index, normalised, text);
+    }
+    void getNameText(char* text) override { instance.getNameText(text); }
+    void getVersionText(char* text) const override { instance.getVersionText(text); }
+    const QzTriggerEngine& getDisplayView() const override { return instance.getDisplayView(); }
+    float getDisplaySampleRate() const override { return instance.getDisplaySampleRate(); }
     // The program dump is the VST 2 face's debugging aid.
     void dumpProgramsInDebugBuild() override {}
 
 private:
-    QzLv2Ui(QzTymporaCore& instance, const Host& host);
+    QzLv2Ui(const QzLv2InstanceAccess& instance, const Host& host);
     bool open(void* parent, LV2UI_Widget* widget);
     // The editor's host calls: edit gestures become touches of the port.
     static VstIntPtr VSTCALLBACK editorHostCallback(AEffect* effect, VstInt32 opcode,
@@ -99,7 +108,8 @@ private:
                                                     float opt);
     static bool isParameter(std::int32_t index) { return index >= 0 && index < par_NumOfParams; }
 
-    QzTymporaCore& instance;
+    // The running plug-in, read only.
+    QzLv2InstanceAccess instance;
     Host host;
     // The effect the editor's toolkit base sends its host calls to.
     AudioEffectX editorHost;
