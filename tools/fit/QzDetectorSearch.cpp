@@ -1,5 +1,6 @@
 #include "QzDetectorSearch.h"
 
+#include "QzFitNormaliser.h"
 #include "QzFitSearch.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ QzDetectorSearch::QzDetectorSearch(const QzFitOptions& options,
                                    QzFitInstancePool& instances, const QzFitLayout& layout,
                                    const std::map<int, double>& shifts,
                                    const QzFixedValues& fixedValues, double velocityWeight,
-                                   const Normaliser& normalisedFor)
+                                   QzPluginHost& host)
     : options(options), train(train), instances(instances), layout(layout), shifts(shifts),
       fixedValues(fixedValues), velocityWeight(velocityWeight),
       random(options.seed * 0x9E3779B97F4A7C15ull + 7)
@@ -81,19 +82,19 @@ QzDetectorSearch::QzDetectorSearch(const QzFitOptions& options,
             const double u = static_cast<double>(i) / (cGridPoints - 1);
             const double real = range.logarithmic ? range.low * std::pow(range.high / range.low, u)
                                                   : range.low + (range.high - range.low) * u;
-            m.grid.push_back(normalisedFor(layout.detector[range.kind][0], real, false));
+            m.grid.push_back(qzNormalisedForReal(host, layout.detector[range.kind][0], real));
         }
         mapped[range.dimension] = m;
     }
     // The instances have never been given detector settings: theirs are the
     // plug-in's defaults, which a mechanism that is off keeps.
-    QzPluginHost& host = instances[0].getHost();
     for (int k = 0; k < cDetectorKinds; ++k)
-        defaults[static_cast<std::size_t>(k)] = host.getParameter(layout.detector[k][0]);
+        defaults[static_cast<std::size_t>(k)] =
+            instances[0].getHost().getParameter(layout.detector[k][0]);
     groupValues[0] = 0.0f;
     for (int g = 1; g < static_cast<int>(groupValues.size()); ++g)
         groupValues[static_cast<std::size_t>(g)] =
-            normalisedFor(layout.detector[kCrosstalkGroup][0], g, true);
+            qzNormalisedForText(host, layout.detector[kCrosstalkGroup][0], std::to_string(g));
 }
 
 bool QzDetectorSearch::active(int dimension, bool guard) const
@@ -260,7 +261,6 @@ std::vector<QzBandPlan> QzDetectorSearch::search(const std::vector<QzDetectorBan
     std::vector<double> sigmas(bands.size(), 0.15);
     std::vector<double> bestScores(bands.size(), -1.0);
     std::vector<double> plainF(bands.size(), 0.0);
-    std::vector<QzDetectedNote> merged, part;
     for (int round = 0; round < rounds; ++round)
     {
         const bool exploring = round < options.detectorExplore;
@@ -311,28 +311,7 @@ std::vector<QzBandPlan> QzDetectorSearch::search(const std::vector<QzDetectorBan
             for (int p = 0; p < options.passesPerRound; ++p)
                 for (int g = 0; g < groups; ++g)
                 {
-                    QzFitScore score;
-                    for (std::size_t r = 0; r < train.size(); ++r)
-                    {
-                        // The notes of the group's bands on this band's note.
-                        merged.clear();
-                        for (int o = 0; o < count; ++o)
-                        {
-                            const QzDetectorBand& other = bands[static_cast<std::size_t>(o)];
-                            if (other.guard || other.note != band.note)
-                                continue;
-                            const std::vector<QzDetectedNote>& notes =
-                                results[static_cast<std::size_t>(p)][r]
-                                       [static_cast<std::size_t>(g * count + o)];
-                            part.resize(merged.size() + notes.size());
-                            std::merge(merged.begin(), merged.end(), notes.begin(), notes.end(),
-                                       part.begin(),
-                                       [](const QzDetectedNote& x, const QzDetectedNote& y)
-                                       { return x.seconds < y.seconds; });
-                            merged.swap(part);
-                        }
-                        score.add(merged, hitsOf(train[r], band.note), velocityWeight > 0.0);
-                    }
+                    const QzFitScore score = scoreOf(results, p, g, b, bands);
                     const QzTriedDetector entry{score.value(velocityWeight), score.loose.fMeasure(),
                                                 candidates[static_cast<std::size_t>(
                                                     b)][static_cast<std::size_t>(p * groups + g)]};
@@ -360,15 +339,147 @@ std::vector<QzBandPlan> QzDetectorSearch::search(const std::vector<QzDetectorBan
                           " F at +-50 ms" + status);
     }
     std::vector<QzBandPlan> found;
-    improvement.clear();
     for (int b = 0; b < count; ++b)
     {
         const QzDetectorBand& band = bands[static_cast<std::size_t>(b)];
         const std::vector<QzTriedDetector>& sofar = tried[static_cast<std::size_t>(b)];
         const Candidate c = band.guard ? plainCandidate(band.fitted) : sofar.front().candidate;
         found.push_back(planOf(band.fitted, c, crosstalk ? 1 : 0, band.guard, cancelling));
-        if (!band.guard)
-            improvement.push_back({plainF[static_cast<std::size_t>(b)], sofar.front().looseF});
     }
+    if (crosstalk)
+        chooseGroupMembers(bands, found);
+    improvement.clear();
+    std::vector<std::vector<QzPassNotes>> results;
+    std::vector<QzPassPlan> plans(1);
+    placeGroup(bands, found, 0, 1, plans[0]);
+    instances.run(&plans, train, layout, shifts, results);
+    for (int b = 0; b < count; ++b)
+        if (!bands[static_cast<std::size_t>(b)].guard)
+            improvement.push_back({plainF[static_cast<std::size_t>(b)],
+                                   scoreOf(results, 0, 0, b, bands).loose.fMeasure()});
     return found;
+}
+
+QzFitScore QzDetectorSearch::scoreOf(const std::vector<std::vector<QzPassNotes>>& results, int p,
+                                     int g, int b, const std::vector<QzDetectorBand>& bands) const
+{
+    const int count = static_cast<int>(bands.size());
+    const QzDetectorBand& band = bands[static_cast<std::size_t>(b)];
+    QzFitScore score;
+    std::vector<QzDetectedNote> merged, part;
+    for (std::size_t r = 0; r < train.size(); ++r)
+    {
+        // The notes of the group's bands on this band's note.
+        merged.clear();
+        for (int o = 0; o < count; ++o)
+        {
+            const QzDetectorBand& other = bands[static_cast<std::size_t>(o)];
+            if (other.guard || other.note != band.note)
+                continue;
+            const std::vector<QzDetectedNote>& notes =
+                results[static_cast<std::size_t>(p)][r][static_cast<std::size_t>(g * count + o)];
+            part.resize(merged.size() + notes.size());
+            std::merge(merged.begin(), merged.end(), notes.begin(), notes.end(), part.begin(),
+                       [](const QzDetectedNote& x, const QzDetectedNote& y)
+                       { return x.seconds < y.seconds; });
+            merged.swap(part);
+        }
+        score.add(merged, hitsOf(train[r], band.note), velocityWeight > 0.0);
+    }
+    return score;
+}
+
+// The program's bands as group g of a pass, in crosstalk group `number`
+// where they are in one at all; slot notes as the search's.
+void QzDetectorSearch::placeGroup(const std::vector<QzDetectorBand>& bands,
+                                  const std::vector<QzBandPlan>& program, int g, int number,
+                                  QzPassPlan& plan) const
+{
+    const int count = static_cast<int>(bands.size());
+    for (int b = 0; b < count; ++b)
+    {
+        QzBandPlan band = program[static_cast<std::size_t>(b)];
+        if (band.detectorSettings[kCrosstalkGroup] != groupValues[0])
+            band.detectorSettings[kCrosstalkGroup] = groupValues[static_cast<std::size_t>(number)];
+        const int slot = g * count + b;
+        band.note = fixedValues.noteValue[static_cast<std::size_t>(slot)];
+        band.noteNumber = slot;
+        band.bleedNote = bands[static_cast<std::size_t>(b)].note;
+        plan[static_cast<std::size_t>(slot)] = band;
+    }
+}
+
+// Each band kept its own best, but whether a band's hits cancel the
+// others' is the others' matter: the program is tried with each band of the
+// group out of it in turn (a guard that helps nobody is then dropped), the
+// variants side by side in one pass, and the one whose bands score best
+// together kept, twice over.
+void QzDetectorSearch::chooseGroupMembers(const std::vector<QzDetectorBand>& bands,
+                                          std::vector<QzBandPlan>& program)
+{
+    const int count = static_cast<int>(bands.size());
+    const int groups = std::min(8, cBands / std::max(1, count));
+    for (int step = 0; step < 2; ++step)
+    {
+        std::vector<std::vector<QzBandPlan>> variants(1, program);
+        for (int b = 0; b < count; ++b)
+            if (program[static_cast<std::size_t>(b)].detectorSettings[kCrosstalkGroup] !=
+                groupValues[0])
+            {
+                variants.push_back(program);
+                variants.back()[static_cast<std::size_t>(b)].detectorSettings[kCrosstalkGroup] =
+                    groupValues[0];
+            }
+        const int passes = (static_cast<int>(variants.size()) + groups - 1) / groups;
+        std::vector<QzPassPlan> plans(static_cast<std::size_t>(passes));
+        for (std::size_t v = 0; v < variants.size(); ++v)
+        {
+            const int g = static_cast<int>(v) % groups;
+            placeGroup(bands, variants[v], g, g + 1, plans[v / static_cast<std::size_t>(groups)]);
+        }
+        std::vector<std::vector<QzPassNotes>> results;
+        instances.run(&plans, train, layout, shifts, results);
+        std::size_t best = 0;
+        double bestScore = 0.0;
+        for (std::size_t v = 0; v < variants.size(); ++v)
+        {
+            double sum = 0.0;
+            for (int b = 0; b < count; ++b)
+                if (!bands[static_cast<std::size_t>(b)].guard)
+                    sum += scoreOf(results, static_cast<int>(v) / groups,
+                                   static_cast<int>(v) % groups, b, bands)
+                               .value(velocityWeight);
+            if (v == 0 || sum > bestScore)
+            {
+                best = v;
+                bestScore = sum;
+            }
+        }
+        if (best == 0)
+            break;
+        program = variants[best];
+    }
+    // A guard out of the group cancels nothing: it goes.
+    for (int b = 0; b < count; ++b)
+        if (bands[static_cast<std::size_t>(b)].guard &&
+            program[static_cast<std::size_t>(b)].detectorSettings[kCrosstalkGroup] ==
+                groupValues[0])
+            program[static_cast<std::size_t>(b)].on = false;
+}
+
+std::string QzDetectorSearch::describeImprovement(const std::vector<QzDetectorBand>& bands) const
+{
+    std::string line = "detector search, F at +-50 ms on the fitted recordings:";
+    std::size_t shown = 0;
+    for (std::size_t b = 0; b < bands.size() && shown < improvement.size(); ++b)
+    {
+        if (bands[b].guard)
+            continue;
+        const std::pair<double, double>& f = improvement[shown++];
+        char text[80];
+        std::snprintf(text, sizeof(text), "%s band %zu note %d %.3f -> %.3f", shown == 1 ? "" : ",",
+                      b + 1, bands[b].note, f.first, f.second);
+        line += text;
+    }
+    return line;
 }

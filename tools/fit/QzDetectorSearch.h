@@ -13,6 +13,7 @@
 #include "QzBandPlan.h"
 #include "QzFitInstances.h"
 #include "QzFitOptions.h"
+#include "QzFitSearch.h"
 #include "QzProgressBar.h"
 #include "QzRandom.h"
 #include "QzRecording.h"
@@ -34,10 +35,6 @@ struct QzDetectorBand
 class QzDetectorSearch
 {
 public:
-    // The normalised value at which a parameter shows a real value, or
-    // with asText the whole number as its text ("1" of "Off", "1", ...).
-    typedef std::function<float(VstInt32 index, double real, bool asText)> Normaliser;
-
     // The search's coordinates of one band: switches (0 or 1) and settings
     // in [0, 1] over the ranges the search tries, then the plain detector's
     // threshold, hysteresis and minimum time as normalised values.
@@ -62,7 +59,7 @@ public:
     QzDetectorSearch(const QzFitOptions& options, const std::vector<QzRecording>& train,
                      QzFitInstancePool& instances, const QzFitLayout& layout,
                      const std::map<int, double>& shifts, const QzFixedValues& fixedValues,
-                     double velocityWeight, const Normaliser& normalisedFor);
+                     double velocityWeight, QzPluginHost& host);
 
     // The bands with the settings found, in the same order: each with its
     // detector settings written, in crosstalk group 1 with --crosstalk.
@@ -72,6 +69,9 @@ public:
     // After search: per band that is no guard, F at +-50 ms on the fitted
     // recordings of its plain self and of the settings kept.
     const std::vector<std::pair<double, double>>& getImprovement() const { return improvement; }
+    // The same as the report's line: "detector search, F at +-50 ms on the
+    // fitted recordings: band 1 note 36 0.912 -> 0.955, ...".
+    std::string describeImprovement(const std::vector<QzDetectorBand>& bands) const;
 
 private:
     struct Mapped
@@ -83,6 +83,13 @@ private:
     };
 
     bool active(int dimension, bool guard) const;
+    QzFitScore scoreOf(const std::vector<std::vector<QzPassNotes>>& results, int pass, int group,
+                       int band, const std::vector<QzDetectorBand>& bands) const;
+    void placeGroup(const std::vector<QzDetectorBand>& bands,
+                    const std::vector<QzBandPlan>& program, int group, int number,
+                    QzPassPlan& plan) const;
+    void chooseGroupMembers(const std::vector<QzDetectorBand>& bands,
+                            std::vector<QzBandPlan>& program);
     Candidate plainCandidate(const QzBandPlan& fitted) const;
     Candidate typicalCandidate(const QzBandPlan& fitted) const;
     Candidate randomCandidate(const QzBandPlan& fitted, bool guard);

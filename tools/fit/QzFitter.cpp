@@ -4,6 +4,7 @@
 #include "QzDetectorSearch.h"
 #include "QzFitInstances.h"
 #include "QzFitLayout.h"
+#include "QzFitNormaliser.h"
 #include "QzFitReport.h"
 #include "QzFitSearch.h"
 #include "QzLevelCalibration.h"
@@ -183,40 +184,7 @@ private:
     // the plug-in's own texts.
     float normalisedFor(VstInt32 index, double real)
     {
-        QzPluginHost& host = setup.getHost();
-        const float before = host.getParameter(index);
-        const QzTextAtValue textAt = [&](float n)
-        {
-            host.setParameter(index, n);
-            return host.getParameterDisplay(index);
-        };
-        float normalised = 0.0f;
-        std::string error;
-        const bool found =
-            findNormalisedForReal(textAt, real, host.getParameterLabel(index), normalised, error);
-        host.setParameter(index, before);
-        if (!found)
-            throw QzToolError(host.getParameterName(index) + ": " + error);
-        return normalised;
-    }
-
-    // The normalised value at which the parameter shows text.
-    float normalisedForText(VstInt32 index, const std::string& text)
-    {
-        QzPluginHost& host = setup.getHost();
-        const float before = host.getParameter(index);
-        const QzTextAtValue textAt = [&](float n)
-        {
-            host.setParameter(index, n);
-            return host.getParameterDisplay(index);
-        };
-        float normalised = 0.0f;
-        std::string error;
-        const bool found = findNormalisedForText(textAt, text, normalised, error);
-        host.setParameter(index, before);
-        if (!found)
-            throw QzToolError(host.getParameterName(index) + ": " + error);
-        return normalised;
+        return qzNormalisedForReal(setup.getHost(), index, real);
     }
 
     // A time in seconds for a setting in seconds or milliseconds (its
@@ -274,21 +242,7 @@ private:
         for (int note : bandNotes)
             if (std::find(notes.begin(), notes.end(), note) == notes.end())
                 notes.push_back(note);
-        std::vector<int> truthNotes = notes;
-        truthNotes.insert(truthNotes.end(), options.guards.begin(), options.guards.end());
-        for (std::size_t i = 0; i < truthNotes.size(); ++i)
-        {
-            const int note = truthNotes[i];
-            bool any = false;
-            for (const QzRecording& r : train)
-                any = any || !hitsOf(r, note).empty();
-            if (!any)
-                throw QzToolError((i < notes.size() ? "--note " : "--guard ") +
-                                  std::to_string(note) +
-                                  ": no ground truth of the recordings to fit on lists a hit of "
-                                  "note " +
-                                  std::to_string(note));
-        }
+        requireHits(notes);
         if (options.searchesDetector())
             requiredIndex(layout.hasDetector() ? 0 : -1,
                           "--retrigger, --rearm, --crosstalk and --guard");
@@ -382,20 +336,8 @@ private:
                     fixedValues.bandPlan(found[c], stageNotes[c]);
         }
         if (!options.guards.empty())
-        {
-            // The guards after the program's own bands, which so come out
-            // as they would without them.
-            const std::vector<QzCandidate> found = searcher.search(
-                options.guards, std::vector<const QzCandidate*>(options.guards.size(), nullptr),
-                nullptr, progress, static_cast<int>(stages.size()) * rounds, totalRounds,
-                options.exploreRounds, options.guardRounds);
-            for (std::size_t g = 0; g < found.size(); ++g)
-            {
-                QzBandPlan& guard = fixed[bandNotes.size() + g];
-                guard = fixedValues.bandPlan(found[g], options.guards[g]);
-                guard.midi = false;
-            }
-        }
+            fitGuards(searcher, progress, static_cast<int>(stages.size()) * rounds, totalRounds,
+                      fixed);
         progress.finish();
         const double searchSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -438,6 +380,44 @@ private:
         QzOutputFile::commitAll({&presetOutput, &bankOutput, &offsetsOutput});
     }
 
+    // Every note and guard must have hits in the truth of the recordings
+    // fitted on.
+    void requireHits(const std::vector<int>& notes) const
+    {
+        std::vector<int> truthNotes = notes;
+        truthNotes.insert(truthNotes.end(), options.guards.begin(), options.guards.end());
+        for (std::size_t i = 0; i < truthNotes.size(); ++i)
+        {
+            const int note = truthNotes[i];
+            bool any = false;
+            for (const QzRecording& r : train)
+                any = any || !hitsOf(r, note).empty();
+            if (!any)
+                throw QzToolError((i < notes.size() ? "--note " : "--guard ") +
+                                  std::to_string(note) +
+                                  ": no ground truth of the recordings to fit on lists a hit of "
+                                  "note " +
+                                  std::to_string(note));
+        }
+    }
+
+    // The guards after the program's own bands, which so come out as they
+    // would without them; each on its own note, sending nothing.
+    void fitGuards(QzFitSearch& searcher, QzProgressBar& progress, int roundsBefore,
+                   int totalRounds, QzPassPlan& fixed)
+    {
+        const std::vector<QzCandidate> found = searcher.search(
+            options.guards, std::vector<const QzCandidate*>(options.guards.size(), nullptr),
+            nullptr, progress, roundsBefore, totalRounds, options.exploreRounds,
+            options.guardRounds);
+        for (std::size_t g = 0; g < found.size(); ++g)
+        {
+            QzBandPlan& guard = fixed[options.notes.size() + g];
+            guard = fixedValues.bandPlan(found[g], options.guards[g]);
+            guard.midi = false;
+        }
+    }
+
     // The second stage: the detector extensions of the fitted bands and
     // guards, on top of their fitted settings.
     void searchDetector(QzPassPlan& fixed)
@@ -452,29 +432,12 @@ private:
                              guard});
         }
         QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
-        QzDetectorSearch searcher(
-            options, train, instances, layout, shifts, fixedValues, velocityWeight,
-            [this](VstInt32 index, double real, bool asText)
-            {
-                return asText ? normalisedForText(index, std::to_string(std::lround(real)))
-                              : normalisedFor(index, real);
-            });
+        QzDetectorSearch searcher(options, train, instances, layout, shifts, fixedValues,
+                                  velocityWeight, setup.getHost());
         const std::vector<QzBandPlan> found = searcher.search(bands, progress);
         progress.finish();
-        std::string line = "detector search, F at +-50 ms on the fitted recordings:";
-        std::size_t shown = 0;
-        for (std::size_t b = 0; b < count; ++b)
-        {
-            fixed[b] = found[b];
-            if (bands[b].guard)
-                continue;
-            const std::pair<double, double>& f = searcher.getImprovement()[shown++];
-            char text[64];
-            std::snprintf(text, sizeof(text), "%s band %zu note %d %.3f -> %.3f",
-                          shown == 1 ? "" : ",", b + 1, bands[b].note, f.first, f.second);
-            line += text;
-        }
-        std::fprintf(out, "%s\n", line.c_str());
+        std::copy(found.begin(), found.end(), fixed.begin());
+        std::fprintf(out, "%s\n", searcher.describeImprovement(bands).c_str());
     }
 
     void setScanTime(float normalised) { setEverywhere(layout.scanTime, normalised); }
