@@ -114,9 +114,18 @@ done
 # qztympora-fit keeps the line as it adds the fitted programs' own.
 printf 'program 0\nlevel -6.0dB\n' >"$work/bank.0.offsets"
 
+# The fitted programs send their notes on the attacks themselves
+# (AttackWindow 15 ms, as a host records them), and tell a hit from its own
+# ring and from the other drums: after the plain bands a second stage
+# searches each band's retrigger cancel and re-arm on a new attack, and the
+# mix's bands cancel each other's crosstalk (its kick and snare bands; the
+# hi-hat band, tried in the group and out, stays out). Guard bands
+# (--guard) in the snare and hi-hat microphones' programs scored no better on
+# the held-out kits than without, so the close-mic programs hold none.
+detector=(--attack-window 15ms --retrigger --rearm --detector-explore 2 --detector-rounds 10)
 mapfile -t mixes < <(recordings mix)
 run_fit "program 1: Full mix" "${mixes[@]}" --note 36 --note 38 --note 42 \
-    --explore 8 --rounds 48 --passes 4 \
+    --explore 8 --rounds 36 --passes 4 "${detector[@]}" --crosstalk \
     --bank "$work/bank.0" --program 1 --name "Full mix" --save-bank "$work/bank.1"
 previous="$work/bank.1"
 program=2
@@ -124,7 +133,7 @@ for stem in kick:36:"Kick close mic" snare:38:"Snare close mic" hihat:42:"Hi-hat
     IFS=: read -r kind note name <<<"$stem"
     mapfile -t stems < <(recordings "$kind")
     run_fit "program $program: $name" "${stems[@]}" --note "$note" \
-        --explore 8 --rounds 60 --passes 2 --level-on hits \
+        --explore 8 --rounds 36 --passes 2 --level-on hits "${detector[@]}" \
         --bank "$previous" --program "$program" --name "$name" --save-bank "$work/bank.$program"
     previous="$work/bank.$program"
     program=$((program + 1))
