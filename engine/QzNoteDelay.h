@@ -32,11 +32,14 @@ public:
     struct Note
     {
         std::uint64_t due;
-        // A judged note-on: the clock of the sample it is judged on, and
-        // the level the band's envelope must stay above there for the
-        // ring note instead of `note`.
+        // A judged note-on: the clock of the sample it is judged on, the
+        // level the band's envelope must stay above there for the ring
+        // note instead of `note`, the hit's peak and the samples from its
+        // trigger to the judgement.
         std::uint64_t ringAt;
         float ringLevel;
+        float ringPeak;
+        std::uint32_t ringSpan;
         std::uint8_t isNoteOn;
         std::uint8_t note;
         std::uint8_t channel;
@@ -58,7 +61,10 @@ public:
     // band's envelope at ringAt lies above ringLevel, ringNote.
     bool holdJudgedOn(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,
                       std::uint8_t velocity, std::uint8_t ringNote, std::uint64_t ringAt,
-                      float ringLevel);
+                      float ringLevel, float ringPeak, std::uint32_t ringSpan);
+    // The band's newest queued note-on if it is judged, else null: its
+    // judgement may still be moved.
+    Note* newestJudgedOn(int b);
     // Queues a note-off, which always fits behind its note-on; one that
     // ends a judged note-on ends whatever note the band sent last.
     void holdOff(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,

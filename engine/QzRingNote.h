@@ -8,7 +8,10 @@
 // scan window (or up to the judgement, when that comes first); at
 // `timeSeconds` after the trigger the loudest envelope value of the last
 // millisecond up to it is compared with the peak: a hit that has fallen
-// less than `fallDecibels` below it rings. A time of 0 is off.
+// less than `fallDecibels` below it rings. A time of 0 is off. A later hit
+// of the band before the judgement moves the judgement to just before that
+// hit, the fall asked for shrunk in proportion to the time (the same rate of
+// decay).
 //
 // Settings on any thread, never concurrently with the audio thread's use;
 // the judgements (const) on the audio thread. Nothing allocates.
@@ -27,6 +30,10 @@ public:
     bool isOn() const { return judgeSamples > 0; }
     // Samples from the trigger to the judgement; 0 while off.
     std::uint32_t getJudgeSamples() const { return judgeSamples; }
+    // How far before a later hit's trigger the judgement of the hit before
+    // it ends, so that the later hit's rise is not taken for ringing: twice
+    // the judgement's span.
+    std::uint32_t getGuardSamples() const { return 2 * spanSamples; }
     // The level the envelope must stay above to ring, for a hit of `peak`.
     float ringLevelOf(float peak) const { return peak * fallGain; }
 

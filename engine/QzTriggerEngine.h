@@ -328,6 +328,10 @@ private:
     // The ring note of band b from its parameters and the rate, and the
     // engine's ring window with it.
     void updateRingNote(int b);
+    // A new hit of band b, triggered at clock `trigger`, ends the ring of
+    // its hit before: that hit's judgement, if still to come, moves to just
+    // before the new hit's rise, with the fall scaled to the shorter time.
+    void judgeBeforeHit(int b, std::uint64_t trigger);
     // Band b's envelope history entry `age` writes before the newest.
     float envelopeAt(int b, std::uint32_t age) const;
     // The note a judged note-on of band b sends at clock `now` (whose

@@ -7,6 +7,8 @@
 // its trigger is still paired: the band's queue keeps its notes in order.
 #include "QzTriggerEngine.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -101,6 +103,8 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
         if (hit)
             lead = attackLead(b, newestAge);
         const std::uint64_t onDue = now + wait - (lead < attackWindow ? lead : attackWindow);
+        if (hit && now >= scanLength)
+            judgeBeforeHit(b, now - scanLength);
         if (sounding[b] && (pendingNoteOff[b] || (midiOn && r != 0)))
         {
             pendingNoteOff[b] = false;
@@ -127,7 +131,7 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
                 held = noteDelay.holdJudgedOn(b, onDue, note, channel, velocity,
                                               static_cast<std::uint8_t>(applied(par_RingXNote + b)),
                                               now - scanLength + ring.getJudgeSamples(),
-                                              ring.ringLevelOf(peak));
+                                              ring.ringLevelOf(peak), peak, ring.getJudgeSamples());
             }
             else
             {
@@ -210,6 +214,29 @@ std::uint8_t QzTriggerEngine::judgedNote(int b, const QzNoteDelay::Note& n, std:
     const bool rings = ringNotes[b].rings(
         [&](std::uint32_t k) { return envelopeAt(b, judgementAge + k); }, n.ringLevel);
     return rings ? n.ringNote : n.note;
+}
+
+void QzTriggerEngine::judgeBeforeHit(int b, std::uint64_t trigger)
+{
+    QzNoteDelay::Note* const n = noteDelay.newestJudgedOn(b);
+    if (n == nullptr || n->ringSpan == 0)
+        return;
+    const std::uint64_t from = n->ringAt - n->ringSpan;
+    const std::uint32_t guard = ringNotes[b].getGuardSamples();
+    // Judged before the new hit's rise, if that leaves more than the
+    // judgement's own span after the earlier trigger.
+    if (trigger < from + 2 * guard || trigger - guard >= n->ringAt)
+        return;
+    const std::uint64_t at = trigger - guard;
+    const auto span = static_cast<std::uint32_t>(at - from);
+    // The fall asked for is that of the same decay rate over the shorter
+    // time: in dB it shrinks with the time.
+    if (n->ringPeak > 0.0f && n->ringLevel > 0.0f)
+        n->ringLevel = n->ringPeak *
+                       static_cast<float>(std::pow(static_cast<double>(n->ringLevel / n->ringPeak),
+                                                   static_cast<double>(span) / n->ringSpan));
+    n->ringAt = at;
+    n->ringSpan = span;
 }
 
 void QzTriggerEngine::updateRingNote(int b)

@@ -3,6 +3,8 @@
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,20 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
                                   numberOf(host, q, 0.7), numberOf(host, gain, 0.0)));
     }
     return bands;
+}
+
+long qzRingWaitFrames(QzPluginHost& host, float sampleRateHz)
+{
+    double longest = 0.0;
+    for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+    {
+        const std::string name = host.getParameterName(i);
+        const std::size_t digits = name.find_first_not_of("0123456789", 4);
+        if (name.size() > 8 && name.compare(0, 4, "Ring") == 0 && digits > 4 &&
+            digits != std::string::npos && name.compare(digits, std::string::npos, "Time") == 0)
+            longest = std::max(longest, numberOf(host, i, 0.0));
+    }
+    return static_cast<long>(std::floor(longest * sampleRateHz + 0.5));
 }
 
 bool qzSendsNotesOnAttacks(QzPluginHost& host)
