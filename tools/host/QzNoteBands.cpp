@@ -77,9 +77,18 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
                 typeIndex = static_cast<int>(t);
         if (typeIndex < 0)
             continue;
-        bands.emplace(noteIndex,
-                      QzOnsetBand(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
-                                  numberOf(host, q, 0.7), numberOf(host, gain, 0.0)));
+        const QzOnsetBand onset(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
+                                numberOf(host, q, 0.7), numberOf(host, gain, 0.0));
+        bands.emplace(noteIndex, onset);
+        // A band judging its hits sends its ring note from the same band.
+        const VstInt32 ringTime = indexOf("Ring", band, "Time");
+        const VstInt32 ringNote = indexOf("Ring", band, "Note");
+        if (ringTime >= 0 && ringNote >= 0 && numberOf(host, ringTime, 0.0) > 0.0)
+        {
+            const double ring = numberOf(host, ringNote, -1.0);
+            if (ring >= 0.0 && ring <= 127.0)
+                bands.emplace(static_cast<int>(ring), onset);
+        }
     }
     return bands;
 }

@@ -10,7 +10,8 @@
 
 class QzPluginHost;
 
-// Every note of a band that is on with its MIDI on, and that band's filter.
+// Every note of a band that is on with its MIDI on (its ring note too while
+// it judges its hits), and that band's filter.
 // Reads the values through their texts, as a user sees them, and leaves
 // every parameter as it was.
 std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz);
