@@ -48,21 +48,21 @@ QzLv2Ui* QzLv2Ui::create(const char* pluginUri, LV2UI_Write_Function write,
     if (access == nullptr || access->data == nullptr || parent == nullptr ||
         parent->data == nullptr || findFeature(features, LV2_UI__idleInterface) == nullptr)
         return nullptr;
-    QzEditedPlugin* instance = qzEditedPluginOf(access->data);
-    if (instance == nullptr)
+    const QzLv2InstanceAccess instance(access->data);
+    if (!instance.isValid())
         return nullptr;
     Host host;
     host.write = write;
     host.controller = controller;
     host.resize = featureData<LV2UI_Resize>(features, LV2_UI__resize);
     host.touch = featureData<LV2UI_Touch>(features, LV2_UI__touch);
-    std::unique_ptr<QzLv2Ui> ui(new (std::nothrow) QzLv2Ui(*instance, host));
+    std::unique_ptr<QzLv2Ui> ui(new (std::nothrow) QzLv2Ui(instance, host));
     if (!ui || !ui->open(parent->data, widget))
         return nullptr;
     return ui.release();
 }
 
-QzLv2Ui::QzLv2Ui(QzEditedPlugin& instance, const Host& host)
+QzLv2Ui::QzLv2Ui(const QzLv2InstanceAccess& instance, const Host& host)
     : instance(instance), host(host), editorHost(editorHostCallback, 0, 0)
 {
     editorHost.getAeffect()->user = this;

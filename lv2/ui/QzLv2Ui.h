@@ -25,6 +25,7 @@
 
 #include "AudioEffectX.h"
 #include "QzEditedPlugin.h"
+#include "QzLv2InstanceAccess.h"
 #include "QzParameterIndex.h"
 
 #include <lv2/core/lv2.h>
@@ -99,7 +100,7 @@ public:
     void dumpProgramsInDebugBuild() override {}
 
 private:
-    QzLv2Ui(QzEditedPlugin& instance, const Host& host);
+    QzLv2Ui(const QzLv2InstanceAccess& instance, const Host& host);
     bool open(void* parent, LV2UI_Widget* widget);
     // The editor's host calls: edit gestures become touches of the port.
     static VstIntPtr VSTCALLBACK editorHostCallback(AEffect* effect, VstInt32 opcode,
@@ -107,7 +108,8 @@ private:
                                                     float opt);
     static bool isParameter(std::int32_t index) { return index >= 0 && index < par_NumOfParams; }
 
-    QzEditedPlugin& instance;
+    // The running plug-in, read only.
+    QzLv2InstanceAccess instance;
     Host host;
     // The effect the editor's toolkit base sends its host calls to.
     AudioEffectX editorHost;

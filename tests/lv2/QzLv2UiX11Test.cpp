@@ -555,6 +555,14 @@ TEST_F(Lv2UiTest, RefusedWithoutWhatItNeedsAndLeavesNoWindow)
         XSync(display, False);
         EXPECT_TRUE(childrenOfParent().empty()) << c.what;
     }
+    // Nothing but an X server missing: the UI's window has a connection of
+    // its own, which cannot be had.
+    const std::string server = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    EXPECT_EQ(instantiate(allFeatures()), nullptr);
+    setenv("DISPLAY", server.c_str(), 1);
+    EXPECT_EQ(widget, nullptr);
+    EXPECT_TRUE(childrenOfParent().empty());
     EXPECT_TRUE(host.sizes.empty());
 
     // Without the optional features it opens all the same.
