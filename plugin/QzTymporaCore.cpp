@@ -118,10 +118,11 @@ QzTymporaCore::QzTymporaCore(QzTymporaFace& face) : face(face)
     settings->setUseChannel(true);
     settings->setAllowPitchBend(true);
     settings->setAllowNotes(true);
-    // A chunk saved before the detector extensions existed turns them off,
-    // as the build that saved it had them.
-    for (std::int32_t i = cFirstExtensionIndex;
-         i < cFirstExtensionIndex + cNumOfExtensionKinds * cNumOfBands; ++i)
+    // A chunk saved before the parameters appended after the specified ones
+    // existed (the notes on the attack, the velocity's attack time, the
+    // detector extensions) turns them off, as the build that saved it had
+    // them, also over a factory program that has them on.
+    for (std::int32_t i = par_AttackWindow; i < par_NumOfParams; ++i)
         settings->setValueWhenMissing(i,
                                       engine.normalize(i, engine.getParameterInfo(i).defaultValue));
 }
