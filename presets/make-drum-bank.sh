@@ -27,7 +27,8 @@
 # recording the velocities follow the playing). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
-# search takes about 2 minutes on 6 processors (it uses at most 6).
+# search takes about 22 minutes of processor time, 8 minutes on 4 busy
+# processors (it uses at most 6).
 #
 # Beside the bank, OUTPUT.fxb.offsets keeps each fitted program's median
 # note offsets from the hits of the fitted songs (qztympora-fit writes them),

@@ -2,8 +2,8 @@
 # Remakes the shipped drum bank and its note offsets with
 # presets/make-drum-bank.sh (generated songs on synthesised and sampled kits,
 # qztympora-fit with fixed seeds and counts) and checks that both come out
-# byte for byte as committed. The search takes about 2 minutes on 6
-# processors, proportionally longer on fewer.
+# byte for byte as committed. The search takes about 22 minutes of
+# processor time, proportionally longer on fewer processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(($(nproc) < 6 ? $(nproc) : 6))
