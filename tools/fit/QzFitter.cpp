@@ -71,8 +71,11 @@ public:
                          options.bankPath.c_str());
         selectProgram(setup.getHost());
 
+        // The search runs in the program it fits, as the saved bank keeps
+        // it: the settings it does not search (a band's re-arm, the attack
+        // window) act on its candidates as they will on the result.
         instances.load(options.threads, options.pluginPath);
-        for (std::size_t i = 0; options.evaluate && i < instances.size(); ++i)
+        for (std::size_t i = 0; i < instances.size(); ++i)
         {
             if (!options.bankPath.empty())
                 loadBank(instances[i].getHost());
