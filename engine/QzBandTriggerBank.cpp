@@ -105,6 +105,12 @@ void QzBandTriggerBank::clearBand(int b)
     setBit(lanes.armed, b, true);
 }
 
+void QzBandTriggerBank::clearLevels(int b)
+{
+    lanes.level[b] = 0.0f;
+    lanes.slow[b] = 0.0f;
+}
+
 void QzBandTriggerBank::process(QzBandBank::Outputs* outputs, int count, std::uint32_t bands)
 {
     // A single sample (processSample) lane by lane, without the set-up.
@@ -164,6 +170,7 @@ void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uin
         const std::uint32_t open = marks.gate[j] & bands & ~closed;
         const std::uint32_t fire = open & (armed | (marks.attack[j] & lanes.attackOn));
         const std::uint32_t rearm = marks.rearm[j] & bands & ~armed & ~fire;
+        marks.fire[j] = fire;
         if ((fire | rearm) == 0)
             continue;
         for (std::uint32_t rest = rearm; rest != 0; rest &= rest - 1)
@@ -219,11 +226,16 @@ float QzBandTriggerBank::followTrigger(int b, const QzBandBank::Outputs* outputs
 
 void QzBandTriggerBank::processLanes(QzBandBank::Outputs& sample, std::uint32_t bands)
 {
+    std::uint32_t fire = 0;
     for (std::uint32_t rest = bands; rest != 0; rest &= rest - 1)
     {
         const int b = __builtin_ctz(rest);
-        processLane(b, sample.envelope[b], sample.detection[b]);
+        const float e = sample.envelope[b];
+        processLane(b, e, sample.detection[b]);
+        fire |= sample.detection[b] == 1 ? std::uint32_t(1) << b : 0;
+        marks.maxima[b] = e > 0.0f ? e : 0.0f;
     }
+    marks.fire[0] = fire;
 }
 
 void QzBandTriggerBank::processLane(int b, float e, std::int32_t& detection)
@@ -283,10 +295,12 @@ void qzTriggerScanPortable(QzBandTriggerBank::Lanes& lanes, QzBandTriggerBank::M
         const std::uint32_t bit = std::uint32_t(1) << b;
         float s = lanes.slow[b];
         float l = lanes.level[b];
+        float peak = 0.0f;
         const float trigger = lanes.triggerLevel[b];
         for (int j = 0; j < count; ++j)
         {
             const float e = outputs[j].envelope[b];
+            peak = e > peak ? e : peak;
             marks.attack[j] |= e >= s * lanes.riseGain[b] ? bit : 0;
             const float nextSlow = e + (s - e) * lanes.slowCoefficient[b];
             s = nextSlow < 1e-12f ? 0.0f : nextSlow;
@@ -303,5 +317,6 @@ void qzTriggerScanPortable(QzBandTriggerBank::Lanes& lanes, QzBandTriggerBank::M
         }
         lanes.slow[b] = s;
         lanes.level[b] = l;
+        marks.maxima[b] = peak;
     }
 }

@@ -63,13 +63,19 @@ public:
         std::uint32_t attack[QzBandBank::cBlockSize];
         // The envelope lies at or below the re-arm level.
         std::uint32_t rearm[QzBandBank::cBlockSize];
+        // The run's results: bit b of fire[j] is set where band b's result
+        // of sample j is +1; maxima[b] is band b's loudest envelope value of
+        // the run (where a value greater than the peak, from 0, replaces it).
+        std::uint32_t fire[QzBandBank::cBlockSize];
+        float maxima[cNumOfBands];
     };
 
     // One implementation of the scan over a run of 2 to cBlockSize samples;
     // each gives the same marks and state. For the lanes of `bands` it
-    // advances slow and level (no lane triggering), writes the marks, and
-    // sets outputs[j].detection[b] to 0; other lanes are left alone, state
-    // and outputs, and their marks are undefined.
+    // advances slow and level (no lane triggering), writes the marks (but
+    // fire) and the maxima, and sets outputs[j].detection[b] to 0; other
+    // lanes are left alone, state and outputs, and their marks are
+    // undefined.
     using Scan = void (*)(Lanes& lanes, Marks& marks, QzBandBank::Outputs* outputs, int count,
                           std::uint32_t bands);
     struct ScanChoice
@@ -97,12 +103,18 @@ public:
     bool isArmed(int b) const { return (lanes.armed >> b & 1) != 0; }
     // Armed and idle.
     void clearBand(int b);
+    // The decaying level and the slow follower back to 0; the detector's
+    // state stays.
+    void clearLevels(int b);
 
     // Audio thread. For each of `count` samples j, the bands of `bands`
     // (bit b: band b) take outputs[j].envelope[b] and replace
     // outputs[j].detection[b] by their own result; the others are left
     // alone, state and outputs.
     void process(QzBandBank::Outputs* outputs, int count, std::uint32_t bands);
+    // The fire marks and maxima of the last process(), for its bands and
+    // samples.
+    const Marks& getMarks() const { return marks; }
 
 private:
     // One sample of the selected lanes, lane by lane.

@@ -38,11 +38,12 @@ void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs,
     using V = typename F::V;
     const V tiny = F::set1(1e-12f);
     const V zero = F::set1(0.0f);
-    V level[K], slow[K];
+    V level[K], slow[K], peak[K];
     for (int k = 0; k < K; ++k)
     {
         level[k] = F::load(lanes.level + first[k]);
         slow[k] = F::load(lanes.slow + first[k]);
+        peak[k] = zero;
     }
     for (int j = 0; j < count; ++j)
     {
@@ -52,6 +53,7 @@ void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs,
         {
             const int q = first[k];
             const V e = F::load(sample.envelope + q);
+            peak[k] = F::maximum(e, peak[k]);
             const V s = slow[k];
             attack |= F::signs(F::greaterEqual(e, F::mul(s, F::load(lanes.riseGain + q)))) << q;
             const V nextSlow = F::add(e, F::mul(F::sub(s, e), F::load(lanes.slowCoefficient + q)));
@@ -79,6 +81,7 @@ void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs,
         const int q = first[k];
         F::store(lanes.level + q, F::select(on[k], level[k], F::load(lanes.level + q)));
         F::store(lanes.slow + q, F::select(on[k], slow[k], F::load(lanes.slow + q)));
+        F::store(marks.maxima + q, peak[k]);
     }
 }
 
