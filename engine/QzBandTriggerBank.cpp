@@ -151,8 +151,18 @@ void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uin
     int from[cNumOfBands];
     float fromLevel[cNumOfBands];
     std::uint32_t armed = lanes.armed;
+    const std::uint32_t attackOn = lanes.attackOn;
+    marks.fires = 0;
     for (int j = 0; j < count; ++j)
     {
+        // Most samples decide nothing for any lane: the lanes at the gate
+        // that could trigger there, and the disarmed ones at the re-arm
+        // level, are none.
+        const std::uint32_t gate = marks.gate[j] & bands;
+        const std::uint32_t maybe =
+            (gate & (armed | (marks.attack[j] & attackOn))) | (marks.rearm[j] & bands & ~armed);
+        if (maybe == 0)
+            continue;
         if (j >= nextOpen)
         {
             nextOpen = cNever;
@@ -167,12 +177,15 @@ void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uin
         }
         // Armed, a lane triggers at the gate; disarmed, at the gate on a new
         // attack, and otherwise re-arms at or below the re-arm level.
-        const std::uint32_t open = marks.gate[j] & bands & ~closed;
-        const std::uint32_t fire = open & (armed | (marks.attack[j] & lanes.attackOn));
+        const std::uint32_t fire = gate & ~closed & (armed | (marks.attack[j] & attackOn));
         const std::uint32_t rearm = marks.rearm[j] & bands & ~armed & ~fire;
-        marks.fire[j] = fire;
         if ((fire | rearm) == 0)
             continue;
+        if (fire != 0)
+        {
+            marks.fireSample[marks.fires] = j;
+            marks.fireBands[marks.fires++] = fire;
+        }
         for (std::uint32_t rest = rearm; rest != 0; rest &= rest - 1)
             outputs[j].detection[__builtin_ctz(rest)] = -1;
         armed = (armed | rearm) & ~fire;
@@ -235,7 +248,9 @@ void QzBandTriggerBank::processLanes(QzBandBank::Outputs& sample, std::uint32_t 
         fire |= sample.detection[b] == 1 ? std::uint32_t(1) << b : 0;
         marks.maxima[b] = e > 0.0f ? e : 0.0f;
     }
-    marks.fire[0] = fire;
+    marks.fires = fire != 0 ? 1 : 0;
+    marks.fireSample[0] = 0;
+    marks.fireBands[0] = fire;
 }
 
 void QzBandTriggerBank::processLane(int b, float e, std::int32_t& detection)

@@ -63,17 +63,21 @@ public:
         std::uint32_t attack[QzBandBank::cBlockSize];
         // The envelope lies at or below the re-arm level.
         std::uint32_t rearm[QzBandBank::cBlockSize];
-        // The run's results: bit b of fire[j] is set where band b's result
-        // of sample j is +1; maxima[b] is band b's loudest envelope value of
-        // the run (where a value greater than the peak, from 0, replaces it).
-        std::uint32_t fire[QzBandBank::cBlockSize];
+        // The run's results: the samples with a +1 result, fireSample[i]
+        // for i < fires in increasing order, with their bands in
+        // fireBands[i] (bit b: band b); maxima[b] is band b's loudest
+        // envelope value of the run (where a value greater than the peak,
+        // from 0, replaces it).
+        int fires;
+        int fireSample[QzBandBank::cBlockSize];
+        std::uint32_t fireBands[QzBandBank::cBlockSize];
         float maxima[cNumOfBands];
     };
 
     // One implementation of the scan over a run of 2 to cBlockSize samples;
     // each gives the same marks and state. For the lanes of `bands` it
     // advances slow and level (no lane triggering), writes the marks (but
-    // fire) and the maxima, and sets outputs[j].detection[b] to 0; other
+    // the fires) and the maxima, and sets outputs[j].detection[b] to 0; other
     // lanes are left alone, state and outputs, and their marks are
     // undefined.
     using Scan = void (*)(Lanes& lanes, Marks& marks, QzBandBank::Outputs* outputs, int count,
@@ -112,8 +116,7 @@ public:
     // outputs[j].detection[b] by their own result; the others are left
     // alone, state and outputs.
     void process(QzBandBank::Outputs* outputs, int count, std::uint32_t bands);
-    // The fire marks and maxima of the last process(), for its bands and
-    // samples.
+    // The fires and maxima of the last process(), for its bands.
     const Marks& getMarks() const { return marks; }
 
 private:

@@ -52,7 +52,8 @@ void QzCrosstalkIndex::push(Band& d, std::uint64_t at)
 }
 
 void QzCrosstalkIndex::record(const QzBandBank::Outputs* outputs, int count, std::uint32_t bandsOn,
-                              std::uint32_t known, const std::uint32_t* fires, const float* maxima)
+                              std::uint32_t known, int fires, const int* fireSample,
+                              const std::uint32_t* fireBands, const float* maxima)
 {
     for (int r = 0; r < cRows; ++r)
     {
@@ -63,48 +64,46 @@ void QzCrosstalkIndex::record(const QzBandBank::Outputs* outputs, int count, std
     const std::uint32_t recorded = followed & bandsOn;
     if (recorded == 0)
         return;
-    std::uint32_t anyFire = 0;
-    if ((recorded & known) != 0)
-        for (int j = 0; j < count; ++j)
-            anyFire |= fires[j];
+    std::uint32_t fired = ~known;
+    for (int i = 0; i < fires; ++i)
+        fired |= fireBands[i];
     for (std::uint32_t rest = recorded; rest != 0; rest &= rest - 1)
     {
         const int b = __builtin_ctz(rest);
-        const bool isKnown = (known >> b & 1) != 0;
-        recordBand(b, outputs, count, isKnown, fires, maxima, !isKnown || (anyFire >> b & 1) != 0);
+        Band& d = bands[b];
+        d.spans = d.count > 0;
+        if ((fired >> b & 1) != 0)
+        {
+            recordBand(b, outputs, count, (known >> b & 1) != 0, fires, fireSample, fireBands);
+        }
+        else if (d.spans)
+        {
+            // The newest event's stretch goes on through the run.
+            const int newest = slot(d, d.count - 1);
+            d.spanAt = d.at[newest];
+            d.spanLoudest = d.loudest[newest];
+            d.loudest[newest] = loudest(d.loudest[newest], maxima[b]);
+        }
     }
 }
 
 void QzCrosstalkIndex::recordBand(int b, const QzBandBank::Outputs* outputs, int count,
-                                  bool isKnown, const std::uint32_t* fires, const float* maxima,
-                                  bool anyFire)
+                                  bool isKnown, int fires, const int* fireSample,
+                                  const std::uint32_t* fireBands)
 {
     Band& d = bands[b];
     const std::uint64_t start = runStart[rowOf(b)];
-    d.spans = d.count > 0;
     if (d.spans)
     {
         const int newest = slot(d, d.count - 1);
         d.spanAt = d.at[newest];
         d.spanLoudest = d.loudest[newest];
     }
-    if (!anyFire)
-    {
-        if (d.count > 0)
-        {
-            float& newest = d.loudest[slot(d, d.count - 1)];
-            newest = loudest(newest, isKnown ? maxima[b] : loudestOf(outputs, b, 0, count - 1));
-        }
-        return;
-    }
     // Each trigger of the run ends the stretch of the one before it.
     const std::uint32_t bit = std::uint32_t(1) << b;
     int from = 0;
-    for (int j = 0; j < count; ++j)
+    const auto triggerAt = [&](int j)
     {
-        const bool fired = isKnown ? (fires[j] & bit) != 0 : outputs[j].detection[b] == 1;
-        if (!fired)
-            continue;
         if (d.count > 0)
         {
             float& before = d.loudest[slot(d, d.count - 1)];
@@ -112,6 +111,18 @@ void QzCrosstalkIndex::recordBand(int b, const QzBandBank::Outputs* outputs, int
         }
         push(d, start + static_cast<std::uint64_t>(j));
         from = j;
+    };
+    if (isKnown)
+    {
+        for (int i = 0; i < fires; ++i)
+            if ((fireBands[i] & bit) != 0)
+                triggerAt(fireSample[i]);
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            if (outputs[j].detection[b] == 1)
+                triggerAt(j);
     }
     if (d.count > 0)
     {

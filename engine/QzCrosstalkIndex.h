@@ -40,11 +40,14 @@ public:
     // After a run of `count` rows was written to the histories with the bands
     // of `bandsOn` on (a row of eight bands with none on is not written):
     // band b's envelope and result of sample j are outputs[j].envelope[b]
-    // and outputs[j].detection[b]. For the bands of `known`, fires[j] (bit
-    // b: band b's result of sample j is +1) and maxima[b] (its loudest
-    // envelope of the run) give the same; the others' are read from outputs.
+    // and outputs[j].detection[b]. For the bands of `known`, the list of
+    // samples with a +1 result (fireSample[i] for i < fires, increasing,
+    // with their bands in fireBands[i], bit b: band b) and maxima[b] (band
+    // b's loudest envelope of the run) give the same; the others' are read
+    // from outputs.
     void record(const QzBandBank::Outputs* outputs, int count, std::uint32_t bandsOn,
-                std::uint32_t known, const std::uint32_t* fires, const float* maxima);
+                std::uint32_t known, int fires, const int* fireSample,
+                const std::uint32_t* fireBands, const float* maxima);
 
     // Band c's earliest trigger at an age youngest..oldest of its history
     // row as of the last run: true with its age, or with cNone where there is
@@ -80,8 +83,9 @@ private:
     static float loudestOf(const QzBandBank::Outputs* outputs, int b, int from, int to);
     int slot(const Band& d, int i) const { return (d.first + i) % cEvents; }
     void push(Band& d, std::uint64_t at);
-    void recordBand(int b, const QzBandBank::Outputs* outputs, int count, bool isKnown,
-                    const std::uint32_t* fires, const float* maxima, bool anyFire);
+    // A band with a trigger in the run, or one not known.
+    void recordBand(int b, const QzBandBank::Outputs* outputs, int count, bool isKnown, int fires,
+                    const int* fireSample, const std::uint32_t* fireBands);
 
     Band bands[cNumOfBands];
     std::uint32_t followed = 0;

@@ -267,7 +267,8 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
             write(std::integral_constant<int, 1>());
     }
     const QzBandTriggerBank::Marks& marks = triggerBank.getMarks();
-    crosstalkIndex.record(outputs, count, on, extendedBands & on, marks.fire, marks.maxima);
+    crosstalkIndex.record(outputs, count, on, extendedBands & on, marks.fires, marks.fireSample,
+                          marks.fireBands, marks.maxima);
     // A note-off owed is queued on the run's first sample.
     blockEventSamples =
         (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);

@@ -101,12 +101,14 @@ void QzTriggerEngine::updateExtendedTrigger(int b)
         triggerBank.clearBand(b);
         triggerBank.setDetectorState(b, bank.getCountdown(b), bank.isArmed(b));
         extendedBands |= bit;
+        bank.detectorsOff = extendedBands;
     }
     else if (!on && wasOn)
     {
         // ...and hands its own back.
         bank.setDetectorState(b, triggerBank.getCountdown(b), triggerBank.isArmed(b));
         extendedBands &= ~bit;
+        bank.detectorsOff = extendedBands;
     }
     else if (on && extended != wasExtended)
     {

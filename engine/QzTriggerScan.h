@@ -27,8 +27,8 @@ using BandOutputs = QzBandBank::Outputs;
 // independent of each other and interleaved sample by sample, so that their
 // latencies overlap. on[k] has all bits set in the selected lanes. Dense:
 // the vectors are all there are, first[k] = k cWidth, which the compiler
-// then knows.
-template <typename F, int K, bool Dense>
+// then knows; Full: and every lane is selected.
+template <typename F, int K, bool Dense, bool Full = false>
 void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, int count,
                  const int* firstLanes, const typename F::V* on)
 {
@@ -70,7 +70,10 @@ void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs,
             // The detection results of the selected lanes start as 0; the
             // bits of the others stay (they are moved, not computed with).
             float* const detection = reinterpret_cast<float*>(sample.detection + q);
-            F::store(detection, F::andNot(on[k], F::load(detection)));
+            if constexpr (Full)
+                F::store(detection, zero);
+            else
+                F::store(detection, F::andNot(on[k], F::load(detection)));
         }
         marks.gate[j] = gate;
         marks.attack[j] = attack;
@@ -122,7 +125,9 @@ void scanBands(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, i
         on[used] = F::load(bits);
         first[used++] = k * cWidth;
     }
-    if (used == MaxK)
+    if (bands == (std::uint32_t(1) << cNumOfBands) - 1)
+        scanVectors<F, MaxK, true, true>(lanes, marks, outputs, count, first, on);
+    else if (used == MaxK)
         scanVectors<F, MaxK, true>(lanes, marks, outputs, count, first, on);
     else if (used > 0)
         scanUsed<F, MaxK - 1>(lanes, marks, outputs, count, first, on, used);

@@ -181,9 +181,12 @@ public:
     void run(int count, std::uint32_t on, std::uint32_t known)
     {
         std::vector<QzBandBank::Outputs> outputs(count);
-        std::vector<std::uint32_t> fires(count, 0);
+        std::vector<int> fireSample;
+        std::vector<std::uint32_t> fireBands;
         float maxima[cNumOfBands] = {};
         for (int j = 0; j < count; ++j)
+        {
+            std::uint32_t fired = 0;
             for (int b = 0; b < cNumOfBands; ++b)
             {
                 const std::uint32_t r = next();
@@ -197,10 +200,17 @@ public:
                 const std::int32_t result = next() % every == 0 ? 1 : (next() % 50 == 0 ? -1 : 0);
                 outputs[j].envelope[b] = e;
                 outputs[j].detection[b] = result;
-                fires[j] |= result == 1 ? std::uint32_t(1) << b : 0;
+                fired |= result == 1 ? std::uint32_t(1) << b : 0;
                 maxima[b] = e > maxima[b] ? e : maxima[b];
             }
-        index.record(outputs.data(), count, on, known, fires.data(), maxima);
+            if (fired != 0)
+            {
+                fireSample.push_back(j);
+                fireBands.push_back(fired);
+            }
+        }
+        index.record(outputs.data(), count, on, known, static_cast<int>(fireSample.size()),
+                     fireSample.data(), fireBands.data(), maxima);
         for (int r = 0; r < QzCrosstalkIndex::cRows; ++r)
         {
             if ((on >> (8 * r) & 0xff) == 0)
