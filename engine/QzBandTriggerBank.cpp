@@ -151,16 +151,19 @@ void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uin
     int from[cNumOfBands];
     float fromLevel[cNumOfBands];
     std::uint32_t armed = lanes.armed;
-    const std::uint32_t attackOn = lanes.attackOn;
+    const std::uint32_t attackOn = lanes.attackOn & bands;
+    // The selected lanes armed and disarmed.
+    std::uint32_t armedOn = armed & bands;
+    std::uint32_t disarmedOn = bands & ~armed;
     marks.fires = 0;
     for (int j = 0; j < count; ++j)
     {
         // Most samples decide nothing for any lane: the lanes at the gate
         // that could trigger there, and the disarmed ones at the re-arm
         // level, are none.
-        const std::uint32_t gate = marks.gate[j] & bands;
+        const std::uint32_t gate = marks.gate[j];
         const std::uint32_t maybe =
-            (gate & (armed | (marks.attack[j] & attackOn))) | (marks.rearm[j] & bands & ~armed);
+            (gate & (armedOn | (marks.attack[j] & attackOn))) | (marks.rearm[j] & disarmedOn);
         if (maybe == 0)
             continue;
         if (j >= nextOpen)
@@ -177,8 +180,8 @@ void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uin
         }
         // Armed, a lane triggers at the gate; disarmed, at the gate on a new
         // attack, and otherwise re-arms at or below the re-arm level.
-        const std::uint32_t fire = gate & ~closed & (armed | (marks.attack[j] & attackOn));
-        const std::uint32_t rearm = marks.rearm[j] & bands & ~armed & ~fire;
+        const std::uint32_t fire = gate & ~closed & (armedOn | (marks.attack[j] & attackOn));
+        const std::uint32_t rearm = marks.rearm[j] & disarmedOn & ~fire;
         if ((fire | rearm) == 0)
             continue;
         if (fire != 0)
@@ -189,6 +192,8 @@ void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uin
         for (std::uint32_t rest = rearm; rest != 0; rest &= rest - 1)
             outputs[j].detection[__builtin_ctz(rest)] = -1;
         armed = (armed | rearm) & ~fire;
+        armedOn = armed & bands;
+        disarmedOn = bands & ~armed;
         for (std::uint32_t rest = fire; rest != 0; rest &= rest - 1)
         {
             const int b = __builtin_ctz(rest);

@@ -25,6 +25,7 @@ struct AvxFloats
     static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V maximum(V a, V b) { return _mm256_max_ps(a, b); }
     static V bitAnd(V a, V b) { return _mm256_and_ps(a, b); }
+    static V bitOr(V a, V b) { return _mm256_or_ps(a, b); }
     static V andNot(V mask, V v) { return _mm256_andnot_ps(mask, v); }
     // With the bitwise operations: GCC takes the blend instruction on apart
     // into lanes of scalar branches.

@@ -20,6 +20,7 @@ struct Sse2Floats
     static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V maximum(V a, V b) { return _mm_max_ps(a, b); }
     static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
+    static V bitOr(V a, V b) { return _mm_or_ps(a, b); }
     static V andNot(V mask, V v) { return _mm_andnot_ps(mask, v); }
     static V select(V mask, V ifSet, V ifClear)
     {

@@ -26,6 +26,8 @@ void QzCrosstalkIndex::forget(std::uint32_t bandsToForget)
         d.count = 0;
         d.horizon = writes[rowOf(b)];
         d.spans = false;
+        beforeRun[b] = 0.0f;
+        inRun[b] = 0.0f;
     }
 }
 
@@ -37,8 +39,9 @@ float QzCrosstalkIndex::loudestOf(const QzBandBank::Outputs* outputs, int b, int
     return peak;
 }
 
-void QzCrosstalkIndex::push(Band& d, std::uint64_t at)
+void QzCrosstalkIndex::push(int b, std::uint64_t at)
 {
+    Band& d = bands[b];
     if (d.count == cEvents)
     {
         // The oldest goes: from here on the events tell only what came after.
@@ -46,9 +49,7 @@ void QzCrosstalkIndex::push(Band& d, std::uint64_t at)
         d.first = (d.first + 1) % cEvents;
         --d.count;
     }
-    const int s = slot(d, d.count++);
-    d.at[s] = at;
-    d.loudest[s] = 0.0f;
+    d.at[slot(d, d.count++)] = at;
 }
 
 void QzCrosstalkIndex::record(const QzBandBank::Outputs* outputs, int count, std::uint32_t bandsOn,
@@ -61,29 +62,25 @@ void QzCrosstalkIndex::record(const QzBandBank::Outputs* outputs, int count, std
         if ((bandsOn >> (r * QzHistoryRows::cBands) & 0xff) != 0)
             writes[r] += static_cast<std::uint64_t>(count);
     }
+    // The newest events' stretches take in the run before last; this run
+    // is its bands' maxima where they have no trigger in it, and nothing
+    // (0) for the bands that are off or not followed.
     const std::uint32_t recorded = followed & bandsOn;
-    if (recorded == 0)
-        return;
-    std::uint32_t fired = ~known;
+    std::uint32_t fired = recorded & ~known;
     for (int i = 0; i < fires; ++i)
-        fired |= fireBands[i];
+        fired |= fireBands[i] & recorded;
+    const std::uint32_t maximal = recorded & ~fired;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        beforeRun[b] = loudest(beforeRun[b], inRun[b]);
+        inRun[b] = (maximal >> b & 1) != 0 ? maxima[b] : 0.0f;
+    }
     for (std::uint32_t rest = recorded; rest != 0; rest &= rest - 1)
+        bands[__builtin_ctz(rest)].spans = false;
+    for (std::uint32_t rest = fired; rest != 0; rest &= rest - 1)
     {
         const int b = __builtin_ctz(rest);
-        Band& d = bands[b];
-        d.spans = d.count > 0;
-        if ((fired >> b & 1) != 0)
-        {
-            recordBand(b, outputs, count, (known >> b & 1) != 0, fires, fireSample, fireBands);
-        }
-        else if (d.spans)
-        {
-            // The newest event's stretch goes on through the run.
-            const int newest = slot(d, d.count - 1);
-            d.spanAt = d.at[newest];
-            d.spanLoudest = d.loudest[newest];
-            d.loudest[newest] = loudest(d.loudest[newest], maxima[b]);
-        }
+        recordBand(b, outputs, count, (known >> b & 1) != 0, fires, fireSample, fireBands);
     }
 }
 
@@ -93,23 +90,24 @@ void QzCrosstalkIndex::recordBand(int b, const QzBandBank::Outputs* outputs, int
 {
     Band& d = bands[b];
     const std::uint64_t start = runStart[rowOf(b)];
-    if (d.spans)
-    {
-        const int newest = slot(d, d.count - 1);
-        d.spanAt = d.at[newest];
-        d.spanLoudest = d.loudest[newest];
-    }
     // Each trigger of the run ends the stretch of the one before it.
     const std::uint32_t bit = std::uint32_t(1) << b;
     int from = 0;
+    float before = beforeRun[b];
     const auto triggerAt = [&](int j)
     {
         if (d.count > 0)
         {
-            float& before = d.loudest[slot(d, d.count - 1)];
-            before = loudest(before, loudestOf(outputs, b, from, j - 1));
+            if (!d.spans && from == 0 && d.at[slot(d, d.count - 1)] < start)
+            {
+                d.spans = true;
+                d.spanAt = d.at[slot(d, d.count - 1)];
+                d.spanLoudest = before;
+            }
+            d.loudest[slot(d, d.count - 1)] = loudest(before, loudestOf(outputs, b, from, j - 1));
         }
-        push(d, start + static_cast<std::uint64_t>(j));
+        push(b, start + static_cast<std::uint64_t>(j));
+        before = 0.0f;
         from = j;
     };
     if (isKnown)
@@ -124,11 +122,8 @@ void QzCrosstalkIndex::recordBand(int b, const QzBandBank::Outputs* outputs, int
             if (outputs[j].detection[b] == 1)
                 triggerAt(j);
     }
-    if (d.count > 0)
-    {
-        float& newest = d.loudest[slot(d, d.count - 1)];
-        newest = loudest(newest, loudestOf(outputs, b, from, count - 1));
-    }
+    beforeRun[b] = before;
+    inRun[b] = loudestOf(outputs, b, from, count - 1);
 }
 
 bool QzCrosstalkIndex::earliestTrigger(int c, std::uint32_t youngest, std::uint32_t oldest,
@@ -186,9 +181,15 @@ bool QzCrosstalkIndex::peakSince(int x, std::uint32_t newestAge, std::uint32_t h
     }
     else
     {
-        if (!d.spans || d.spanAt != at)
+        // The stretch reaches into the run from before it: its loudest value
+        // up to the run's start, kept for the newest event and for one that
+        // a trigger of the run followed.
+        if (i == d.count - 1)
+            p = loudest(p, beforeRun[x]);
+        else if (d.spans && d.spanAt == at)
+            p = loudest(p, d.spanLoudest);
+        else
             return false;
-        p = loudest(p, d.spanLoudest);
         p = loudest(p, loudestOf(outputs, x, 0, last));
     }
     peak = p;

@@ -63,17 +63,16 @@ public:
 private:
     struct Band
     {
-        // A ring of events, the oldest at `first`: their row counts and the
-        // loudest value from each to the next (the newest: to the end of the
-        // last run).
+        // A ring of events, the oldest at `first`: their row counts and,
+        // but for the newest, the loudest value from each to the next.
         std::uint64_t at[cEvents];
         float loudest[cEvents];
         int first = 0;
         int count = 0;
         // Every trigger from this row count on is among the events.
         std::uint64_t horizon = 0;
-        // The newest event before the last run, and its loudest value up to
-        // the run's start.
+        // Where the last run has triggers: the newest event before it, and
+        // its loudest value up to the run's start.
         bool spans = false;
         std::uint64_t spanAt = 0;
         float spanLoudest = 0.0f;
@@ -82,12 +81,17 @@ private:
     static float loudest(float peak, float e) { return e > peak ? e : peak; }
     static float loudestOf(const QzBandBank::Outputs* outputs, int b, int from, int to);
     int slot(const Band& d, int i) const { return (d.first + i) % cEvents; }
-    void push(Band& d, std::uint64_t at);
+    void push(int b, std::uint64_t at);
     // A band with a trigger in the run, or one not known.
     void recordBand(int b, const QzBandBank::Outputs* outputs, int count, bool isKnown, int fires,
                     const int* fireSample, const std::uint32_t* fireBands);
 
     Band bands[cNumOfBands];
+    // The loudest value of each band's newest event up to the start of the
+    // last run, and within the last run (from the event, if it lies there):
+    // side by side, as every run updates them.
+    float beforeRun[cNumOfBands] = {};
+    float inRun[cNumOfBands] = {};
     std::uint32_t followed = 0;
     // Rows written to each history row, and that count before the last run.
     std::uint64_t writes[cRows] = {};

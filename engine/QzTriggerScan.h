@@ -1,6 +1,6 @@
 // The scan of QzBandTriggerBank with vector instructions, one lane per band,
 // written once for a policy F of float vectors: V, cWidth lanes, load,
-// store, set1, add, sub, mul, maximum (a > b ? a : b), bitAnd, andNot
+// store, set1, add, sub, mul, maximum (a > b ? a : b), bitAnd, bitOr, andNot
 // (~mask & v), select (mask ? ifSet : ifClear), the comparisons greaterEqual,
 // greater, lessEqual, less and equal (all bits set for true), and signs (the
 // sign bits as an integer, lane 0 lowest). Each lane performs exactly the
@@ -64,8 +64,12 @@ void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs,
             rearm |= F::signs(F::lessEqual(e, F::load(lanes.rearmLevel + q))) << q;
             const V decayed = F::mul(l, F::load(lanes.decayFactor + q));
             const V followed = F::mul(e, F::load(lanes.dropGain + q));
-            const V fallen = F::bitAnd(F::greaterEqual(decayed, trigger), decayed);
-            const V next = F::select(F::greater(followed, decayed), followed, fallen);
+            // followed > decayed ? followed : (decayed >= trigger ? decayed : 0),
+            // as the larger of the two where either holds (maximum gives
+            // decayed where followed > decayed does not hold, NaNs too).
+            const V next = F::bitAnd(
+                F::bitOr(F::greater(followed, decayed), F::greaterEqual(decayed, trigger)),
+                F::maximum(followed, decayed));
             level[k] = F::select(F::equal(l, zero), l, next);
             // The detection results of the selected lanes start as 0; the
             // bits of the others stay (they are moved, not computed with).
@@ -110,8 +114,6 @@ void scanBands(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, i
     int first[MaxK];
     V on[MaxK];
     int used = 0;
-    for (int j = 0; j < count; ++j)
-        marks.gate[j] = marks.attack[j] = marks.rearm[j] = 0;
     for (int k = 0; k < MaxK; ++k)
     {
         const std::uint32_t selected = bands >> (k * cWidth) & ((1u << cWidth) - 1);
@@ -131,6 +133,9 @@ void scanBands(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, i
         scanVectors<F, MaxK, true>(lanes, marks, outputs, count, first, on);
     else if (used > 0)
         scanUsed<F, MaxK - 1>(lanes, marks, outputs, count, first, on, used);
+    else
+        for (int j = 0; j < count; ++j)
+            marks.gate[j] = marks.attack[j] = marks.rearm[j] = 0;
 }
 
 } // namespace
