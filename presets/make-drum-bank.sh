@@ -17,7 +17,11 @@
 # to 11 to fit on, 12 to 19 to judge). After the search each
 # program keeps the velocity scan time of 10, 20 or 40 ms whose velocities
 # match the fitted songs' best (the scan time changes no note, only the
-# velocities and the latency). The search has fixed seeds and counts, so the bank comes out byte
+# velocities and the latency), and each note's velocity level, to which the
+# converter brings every recording's velocities of the note, is stored
+# beside the bank (--velocity-level: kits and mixes differ in how loud a
+# hit is in its band against the whole recording, while within one
+# recording the velocities follow the playing). The search has fixed seeds and counts, so the bank comes out byte
 # for byte the same on every machine, whatever its number of processors.
 # Each fit prints its table for the fitted and the held-out songs. The
 # search takes about 2 minutes on 6 processors (it uses at most 6).
@@ -68,7 +72,8 @@ recordings() {
 run_fit() {
     echo "== $1"
     shift
-    "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 --scan-times 10ms,20ms,40ms "$@"
+    "$fit" --quiet --threads "$threads" --alias 46=42 --seed 1 --scan-times 10ms,20ms,40ms \
+        --velocity-level "$@"
 }
 
 # Program 0, by hand. Each threshold sits in the middle of the range that

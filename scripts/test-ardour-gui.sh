@@ -3,19 +3,23 @@
 # server of its own (Xvfb), and compares the editor's window with the
 # headless render of the same editor. Ardour opens the editor at start-up by
 # itself: the session holds the window state Ardour writes when a user saves
-# with the editor left open.
+# with the editor left open. Then the same for the LV2 bundle's editor UI,
+# in a session whose automation changes band 1's cutoff after the first
+# second: the UI shows the first value, and the second once the transport
+# rolls (started through Ardour's OSC surface on the loopback address).
 #
 # Usage: scripts/test-ardour-gui.sh [BUILD_DIR]   (default: build)
 # Without BUILD_DIR it builds what it needs in build/ (Release); a BUILD_DIR
-# given must hold the plug-in, tests/editor/qz_editor_render and
-# tests/editor/qz_editor_window_check. Installs Debian's ardour package,
+# given must hold the plug-in, the LV2 bundle, tests/editor/qz_editor_render
+# and tests/editor/qz_editor_window_check. Installs Debian's ardour package,
 # Xvfb and the X utilities if needed.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
     "$repo/scripts/install-build-deps.sh"
     cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$repo/build" -j"$(nproc)" --target QzTympora qz_editor_render qz_editor_window_check
+    cmake --build "$repo/build" -j"$(nproc)" --target QzTympora qz_editor_render qz_editor_window_check \
+        qztympora_lv2 qztympora_lv2_ui
 fi
 build=$(cd "${1:-$repo/build}" 2>/dev/null && pwd) || {
     echo "test-ardour-gui: build directory '${1:-$repo/build}' not found" >&2
@@ -37,15 +41,17 @@ begin "find the build"
 plugin=$build/plugin/QzTympora.so
 render=$build/tests/editor/qz_editor_render
 check=$build/tests/editor/qz_editor_window_check
-for file in "$plugin" "$render" "$check"; do
+lv2_path=$build/lv2-path
+for file in "$plugin" "$render" "$check" "$lv2_path/qztympora.lv2/manifest.ttl" \
+    "$lv2_path/qztympora.lv2/qztympora_ui.so"; do
     [ -f "$file" ] || fail "$file not found"
 done
 
 begin "install Ardour and an X server"
 if ! command -v ardour >/dev/null || ! command -v ardour7-lua >/dev/null ||
-    ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null; then
-    "$repo/scripts/install-packages.sh" --no-recommends ardour xvfb xauth x11-utils ||
-        fail "apt-get could not install ardour, xvfb and x11-utils"
+    ! command -v Xvfb >/dev/null || ! command -v xwininfo >/dev/null || ! command -v ss >/dev/null; then
+    "$repo/scripts/install-packages.sh" --no-recommends ardour xvfb xauth x11-utils iproute2 ||
+        fail "apt-get could not install ardour, xvfb, x11-utils and iproute2"
 fi
 
 work=$build/ardour-gui-test
@@ -122,13 +128,17 @@ done
 Xvfb ":$number" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 ardour_pid=""
-stop() {
+stop_ardour() {
     if [ -n "$ardour_pid" ]; then
         kill "$ardour_pid" 2>/dev/null || true
         sleep 1
         kill -9 "$ardour_pid" 2>/dev/null || true
         wait "$ardour_pid" 2>/dev/null || true
     fi
+    ardour_pid=""
+}
+stop() {
+    stop_ardour
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
 }
@@ -166,4 +176,73 @@ for _ in $(seq 1 20); do
 done
 cat "$work/check.log"
 [ "$status" -eq 0 ] || fail "the editor in Ardour differs from the headless render (see $work/shown.png)"
+stop_ardour
+
+# The LV2 UI: band 1's cutoff (parameter 24) at the first value, then at the
+# second once the automation reaches 1.5 s.
+first=0.25
+second=0.75
+begin "create the LV2 session headless"
+lv2_work=$work/lv2
+mkdir -p "$lv2_work"
+(cd "$lv2_work" && QZ_WORK=$lv2_work QZ_FIRST_VALUE=$first QZ_SECOND_VALUE=$second LV2_PATH=$lv2_path \
+    timeout 300 ardour7-lua "$tests/lv2-gui-session.lua") >"$lv2_work/create-session.log" 2>&1 ||
+    fail "tests/ardour/lv2-gui-session.lua failed; log: $lv2_work/create-session.log"
+session=$lv2_work/session/qztympora.ardour
+[ -f "$session" ] || fail "no session file $session"
+
+begin "leave the LV2 editor open and the OSC surface on in the saved session"
+route=$(grep -o '<Route [^>]*name="Drums"[^>]*>' "$session" | grep -o ' id="[0-9]*"' | head -n 1 |
+    grep -o '[0-9]*')
+processor=$(grep -o '<Processor [^>]*type="lv2"[^>]*>' "$session" | grep -o ' id="[0-9]*"' |
+    head -n 1 | grep -o '[0-9]*')
+[ -n "$route" ] && [ -n "$processor" ] || fail "no Drums route or lv2 processor in $session"
+window="<Window name=\"P-$route-$processor\" visible=\"1\" custom-ui=\"1\" x-off=\"400\" y-off=\"250\" x-size=\"-1\" y-size=\"-1\"/>"
+sed -i -e "s|</Session>|<Extra><UI>$window</UI></Extra></Session>|" \
+    -e 's|<Protocol name="Open Sound Control (OSC)" active="0"/>|<Protocol name="Open Sound Control (OSC)" active="1"/>|' \
+    "$session"
+grep -q "P-$route-$processor" "$session" && grep -q 'Open Sound Control (OSC)" active="1"' "$session" ||
+    fail "could not edit $session"
+
+begin "render the LV2 editor's two states headlessly"
+"$render" "$lv2_work/first.png" 44100 "24=$first" && "$render" "$lv2_work/second.png" 44100 "24=$second" ||
+    fail "qz_editor_render failed"
+
+begin "start Ardour with the LV2 session"
+LV2_PATH=$lv2_path ardour -n -a "$session" >"$lv2_work/ardour.log" 2>&1 &
+ardour_pid=$!
+
+begin "wait for the LV2 editor showing the first value"
+# The UI is up once it shows the automation's value at the playhead.
+status=2
+for _ in $(seq 1 120); do
+    kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour ended; log: $lv2_work/ardour.log"
+    status=0
+    "$check" --lv2 "Drums" "$lv2_work/first.png" "$lv2_work/shown-first.png" >"$lv2_work/check.log" 2>&1 ||
+        status=$?
+    [ "$status" -eq 0 ] && break
+    sleep 0.5
+done
+cat "$lv2_work/check.log"
+[ "$status" -eq 0 ] ||
+    fail "the LV2 editor in Ardour does not show the first value (see $lv2_work/shown-first.png); windows: $(xwininfo -root -tree | grep '"' | head -n 20)"
+
+begin "roll the transport and follow the automation"
+# Ardour's OSC surface listens on 3819 unless another program holds it.
+port=$(ss -Hulnp 2>/dev/null | grep "pid=$ardour_pid," | grep -o ':[0-9]* ' | tr -d ': ' | head -n 1)
+[ -n "$port" ] || fail "Ardour's OSC surface is not listening"
+# /transport_play with no arguments: the address and an empty type tag,
+# each padded with zeros to four bytes.
+printf '/transport_play\0,\0\0\0' >"/dev/udp/127.0.0.1/$port" || fail "could not send to 127.0.0.1:$port"
+status=1
+for _ in $(seq 1 30); do
+    sleep 0.5
+    status=0
+    "$check" --lv2 "Drums" "$lv2_work/second.png" "$lv2_work/shown-second.png" >"$lv2_work/check.log" 2>&1 ||
+        status=$?
+    [ "$status" -eq 0 ] && break
+done
+cat "$lv2_work/check.log"
+[ "$status" -eq 0 ] ||
+    fail "the LV2 editor did not follow the automation to $second (see $lv2_work/shown-second.png)"
 echo "test-ardour-gui: passed"

@@ -66,6 +66,7 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/files"
 expected_files=(./usr/bin/qztympora-convert ./usr/bin/qztympora-fit ./usr/lib/vst/QzTympora.so
     ./usr/lib/lv2/qztympora.lv2/manifest.ttl ./usr/lib/lv2/qztympora.lv2/presets.ttl
     ./usr/lib/lv2/qztympora.lv2/qztympora.so ./usr/lib/lv2/qztympora.lv2/qztympora.ttl
+    ./usr/lib/lv2/qztympora.lv2/qztympora_ui.so
     ./usr/share/doc/qztympora/LICENSE ./usr/share/doc/qztympora/README.md
     ./usr/share/doc/qztympora/copyright ./usr/share/doc/qztympora/changelog.Debian.gz
     ./usr/share/man/man1/qztympora-convert.1.gz ./usr/share/man/man1/qztympora-fit.1.gz)

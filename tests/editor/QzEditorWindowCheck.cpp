@@ -1,10 +1,11 @@
 // Finds the editor in a host's window on the X server of DISPLAY and
 // compares it with a reference picture:
 //
-//   qz_editor_window_check TITLE REFERENCE.png [OUT.png]
+//   qz_editor_window_check [--lv2] TITLE REFERENCE.png [OUT.png]
 //
 // The host's editor window is the top-level window whose name starts with
-// TITLE and contains "[VST]"; the editor is the viewable window of the
+// TITLE and contains "[VST]" ("[LV2]" with --lv2, for the LV2 bundle's
+// editor UI); the editor is the viewable window of the
 // reference's size inside it (the host's frame around it does not count).
 // Prints what it found and the number of differing pixels; writes what it
 // read to OUT.png. Exit status 0 when every pixel matches, 1 when they
@@ -55,11 +56,19 @@ template <typename Match> Window findWindow(Display* display, Window from, const
 
 int main(int argc, char** argv)
 {
+    const bool lv2 = argc > 1 && std::strcmp(argv[1], "--lv2") == 0;
+    if (lv2)
+    {
+        --argc;
+        ++argv;
+    }
     if (argc < 3 || argc > 4)
     {
-        std::fprintf(stderr, "usage: qz_editor_window_check TITLE REFERENCE.png [OUT.png]\n");
+        std::fprintf(stderr,
+                     "usage: qz_editor_window_check [--lv2] TITLE REFERENCE.png [OUT.png]\n");
         return 2;
     }
+    const char* const kind = lv2 ? "[LV2]" : "[VST]";
     const std::string title = argv[1];
     QzPixelSurface reference;
     if (!qzReadPng(argv[2], reference))
@@ -78,11 +87,11 @@ int main(int argc, char** argv)
                                    {
                                        const std::string name = windowName(display, w);
                                        return name.compare(0, title.size(), title) == 0 &&
-                                              name.find("[VST]") != std::string::npos;
+                                              name.find(kind) != std::string::npos;
                                    });
     if (host == 0)
     {
-        std::printf("no window named '%s...[VST]...'\n", title.c_str());
+        std::printf("no window named '%s...%s...'\n", title.c_str(), kind);
         XCloseDisplay(display);
         return 2;
     }

@@ -49,7 +49,7 @@ for file in lib/vst/QzTympora.so bin/qztympora-convert bin/qztympora-fit \
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 if [ "$with_lv2" = lv2 ]; then
-    for file in manifest.ttl qztympora.ttl presets.ttl qztympora.so; do
+    for file in manifest.ttl qztympora.ttl presets.ttl qztympora.so qztympora_ui.so; do
         cmp -s "$build/lv2-path/qztympora.lv2/$file" "$prefix/lib/lv2/qztympora.lv2/$file" ||
             fail "lib/lv2/qztympora.lv2/$file is not installed"
     done

@@ -2,6 +2,7 @@
 // plug-in, on generated recordings.
 #include "QzDrumSignal.h"
 #include "QzToolTestSupport.h"
+#include "QzVelocityLevel.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -1302,4 +1303,54 @@ TEST(QzConvertTool, AProgramFittedOnTheHitsHearsASparseStemAtItsHitsLevel)
     }
     EXPECT_EQ(kicks["level -6.0dB hits"], 8);
     EXPECT_GT(kicks["level -6.0dB"], 8) << "the bleed between the strokes triggers";
+}
+
+// A program with a velocity level beside its bank brings each recording's
+// velocities of the note there, all by the same steps: the order and spread
+// of the hits stay, and --no-velocity-level keeps them as measured.
+TEST(QzConvertTool, VelocitiesComeToTheLevelBesideTheBank)
+{
+    QzTempDir dir;
+    // Twelve kick strokes at three levels.
+    std::vector<QzToneHit> hits;
+    for (int i = 0; i < 12; ++i)
+        hits.push_back({0.5 + 0.5 * i, i % 3 == 0 ? 0.8f : i % 3 == 1 ? 0.6f : 0.45f, 55.0, 0.06});
+    const std::vector<float> stem = qzToneHits(cSampleRate, hits, 7.0);
+    writeMono(dir.file("kick.wav"), static_cast<long>(stem.size()), SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+              [&](long n) { return stem[static_cast<std::size_t>(n)]; });
+    const std::string bank = dir.file("bank.fxb");
+    writeBytes(bank, readBytes(cDrumBank));
+    const auto velocities = [&](const std::string& offsets, std::vector<std::string> extra)
+    {
+        std::ofstream(bank + ".offsets") << offsets;
+        std::vector<std::string> args = {dir.file("kick.wav"),
+                                         "-o",
+                                         dir.file("k.mid"),
+                                         "--csv",
+                                         dir.file("k.csv"),
+                                         "--bank",
+                                         bank,
+                                         "--program",
+                                         "2",
+                                         "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const QzRunResult run = convert(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<int> found;
+        for (const auto& on : noteOnsOf(dir.file("k.csv")))
+            found.push_back(static_cast<int>(on[2]));
+        return found;
+    };
+    const std::string levelled = "program 2\nlevel -6.0dB hits\n36 +0.0ms velocity 40.0\n";
+    const std::vector<int> measured = velocities("program 2\nlevel -6.0dB hits\n", {});
+    ASSERT_EQ(measured.size(), hits.size());
+    EXPECT_EQ(velocities(levelled, {"--no-velocity-level"}), measured);
+    EXPECT_EQ(velocities(levelled, {"--no-level"}).size(), hits.size());
+    const std::vector<int> moved = velocities(levelled, {});
+    ASSERT_EQ(moved.size(), measured.size());
+    EXPECT_NEAR(QzVelocityLevel::levelOf(moved), 40.0, 0.5);
+    const int shift = moved[0] - measured[0];
+    EXPECT_LT(shift, 0) << "the measured level lies above 40";
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        EXPECT_EQ(moved[i], std::max(1, measured[i] + shift)) << i;
 }

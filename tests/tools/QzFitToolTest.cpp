@@ -342,6 +342,42 @@ TEST(QzFitTool, KeepsTheVelocityAttackTimeWhoseVelocitiesMatchBestAndTheAttackWi
     }
 }
 
+TEST(QzFitTool, StoresEachNotesVelocityLevelWhichTheEvaluationApplies)
+{
+    QzTempDir dir;
+    const std::string bank = dir.file("levelled.fxb");
+    const QzRunResult fit =
+        runProgram(cFit, with({cRecording, cGroundTruth, "--note", "36", "--note", "38",
+                               "--velocity-level", "--save-bank", bank},
+                              cSmallSearch));
+    ASSERT_EQ(fit.exitCode, 0) << fit.err;
+    const std::vector<std::uint8_t> bytes = readBytes(bank + ".offsets");
+    const std::string offsets(bytes.begin(), bytes.end());
+    for (const char* note : {"\n36 ", "\n38 "})
+    {
+        const std::string::size_type line = offsets.find(note);
+        ASSERT_NE(line, std::string::npos) << offsets;
+        const std::string text = offsets.substr(line + 1, offsets.find('\n', line + 1) - line - 1);
+        const std::string::size_type at = text.find(" velocity ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const double level = std::atof(text.c_str() + at + 10);
+        EXPECT_GE(level, 1.0) << text;
+        EXPECT_LE(level, 127.0) << text;
+    }
+    // Judged again from the bank, the velocities are levelled as in the fit.
+    const QzRunResult judged = runProgram(
+        cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", bank, "--program", "0", "-q"});
+    ASSERT_EQ(judged.exitCode, 0) << judged.err;
+    for (const char* row : {"36   fit ", "38   fit "})
+    {
+        const std::string::size_type a = fit.out.find(row), b = judged.out.find(row);
+        ASSERT_NE(a, std::string::npos) << fit.out;
+        ASSERT_NE(b, std::string::npos) << judged.out;
+        EXPECT_EQ(fit.out.substr(a, fit.out.find('\n', a) - a),
+                  judged.out.substr(b, judged.out.find('\n', b) - b));
+    }
+}
+
 TEST(QzFitTool, SameBankWithAnyNumberOfThreads)
 {
     QzTempDir dir;
@@ -436,6 +472,14 @@ TEST(QzFitTool, ClearMessagesForWhatItCannotUse)
           "--save-bank", out},
          2,
          "--velocity-attack-times needs times from 0 to 10 ms"},
+        {{cRecording, cGroundTruth, "--evaluate", "--velocity-level"},
+         2,
+         "--velocity-level set the fitted program, not with --evaluate"},
+        {{cRecording, cGroundTruth, "--note", "36", "--velocity-level", "--no-level", "--save-bank",
+          out},
+         2,
+         "--velocity-level brings the velocities to a level at the recordings' reference level: "
+         "not with --no-level"},
         {{cRecording, cGroundTruth, "--note", "36", "--attack-window", "20ms", "--save-bank", out},
          2,
          "--attack-window needs times from 0 to 15 ms"},

@@ -77,6 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadOffsets{"AttackMisspelt", "program 1\n36 1ms atack 2ms\n", "line 2: expected"},
         BadOffsets{"AttackTooFar", "program 1\n36 1ms attack -1001ms\n",
                    "line 2: the offset -1001ms does not lie"},
+        BadOffsets{"VelocityWithoutValue", "program 1\n36 1ms velocity\n", "line 2: expected"},
+        BadOffsets{"VelocityZero", "program 1\n36 1ms velocity 0\n", "(a velocity 1 to 127)"},
+        BadOffsets{"VelocityTooHigh", "program 1\n36 1ms attack 0ms velocity 127.5\n",
+                   "line 2: expected"},
+        BadOffsets{"VelocityNotANumber", "program 1\n36 1ms velocity nan\n", "line 2: expected"},
+        BadOffsets{"VelocityBeforeAttack", "program 1\n36 1ms velocity 90 attack 0ms\n",
+                   "line 2: expected"},
+        BadOffsets{"VelocityTwice", "program 1\n36 1ms velocity 90 velocity 91\n",
+                   "line 2: expected"},
         BadOffsets{"LevelBeforeProgram", "level -12dB\n", "line 1: 'level' comes before"},
         BadOffsets{"LevelWithoutUnit", "program 1\nlevel -12\n", "line 2: 'level' needs"},
         BadOffsets{"LevelTooHigh", "program 1\nlevel +200dB\n", "line 2: 'level' needs"},
@@ -140,6 +149,33 @@ TEST(QzNoteOffsets, KeepsLevelsAndAttackOffsetsBesideTheOldOnes)
     QzNoteOffsets offsets;
     ASSERT_TRUE(parseNoteOffsets(text, "x", offsets, error)) << error;
     EXPECT_EQ(offsets, calibration.offsets);
+}
+
+TEST(QzNoteOffsets, KeepsEachNotesVelocityLevel)
+{
+    QzBankCalibration calibration;
+    calibration.offsets = {{1, {{36, 0.0039}, {38, 0.0046}}}, {2, {{36, 0.0024}}}};
+    calibration.attackOffsets = {{1, {{36, 0.0003}}}};
+    calibration.levelsDb = {{1, -6.0}, {2, -3.0}};
+    calibration.velocityLevels = {{1, {{36, 111.1}, {38, 99.5}}}, {2, {{36, 1.0}}}};
+    const std::string text = formatNoteOffsets(calibration);
+    EXPECT_NE(text.find("36 +3.9ms attack +0.3ms velocity 111.1\n38 +4.6ms velocity 99.5\n"
+                        "program 2\nlevel -3.0dB\n36 +2.4ms velocity 1.0\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("# 'velocity' is the level"), std::string::npos) << text;
+    QzBankCalibration back;
+    std::string error;
+    ASSERT_TRUE(parseNoteOffsets(text, "x", back, error)) << error;
+    EXPECT_EQ(back, calibration);
+    EXPECT_EQ(back.velocityLevelOf(1, 38), 99.5);
+    EXPECT_EQ(back.velocityLevelOf(1, 42), 0.0) << "a note without a level";
+    EXPECT_EQ(back.velocityLevelOf(5, 36), 0.0) << "a program without levels";
+
+    // Without velocity levels the file is written as before.
+    calibration.velocityLevels.clear();
+    const std::string plain = formatNoteOffsets(calibration);
+    EXPECT_EQ(plain.find("velocity"), std::string::npos) << plain;
 }
 
 TEST(QzNoteOffsets, KeepsHowEachProgramsLevelIsMeasured)

@@ -249,6 +249,12 @@ void addInputOptions(QzOptionTable& table, QzConvertOptions& parsed)
                     "the program was fitted at (measured in a first\n"
                     "pass; a pipe is held in memory for it)",
                     [&parsed] { parsed.levelCalibration = false; });
+    table.addSwitch("--no-velocity-level",
+                    "keep each note's velocities as the plug-in measured\n"
+                    "them instead of moving them so that their level\n"
+                    "lies where the fitted recordings' did (with the\n"
+                    "level, where the bank's offsets give velocity levels)",
+                    [&parsed] { parsed.velocityLevel = false; });
 }
 
 void addSessionOptions(QzOptionTable& table, QzConvertOptions& parsed)

@@ -62,6 +62,9 @@ struct QzConvertOptions
     // Scale the recording to the level the program was fitted at
     // (QzLevelCalibration.h).
     bool levelCalibration = true;
+    // With the level: each note's velocities brought to the velocity level
+    // stored for it beside the bank (--no-velocity-level keeps them).
+    bool velocityLevel = true;
     // A multitrack session (--track): converted instead of input, into one
     // type-1 MIDI file; then bleed rejection, unless switched off.
     std::vector<QzTrackOption> tracks;

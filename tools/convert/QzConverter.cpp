@@ -173,6 +173,7 @@ private:
     {
         double db;
         QzLevelMeasure measure;
+        std::map<int, double> velocityLevels;
     };
 
     QzFittingLevel fittingLevel()
@@ -188,7 +189,8 @@ private:
         const int program = host.getProgram();
         const auto level = calibration.levelsDb.find(program);
         if (level != calibration.levelsDb.end())
-            return {level->second, calibration.measureOf(program)};
+            return {level->second, calibration.measureOf(program),
+                    calibration.velocityLevels[program]};
         if (reporting())
             std::fprintf(err,
                          "level: %s for program %d: assuming it was fitted at the "
@@ -196,7 +198,7 @@ private:
                          path.empty() ? "no bank gives the fitting level"
                                       : (path + " gives no fitting level").c_str(),
                          program, QzLevelCalibration::cReferenceLevelDb);
-        return {QzLevelCalibration::cReferenceLevelDb, QzLevelMeasure::Windows};
+        return {QzLevelCalibration::cReferenceLevelDb, QzLevelMeasure::Windows, {}};
     }
 
     // The settings report and the level's line: only when asked for.
@@ -266,6 +268,8 @@ private:
         }
         levelGainDb = meter.gainDbFor(fitted.db, fitted.measure);
         inputGain = qzGainFactor(levelGainDb);
+        if (options.velocityLevel)
+            velocityLevels = fitted.velocityLevels;
         if (reporting())
             std::fprintf(err,
                          "level: the recording's %s at %.1f dB, %s %.1f dB to the %.1f dB "
@@ -642,6 +646,7 @@ private:
         laneMerge.merge(buffers.laneEvents, buffers.events);
         noteStream.collect(buffers.events, sampleRate, options.latencyCompensation, refiner.get(),
                            attackBands, shifts);
+        noteStream.levelVelocities(velocityLevels);
         if (track != nullptr)
             keepTrackEvents(inputFrames);
         else
@@ -758,6 +763,8 @@ private:
     // Whether the notes are moved onto their attacks here: asked for, and
     // the plug-in does not send them there itself.
     bool searchAttacks = false;
+    // The fitted velocity levels of the notes, by note (none: as measured).
+    std::map<int, double> velocityLevels;
     QzTrackConversion* track;                 // a session's track: its events are kept there
     std::atomic<std::int64_t>* framesCounted; // a batch's frames converted
     std::int64_t countedFrames = 0;           // this file's share of them

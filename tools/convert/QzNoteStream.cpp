@@ -1,5 +1,7 @@
 #include "QzNoteStream.h"
 
+#include "QzVelocityLevel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +52,26 @@ void QzNoteStream::sortByTime()
     std::stable_sort(collected.begin(), collected.end(),
                      [](const QzTimedEvent& a, const QzTimedEvent& b)
                      { return a.sample < b.sample; });
+}
+
+void QzNoteStream::levelVelocities(const std::map<int, double>& levels)
+{
+    const auto isNoteOn = [](const QzTimedEvent& e)
+    { return (e.data[0] & 0xF0) == 0x90 && e.data[2] != 0; };
+    for (const auto& level : levels)
+    {
+        std::vector<int> velocities;
+        for (const QzTimedEvent& event : collected)
+            if (isNoteOn(event) && event.data[1] == level.first)
+                velocities.push_back(event.data[2]);
+        const int shift = QzVelocityLevel::shiftFor(velocities, level.second);
+        if (shift == 0)
+            continue;
+        for (QzTimedEvent& event : collected)
+            if (isNoteOn(event) && event.data[1] == level.first)
+                event.data[2] =
+                    static_cast<std::uint8_t>(QzVelocityLevel::shifted(event.data[2], shift));
+    }
 }
 
 void QzNoteStream::takeTrackEvents(std::vector<QzTrackConversion::Event>& events)

@@ -30,6 +30,11 @@ public:
                  const std::map<int, QzOnsetBand>& attackBands,
                  const std::map<int, double>& shifts);
 
+    // Moves the velocities of the note-ons taken so far of each note that
+    // levels has (velocity levels by note number) so that their level comes
+    // to its level (QzVelocityLevel.h); other notes keep theirs.
+    void levelVelocities(const std::map<int, double>& levels);
+
     // Everything taken, in time order, as a session's track's events.
     void takeTrackEvents(std::vector<QzTrackConversion::Event>& events);
 

@@ -294,6 +294,15 @@ void addOutputOptions(QzOptionTable& table, QzFitOptions& parsed, const QzToolLo
                     "not at the reference level the converter feeds\n"
                     "the program (stored as 'level off' beside the bank)",
                     [&parsed] { parsed.levelCalibration = false; });
+    table.addSwitch("--velocity-level",
+                    "bring each fitted recording's velocities of a note\n"
+                    "to one level (their upper quartile) before the\n"
+                    "compander is fitted, and store the level beside\n"
+                    "the bank: the converter then brings every\n"
+                    "recording's there, so that velocities of kits and\n"
+                    "mixes of other loudness in the note's band follow\n"
+                    "the playing alike",
+                    [&parsed] { parsed.velocityLevel = true; });
     table.addOption("--level-on", "MEASURE",
                     "how the converter measures a recording's level for\n"
                     "the program: 'windows' (default), the 95th\n"
@@ -456,6 +465,12 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
             error = "nothing to write: give --save-bank FILE.fxb or --save-preset FILE.fxp";
             return false;
         }
+        if (parsed.velocityLevel && !parsed.levelCalibration)
+        {
+            error = "--velocity-level brings the velocities to a level at the recordings' "
+                    "reference level: not with --no-level";
+            return false;
+        }
     }
     else if (!parsed.saveBankPath.empty() || !parsed.savePresetPath.empty() ||
              !parsed.programName.empty())
@@ -468,10 +483,11 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
         error = "--scan-times chooses among scan times when fitting, not with --evaluate";
         return false;
     }
-    else if (!parsed.velocityAttackTimes.empty() || parsed.attackWindow >= 0.0)
+    else if (!parsed.velocityAttackTimes.empty() || parsed.attackWindow >= 0.0 ||
+             parsed.velocityLevel)
     {
-        error = "--velocity-attack-times and --attack-window set the fitted program, not "
-                "with --evaluate";
+        error = "--velocity-attack-times, --attack-window and --velocity-level set the fitted "
+                "program, not with --evaluate";
         return false;
     }
     else if (parsed.align && parsed.bankPath.empty())

@@ -47,6 +47,10 @@ struct QzFitOptions
     // Every recording heard at the reference level, as the converter has
     // the fitted program hear it (--no-level: at its own level).
     bool levelCalibration = true;
+    // --velocity-level: the companders fitted to each recording's velocities
+    // brought to one level, and each note's level stored beside the bank,
+    // to which the converter brings every recording's.
+    bool velocityLevel = false;
     // How the level is measured: the windows, or the loudest hits for stems.
     QzLevelMeasure levelMeasure = QzLevelMeasure::Windows;
     bool align = false; // --evaluate: shift by the offsets beside the bank

@@ -2,6 +2,7 @@
 
 #include "QzCountText.h"
 #include "QzNoteMatch.h"
+#include "QzVelocityLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,8 @@ std::map<int, double>
 reportMatches(std::FILE* out, const QzPassPlan* plan, const std::vector<int>& notes,
               const std::vector<QzRecording>& train, const std::vector<QzRecording>& judge,
               QzFitInstancePool& instances, const QzFitLayout& layout,
-              const std::map<int, double>& shifts, std::map<int, double>* offsetsAtTriggersMs)
+              const std::map<int, double>& shifts, std::map<int, double>* offsetsAtTriggersMs,
+              const std::map<int, double>& velocityLevels)
 {
     std::map<int, double> offsets;
     std::fprintf(out, "%-4s %-9s %5s  %-17s  %-17s  %9s  %5s\n", "note", "set", "hits",
@@ -50,7 +52,10 @@ reportMatches(std::FILE* out, const QzPassPlan* plan, const std::vector<int>& no
         plans.push_back(*plan);
     for (int s = 0; s < 2; ++s)
         if (!sets[s]->empty())
+        {
             instances.run(plan != nullptr ? &plans : nullptr, *sets[s], layout, shifts, results[s]);
+            levelVelocities(results[s][0], velocityLevels);
+        }
     for (std::size_t i = 0; i < notes.size(); ++i)
         for (int s = 0; s < 2; ++s)
         {
@@ -93,6 +98,21 @@ reportMatches(std::FILE* out, const QzPassPlan* plan, const std::vector<int>& no
         }
     std::fflush(out);
     return offsets;
+}
+
+void levelVelocities(std::vector<QzPassNotes>& results, const std::map<int, double>& velocityLevels)
+{
+    for (QzPassNotes& recording : results)
+        for (const auto& level : velocityLevels)
+        {
+            std::vector<QzDetectedNote>& notes = recording[static_cast<std::size_t>(level.first)];
+            std::vector<int> velocities;
+            for (const QzDetectedNote& n : notes)
+                velocities.push_back(n.velocity);
+            const int shift = QzVelocityLevel::shiftFor(velocities, level.second);
+            for (QzDetectedNote& n : notes)
+                n.velocity = QzVelocityLevel::shifted(n.velocity, shift);
+        }
 }
 
 void reportSettings(std::FILE* out, QzPluginHost& host, const QzFitLayout& layout,

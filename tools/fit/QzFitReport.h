@@ -17,13 +17,21 @@
 // a row per note and set. Returns the median offsets (ms) of the fitted
 // recordings' notes by note; when offsetsAtTriggersMs is given, it receives
 // the same medians taken at the triggers instead of the attacks.
+// With velocityLevels (by note), each recording's velocities of those notes
+// are brought to their levels first, as the converter brings them.
 std::map<int, double> reportMatches(std::FILE* out, const QzPassPlan* plan,
                                     const std::vector<int>& notes,
                                     const std::vector<QzRecording>& train,
                                     const std::vector<QzRecording>& judge,
                                     QzFitInstancePool& instances, const QzFitLayout& layout,
                                     const std::map<int, double>& shifts,
-                                    std::map<int, double>* offsetsAtTriggersMs = nullptr);
+                                    std::map<int, double>* offsetsAtTriggersMs = nullptr,
+                                    const std::map<int, double>& velocityLevels = {});
+
+// Brings the velocities of each note of velocityLevels in each recording's
+// notes to the note's level (QzVelocityLevel.h), as the converter does.
+void levelVelocities(std::vector<QzPassNotes>& results,
+                     const std::map<int, double>& velocityLevels);
 
 // A line per band of bandNotes with its settings as the plug-in shows them
 // (read through host, which is left as it was), then the converter's shifts

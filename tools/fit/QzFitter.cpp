@@ -18,6 +18,7 @@
 #include "QzSessionJudge.h"
 #include "QzSettingsFile.h"
 #include "QzToolError.h"
+#include "QzVelocityLevel.h"
 #include "QzVstFile.h"
 
 #include <algorithm>
@@ -99,18 +100,27 @@ private:
     QzLevelTarget fittedLevel() const
     {
         QzLevelTarget target;
-        QzBankCalibration stored;
-        std::string error;
-        struct stat status;
-        const std::string path = noteOffsetsPathOf(options.bankPath);
-        if (!options.evaluate || options.bankPath.empty() || stat(path.c_str(), &status) != 0)
+        if (!options.evaluate)
             return target;
-        if (!readNoteOffsets(path, stored, error))
-            throw QzToolError(error);
+        const QzBankCalibration stored = storedCalibration();
         const auto level = stored.levelsDb.find(options.program);
         if (level != stored.levelsDb.end() && !std::isnan(level->second))
             target = {level->second, stored.measureOf(options.program)};
         return target;
+    }
+
+    // What the offsets beside --bank keep, if there are any.
+    QzBankCalibration storedCalibration() const
+    {
+        QzBankCalibration stored;
+        std::string error;
+        struct stat status;
+        const std::string path = noteOffsetsPathOf(options.bankPath);
+        if (options.bankPath.empty() || stat(path.c_str(), &status) != 0)
+            return stored;
+        if (!readNoteOffsets(path, stored, error))
+            throw QzToolError(error);
+        return stored;
     }
 
     // --level-on hits: the level the loudest hits of the recordings fitted
@@ -364,9 +374,11 @@ private:
         instances.run(&plans, train, layout, shifts, results);
         for (std::size_t b = 0; b < bandNotes.size(); ++b)
             fitCompander(fixed[b], static_cast<int>(b), bandNotes[b], results[0]);
+        if (options.velocityLevel && options.levelCalibration)
+            findVelocityLevels(fixed, notes);
 
         offsets = reportMatches(out, &fixed, notes, train, judge, instances, layout, shifts,
-                                &offsetsAtTriggers);
+                                &offsetsAtTriggers, velocityLevels);
         reportSettings(out, setup.getHost(), layout, fixed, bandNotes, offsets);
         reportSpeed(out, searchPasses, searchAudioSeconds, searchSeconds, instances.size());
         // The preset, the bank and the offsets beside it appear together or
@@ -501,6 +513,9 @@ private:
             if (options.attack)
                 all.attackOffsets[options.program][note] = offsets[note] / 1000.0;
         }
+        all.velocityLevels.erase(options.program);
+        if (!velocityLevels.empty())
+            all.velocityLevels[options.program] = velocityLevels;
         all.levelsDb[options.program] = options.levelCalibration ? storedLevel.db : NAN;
         all.levelMeasures.erase(options.program);
         if (options.levelCalibration && storedLevel.measure != QzLevelMeasure::Windows)
@@ -523,17 +538,62 @@ private:
                               " has no offsets for program " + std::to_string(options.program));
     }
 
+    // --velocity-level: each note's velocity level, the median of the
+    // levels of its velocities in the fitted recordings as the fitted
+    // program sends them (in tenths, as the offsets file keeps it).
+    void findVelocityLevels(const QzPassPlan& plan, const std::vector<int>& notes)
+    {
+        for (const QzRecording& r : train)
+            if (!r.truth.hasVelocity)
+                return;
+        std::vector<QzPassPlan> plans(1, plan);
+        std::vector<std::vector<QzPassNotes>> results;
+        instances.run(&plans, train, layout, shifts, results);
+        for (int note : notes)
+        {
+            std::vector<double> medians;
+            for (const QzPassNotes& recording : results[0])
+            {
+                std::vector<int> velocities;
+                for (const QzDetectedNote& n : recording[static_cast<std::size_t>(note)])
+                    velocities.push_back(n.velocity);
+                if (velocities.size() >= QzVelocityLevel::cMinimumNotes)
+                    medians.push_back(QzVelocityLevel::levelOf(velocities));
+            }
+            if (!medians.empty())
+                velocityLevels[note] = std::round(10.0 * median(medians)) / 10.0;
+        }
+    }
+
     // Velocities: a straight line from the measured to the true ones, which
-    // the compander draws with threshold 0 (out = in / ratio + gain).
+    // the compander draws with threshold 0 (out = in / ratio + gain). With
+    // --velocity-level the measured velocities of each recording are first
+    // brought to one level, as the converter will bring them, so that the
+    // line is drawn through the spread within the recordings.
     void fitCompander(QzBandPlan& plan, int bandNote, int note,
                       const std::vector<QzPassNotes>& results)
     {
+        std::vector<QzPassNotes> measured(results);
+        if (options.velocityLevel && options.levelCalibration)
+        {
+            std::vector<double> medians;
+            for (const QzPassNotes& recording : results)
+            {
+                std::vector<int> velocities;
+                for (const QzDetectedNote& n : recording[static_cast<std::size_t>(bandNote)])
+                    velocities.push_back(n.velocity);
+                if (velocities.size() >= QzVelocityLevel::cMinimumNotes)
+                    medians.push_back(QzVelocityLevel::levelOf(velocities));
+            }
+            if (!medians.empty())
+                levelVelocities(measured, {{bandNote, median(medians)}});
+        }
         std::vector<std::pair<double, double>> pairs;
         bool velocities = true;
         for (std::size_t r = 0; r < train.size(); ++r)
         {
             velocities = velocities && train[r].truth.hasVelocity;
-            const QzMatchResult m = matchNotes(results[r][static_cast<std::size_t>(bandNote)],
+            const QzMatchResult m = matchNotes(measured[r][static_cast<std::size_t>(bandNote)],
                                                hitsOf(train[r], note), cLooseTolerance);
             pairs.insert(pairs.end(), m.velocities.begin(), m.velocities.end());
         }
@@ -575,8 +635,11 @@ private:
                                   std::to_string(options.program) +
                                   " plays it (its bands that are on play " + describeNotes(bands) +
                                   ")");
+        // The program's velocities as the converter gives them, at its level.
+        if (options.levelCalibration && !std::isnan(storedLevel.db))
+            velocityLevels = storedCalibration().velocityLevels[options.program];
         offsets = reportMatches(out, nullptr, notes, train, judge, instances, layout, shifts,
-                                &offsetsAtTriggers);
+                                &offsetsAtTriggers, velocityLevels);
     }
 
     static std::string describeNotes(const std::map<int, int>& bands)
@@ -633,6 +696,9 @@ private:
     // The fitted program's level as stored beside the bank it writes, at
     // which the held-out recordings are judged.
     QzLevelTarget storedLevel;
+    // By note: the velocity levels fitted (--velocity-level) or, with
+    // --evaluate, stored beside the bank.
+    std::map<int, double> velocityLevels;
 };
 
 } // namespace

@@ -120,15 +120,26 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
                 parsed.levelMeasures[program] = measure;
             continue;
         }
-        double seconds = 0.0, attackSeconds = 0.0;
-        const bool withAttack = words.size() == 4 && words[2] == "attack";
-        if ((words.size() != 2 && !withAttack) || !qzParseInteger(words[0], 0, 127, value) ||
+        double seconds = 0.0, attackSeconds = 0.0, velocity = 0.0;
+        // The words after the offset: "attack OFFSET", then "velocity V",
+        // each optional.
+        std::size_t next = 2;
+        const bool withAttack = words.size() >= next + 2 && words[next] == "attack";
+        if (withAttack)
+            next += 2;
+        const bool withVelocity = words.size() >= next + 2 && words[next] == "velocity";
+        if (withVelocity)
+            next += 2;
+        if (words.size() < 2 || words.size() != next || !qzParseInteger(words[0], 0, 127, value) ||
             !parseOffset(words[1], seconds) ||
-            (withAttack && !parseOffset(words[3], attackSeconds)))
+            (withAttack && !parseOffset(words[3], attackSeconds)) ||
+            (withVelocity && (!qzParseNumber(words[next - 1], velocity) || !(velocity >= 1.0) ||
+                              !(velocity <= 127.0))))
         {
             error = where +
                     "expected 'program N', 'level L' or a note 0 to 127 and an offset in ms, "
-                    "for example '36 -4.1ms' or '36 -4.1ms attack +0.2ms', got '" +
+                    "for example '36 -4.1ms', '36 -4.1ms attack +0.2ms' or '36 -4.1ms attack "
+                    "+0.2ms velocity 96.5' (a velocity 1 to 127), got '" +
                     qzExcerpt(line) + "'";
             return false;
         }
@@ -151,6 +162,8 @@ bool parseNoteOffsets(const std::string& text, const std::string& name,
         }
         if (withAttack)
             parsed.attackOffsets[program][static_cast<int>(value)] = attackSeconds;
+        if (withVelocity)
+            parsed.velocityLevels[program][static_cast<int>(value)] = velocity;
     }
     calibration = parsed;
     return true;
@@ -201,6 +214,10 @@ std::string formatNoteOffsets(const QzBankCalibration& calibration)
     if (!calibration.levelMeasures.empty())
         text += "# A level ending in 'hits' is that of the recordings' loudest hits, one\n"
                 "# per 8 s; the others are the 95th percentile of their 50 ms windows.\n";
+    if (!calibration.velocityLevels.empty())
+        text += "# 'velocity' is the level (upper quartile) of the note's velocities in\n"
+                "# the fitted recordings, to which qztympora-convert brings each\n"
+                "# recording's.\n";
     // +0.0 rather than -0.0 for values that round to nothing.
     const auto tenths = [](double v)
     {
@@ -239,6 +256,12 @@ std::string formatNoteOffsets(const QzBankCalibration& calibration)
                                   tenths(attack->second * 1000.0));
                     text += line;
                 }
+            }
+            const double velocity = calibration.velocityLevelOf(program.first, note.first);
+            if (velocity > 0.0)
+            {
+                std::snprintf(line, sizeof(line), " velocity %.1f", velocity);
+                text += line;
             }
             text += "\n";
         }

@@ -29,6 +29,12 @@
 //
 //   level -6.0dB hits
 //
+// A note line may end in the note's velocity level: the level of its
+// velocities in the recordings the program was fitted on, to which the
+// converter brings each recording's (QzVelocityLevel.h):
+//
+//   36 +3.9ms attack +0.3ms velocity 96.5
+//
 // Files without these (written before) still read: a program without a level
 // line has none (the converter says what it assumes), a level without
 // "hits" is on the windows, a note without "attack" has no offset for notes
@@ -54,6 +60,11 @@ struct QzBankCalibration
     // By program: how the level is measured; a program not here is measured
     // on the windows.
     std::map<int, QzLevelMeasure> levelMeasures;
+    // By program and note: the level of the note's velocities in the
+    // recordings the program was fitted on (QzVelocityLevel.h), to which
+    // the converter brings each recording's; a note not here keeps its
+    // velocities.
+    QzNoteOffsets velocityLevels;
 
     // How program's level is measured.
     QzLevelMeasure measureOf(int program) const
@@ -62,10 +73,20 @@ struct QzBankCalibration
         return found == levelMeasures.end() ? QzLevelMeasure::Windows : found->second;
     }
 
+    // The velocity level of note in program, or 0 where there is none.
+    double velocityLevelOf(int program, int note) const
+    {
+        const auto p = velocityLevels.find(program);
+        if (p == velocityLevels.end())
+            return 0.0;
+        const auto n = p->second.find(note);
+        return n == p->second.end() ? 0.0 : n->second;
+    }
+
     bool operator==(const QzBankCalibration& o) const
     {
         return offsets == o.offsets && attackOffsets == o.attackOffsets && levelsDb == o.levelsDb &&
-               levelMeasures == o.levelMeasures;
+               levelMeasures == o.levelMeasures && velocityLevels == o.velocityLevels;
     }
 };
 

@@ -2,10 +2,12 @@
 // plug-in description with one control port per parameter of the table, and
 // the factory programs as presets. The values come from a plug-in instance
 // itself, so the ports' defaults are the first factory program's, as the
-// instance starts.
+// instance starts. With a UI module, the manifest also declares the editor
+// as the plug-in's X11 UI, with the features it needs of a host.
 //
-//   qz_lv2gen <bundle directory> <module file name>
+//   qz_lv2gen <bundle directory> <module file name> [<UI module file name>]
 #include "QzLv2Plugin.h"
+#include "QzLv2Ui.h"
 #include "QzParameterTable.h"
 #include "QzTympora.h"
 
@@ -81,6 +83,7 @@ const char* const cPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 std::string presetUri(int program)
@@ -98,11 +101,31 @@ std::string programName(QzTympora& plugin, int program)
     return name;
 }
 
-void writeManifest(std::ostream& out, QzTympora& plugin, const std::string& module)
+// The editor: embedded in the host's parent window, driven by the host's
+// idle calls, reading the running instance (instance-access); it asks for
+// its size through ui:resize and tells grabs through ui:touch where the host
+// offers them, and has one size only.
+void writeUi(std::ostream& out, const std::string& uiModule)
+{
+    out << "\n<" << QzLv2Ui::cUri << ">\n    a ui:X11UI ;\n"
+        << "    lv2:binary <" << uiModule << "> ;\n"
+        << "    lv2:requiredFeature ui:parent , ui:idleInterface , <" << QzLv2Ui::cInstanceAccessUri
+        << "> ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
+        << "    lv2:extensionData ui:idleInterface .\n";
+}
+
+void writeManifest(std::ostream& out, QzTympora& plugin, const std::string& module,
+                   const std::string& uiModule)
 {
     out << cPrefixes;
     out << "<" << QzLv2Plugin::cUri << ">\n    a lv2:Plugin ;\n"
-        << "    lv2:binary <" << module << "> ;\n    rdfs:seeAlso <qztympora.ttl> .\n";
+        << "    lv2:binary <" << module << "> ;\n";
+    if (!uiModule.empty())
+        out << "    ui:ui <" << QzLv2Ui::cUri << "> ;\n";
+    out << "    rdfs:seeAlso <qztympora.ttl> .\n";
+    if (!uiModule.empty())
+        writeUi(out, uiModule);
     for (int p = 0; p < QzTympora::cNumOfPrograms; ++p)
         out << "\n<" << presetUri(p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <"
             << QzLv2Plugin::cUri << "> ;\n    rdfs:label " << turtleString(programName(plugin, p))
@@ -191,16 +214,17 @@ bool writeFile(const std::string& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: qz_lv2gen <bundle directory> <module file name>\n");
+        std::fprintf(stderr, "usage: qz_lv2gen <bundle directory> <module file name> "
+                             "[<UI module file name>]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     QzTympora plugin(silentHost);
     const std::vector<std::string> symbols = portSymbols(plugin);
     std::ostringstream manifest, description, presets;
-    writeManifest(manifest, plugin, argv[2]);
+    writeManifest(manifest, plugin, argv[2], argc == 4 ? argv[3] : "");
     writeDescription(description, plugin, symbols);
     writePresets(presets, plugin, symbols);
     const bool written = writeFile(bundle + "/manifest.ttl", manifest.str()) &&
