@@ -66,6 +66,10 @@ void QzCrosstalkIndex::record(const QzBandBank::Outputs* outputs, int count, std
     // is its bands' maxima where they have no trigger in it, and nothing
     // (0) for the bands that are off or not followed.
     const std::uint32_t recorded = followed & bandsOn;
+    // The bands that are off keep their values until they are recorded
+    // again, which takes them in first.
+    if (recorded == 0)
+        return;
     std::uint32_t fired = recorded & ~known;
     for (int i = 0; i < fires; ++i)
         fired |= fireBands[i] & recorded;
@@ -137,15 +141,15 @@ bool QzCrosstalkIndex::earliestTrigger(int c, std::uint32_t youngest, std::uint3
     const std::uint64_t high = w - 1 - youngest;
     if (low < d.horizon)
         return false;
+    // Back from the newest event, which is most often near the window.
     age = cNone;
-    for (int i = 0; i < d.count; ++i)
+    for (int i = d.count; i-- > 0;)
     {
         const std::uint64_t at = d.at[slot(d, i)];
         if (at < low)
-            continue;
+            break;
         if (at <= high)
             age = static_cast<std::uint32_t>(w - 1 - at);
-        break;
     }
     return true;
 }
@@ -163,10 +167,10 @@ bool QzCrosstalkIndex::peakSince(int x, std::uint32_t newestAge, std::uint32_t h
     const std::uint64_t upTo = w - 1 - newestAge;
     if (upTo < start)
         return false;
-    int i = 0;
-    while (i < d.count && d.at[slot(d, i)] != from)
-        ++i;
-    if (i == d.count)
+    int i = d.count - 1;
+    while (i >= 0 && d.at[slot(d, i)] > from)
+        --i;
+    if (i < 0 || d.at[slot(d, i)] != from)
         return false;
     float p = 0.0f;
     // Whole stretches from trigger to trigger, then the part of the last one

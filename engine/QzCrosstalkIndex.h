@@ -80,7 +80,8 @@ private:
 
     static float loudest(float peak, float e) { return e > peak ? e : peak; }
     static float loudestOf(const QzBandBank::Outputs* outputs, int b, int from, int to);
-    int slot(const Band& d, int i) const { return (d.first + i) % cEvents; }
+    static_assert((cEvents & (cEvents - 1)) == 0, "a ring of a power of two");
+    int slot(const Band& d, int i) const { return (d.first + i) & (cEvents - 1); }
     void push(int b, std::uint64_t at);
     // A band with a trigger in the run, or one not known.
     void recordBand(int b, const QzBandBank::Outputs* outputs, int count, bool isKnown, int fires,
