@@ -3,7 +3,7 @@
 // control ports read each run and the notes written into an atom sequence.
 #include "QzBenchSignal.h"
 #include "QzLv2Plugin.h"
-#include "QzTympora.h"
+#include "QzTymporaCore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,11 +47,11 @@ void BM_Lv2FaceRun(benchmark::State& state)
     std::vector<float> controls(par_NumOfParams);
     for (std::int32_t i = 0; i < par_NumOfParams; ++i)
     {
-        controls[static_cast<std::size_t>(i)] = face->getPlugin().getParameter(i);
+        controls[static_cast<std::size_t>(i)] = face->getCore().getParameter(i);
         face->connectPort(QzLv2Plugin::cPortFirstParameter + static_cast<std::uint32_t>(i),
                           &controls[static_cast<std::size_t>(i)]);
     }
-    const QzTriggerEngine& engine = face->getPlugin().getEngine();
+    const QzTriggerEngine& engine = face->getCore().getEngine();
     for (int b = 0; b < bands; ++b)
     {
         controls[static_cast<std::size_t>(par_BandXState + b)] = 1.0f;

@@ -1,12 +1,14 @@
-// The plug-in's LV2 face: one object per LV2 instance. It owns a QzTympora
-// (the same engine, programs, settings chunk and MIDI learn as the VST 2
-// face) and speaks to it as a VST 2 host would, through a callback of its
-// own: the plug-in's notes go into the LV2 MIDI output sequence, its delay
-// onto the latency port, the MIDI input (for the MIDI assignments) to its
-// processEvents, and the control ports reach it as normalised values.
+// The plug-in's LV2 face: one object per LV2 instance. It wraps the
+// plug-in's core (the same engine, programs, settings chunk and MIDI learn
+// as the VST 2 face) for an LV2 host: the core's notes go into the LV2 MIDI
+// output sequence, its delay onto the latency port, the MIDI input (for the
+// MIDI assignments) to its processEvents, and the control ports reach it as
+// normalised values.
 #pragma once
 
 #include "QzParameterIndex.h"
+#include "QzTymporaCore.h"
+#include "QzTymporaFace.h"
 #include "VstTypes.h"
 
 #include <lv2/atom/atom.h>
@@ -14,12 +16,10 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
 
-class QzTympora;
-
-class QzLv2Plugin
+class QzLv2Plugin final : private QzTymporaFace
 {
 public:
     // The port numbers, as the generated plug-in description declares them.
@@ -52,20 +52,33 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    QzTympora& getPlugin() { return *plugin; }
+    // The core this face wraps: what a user interface with the instance's
+    // handle (instance access) reads and changes.
+    QzTymporaCore& getCore() { return core; }
 
 private:
-    QzLv2Plugin() = default;
-    static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                              VstIntPtr value, void* ptr, float opt);
-    // Appends the plug-in's MIDI events to the output sequence; events beyond
-    // its capacity are dropped.
-    void writeEvents(const VstEvents* events);
+    QzLv2Plugin();
+    // Appends the core's notes to the output sequence. A note-on beyond its
+    // capacity is dropped with its note-off; a note-off of a note that went
+    // out waits for the next run instead.
+    void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
+                         std::int32_t deltaFrames) override;
+    // One event into the output sequence; false when it has no room.
+    bool writeNoteEvent(const QzNoteEvent& note, std::int32_t deltaFrames);
+    // The waiting note-offs at the run's first frame, as many as fit.
+    void writePendingNoteOffs();
+    void delayChanged(std::int32_t delay, bool tellHost) override;
+    // Applies the control ports whose values differ from those last applied.
     void applyControlPorts();
-    // Hands the input sequence's MIDI messages to the plug-in.
+    void applyControlPort(std::int32_t index, float value);
+    // Whether the host keeps the control values in one array, in port order.
+    void findControlLayout();
+    // Hands the input sequence's MIDI messages to the core.
     void readMidiInput();
 
-    std::unique_ptr<QzTympora> plugin;
+    QzTymporaCore core;
+    // The delay the core last reported, in samples, for the latency port.
+    std::atomic<std::int32_t> delaySamples{0};
     LV2_URID midiEventType = 0;
     LV2_URID sequenceType = 0;
     LV2_URID chunkType = 0;
@@ -83,4 +96,17 @@ private:
     const float* controls[par_NumOfParams] = {};
     // The control values last applied; a port is applied when it differs.
     float appliedControls[par_NumOfParams] = {};
+    // Per MIDI note number, one bit per channel: the notes whose note-on
+    // went out and whose note-off has not yet been queued, and the note-offs
+    // that found the output full and go out in the next run.
+    static constexpr int cNumOfNoteNumbers = 128;
+    static constexpr std::uint8_t cNoteOffVelocity = 127;
+    std::uint16_t soundingNotes[cNumOfNoteNumbers] = {};
+    std::uint16_t pendingNoteOffs[cNumOfNoteNumbers] = {};
+    bool noteOffsPending = false;
+    // Set by a restore: the next run takes the ports' values as applied.
+    bool controlsFollowState = false;
+    // Found at the first run after a control port was connected.
+    bool controlLayoutKnown = false;
+    bool controlsContiguous = false;
 };

@@ -1,6 +1,7 @@
-// The plug-in object: one per instance, created by the entry point and deleted
-// by the host. It owns the trigger engine, the 16 programs, the outgoing MIDI
-// of one block and the settings object, and answers the host's requests.
+// The plug-in's VST 2 face: one per instance, created by the entry point and
+// deleted by the host. It wraps the plug-in's core (engine, programs,
+// settings chunk, MIDI learn) for a VST 2 host, owns the outgoing MIDI of
+// one block and the editor, and answers the host's requests.
 #pragma once
 
 #include "AudioEffectX.h"
@@ -8,6 +9,8 @@
 #include "QzEditorLink.h"
 #include "QzParameterIndex.h"
 #include "QzTriggerEngine.h"
+#include "QzTymporaCore.h"
+#include "QzTymporaFace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,17 +19,17 @@
 class QzSettingsChunk;
 struct QzNoteEvent;
 
-class QzTympora : public AudioEffectX, public QzEditedPlugin
+class QzTympora : public AudioEffectX, public QzEditedPlugin, private QzTymporaFace
 {
 public:
-    static constexpr int cNumOfPrograms = 16;
+    static constexpr int cNumOfPrograms = QzTymporaCore::cNumOfPrograms;
     // The parameter count as the program dump's table names it.
     static constexpr std::int32_t par_NumOfParams = ::par_NumOfParams;
-    static constexpr int cProgramNameSize = 24;
+    static constexpr int cProgramNameSize = QzTymporaCore::cProgramNameSize;
     static constexpr int cMaxNumOfEvents = 1024;
     // Samples handed to the engine at once: its block size.
-    static constexpr VstInt32 cSamplesPerRun = QzBandBank::cBlockSize;
-    static constexpr VstInt32 cUniqueId = vstFourCC('Q', 'Z', 'Y', 'M');
+    static constexpr VstInt32 cSamplesPerRun = QzTymporaCore::cSamplesPerRun;
+    static constexpr VstInt32 cUniqueId = QzTymporaCore::cUniqueId;
 
     // With a factory, the plug-in has the editor it makes (and tells the host
     // so); without one, or when it returns null, the plug-in has none.
@@ -58,6 +61,7 @@ public:
 
     // Any thread: selects the program and sets its 461 values.
     void setProgram(VstInt32 program) override;
+    VstInt32 getProgram() override { return core.getProgram(); }
     // The program store without selecting programs (chunk save and restore).
     float getStoredParameter(VstInt32 program, VstInt32 index) override;
     void setStoredParameter(VstInt32 program, VstInt32 index, float value) override;
@@ -73,7 +77,10 @@ public:
     // Runs count (at most cSamplesPerRun) mixed input samples through the
     // engine into output and queues their notes; firstIndex is the block
     // position of input[0].
-    void handleSamples(const float* input, float* output, VstInt32 count, VstInt32 firstIndex);
+    void handleSamples(const float* input, float* output, VstInt32 count, VstInt32 firstIndex)
+    {
+        core.handleSamples(input, output, count, firstIndex);
+    }
     // Thread of the host's switching; never during processing. suspend sends
     // the note-offs of sounding notes; resume clears the analysis, and notes
     // still sounding (a resume without suspend) get their note-offs at the
@@ -84,8 +91,11 @@ public:
     // Any thread, also while the audio thread processes, but one save or
     // restore at a time: a save reads the program store and changes nothing
     // of the sound; a restore's values reach the audio thread at its next run.
-    VstInt32 getChunk(void** data, bool isPreset) override;
-    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    VstInt32 getChunk(void** data, bool isPreset) override { return core.getChunk(data, isPreset); }
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override
+    {
+        return core.setChunk(data, byteSize, isPreset) ? 1 : 0;
+    }
     // Normally the audio thread, before the block it belongs to.
     VstInt32 processEvents(VstEvents* events) override;
 
@@ -97,7 +107,7 @@ public:
     VstInt32 canDo(char* text) override;
 
     // Writes all programs as a source header into the current directory.
-    void dumpPrograms();
+    void dumpPrograms() { core.dumpPrograms(); }
 
     // What the editor uses of the plug-in.
     AudioEffect* getHostEffect() override { return this; }
@@ -108,11 +118,11 @@ public:
     }
     const QzParameter& getParameterFacts(std::int32_t index) const override
     {
-        return engine.getParameterInfo(index);
+        return core.getEngine().getParameterInfo(index);
     }
     float renormalizeParameter(std::int32_t index, float normalised) const override
     {
-        return engine.renormalize(index, normalised);
+        return core.getEngine().renormalize(index, normalised);
     }
     void getValueText(std::int32_t index, char* text) override { getParameterDisplay(index, text); }
     void getValueTextAt(std::int32_t index, float normalised, char* text) const override
@@ -120,44 +130,26 @@ public:
         getParameterDisplayAt(index, normalised, text);
     }
     void getNameText(char* text) override { getEffectName(text); }
-    void getVersionText(char* text) const override;
-    const QzTriggerEngine& getDisplayView() const override { return engine; }
-    float getDisplaySampleRate() const override { return getSampleRate(); }
+    void getVersionText(char* text) const override { QzTymporaCore::getVersionText(text); }
+    const QzTriggerEngine& getDisplayView() const override { return core.getEngine(); }
+    float getDisplaySampleRate() const override { return core.getSampleRate(); }
     void dumpProgramsInDebugBuild() override;
 
-    const QzTriggerEngine& getEngine() const { return engine; }
-    QzSettingsChunk* getSettings() { return settings.get(); }
-    QzEditorLink* getEditorLink() const { return editorLink; }
+    QzTymporaCore& getCore() { return core; }
+    const QzTriggerEngine& getEngine() const { return core.getEngine(); }
+    QzSettingsChunk* getSettings() { return core.getSettings(); }
+    QzEditorLink* getEditorLink() const { return core.getEditorLink(); }
 
 private:
-    class ProgramDump;
-    // The value text of the real value v of the parameter (index valid).
-    void formatParameterValue(VstInt32 index, float v, char* text) const;
     template <bool Accumulate> void processBlock(float** inputs, float** outputs, VstInt32 frames);
-    void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count, VstInt32 deltaFrames);
+    // The core's way out: notes into the block's events for the host, and
+    // the delay into the effect record (with the host told of it).
+    void queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
+                         std::int32_t deltaFrames) override;
+    void delayChanged(std::int32_t delay, bool tellHost) override;
     void flushEvents();
-    void reportDelay(bool tellHost);
-    static bool isValidProgram(VstInt32 program)
-    {
-        return program >= 0 && program < cNumOfPrograms;
-    }
 
-    QzTriggerEngine engine;
-    char programNames[cNumOfPrograms][cProgramNameSize];
-    // Written by parameter changes from any thread.
-    std::atomic<float> programValues[cNumOfPrograms][par_NumOfParams];
-    // The value setParameter would store for a stored value, remembered per
-    // program and parameter: chunk saves and restores ask for it 7376 times,
-    // mostly for values they asked for before. Used by the settings
-    // operations only, which never overlap each other.
-    float renormalizeStored(VstInt32 program, VstInt32 index, float value);
-    float storedIn[cNumOfPrograms][par_NumOfParams];
-    float storedOut[cNumOfPrograms][par_NumOfParams];
-    // The delay last reported to the host, in samples; -1 before the first.
-    std::atomic<VstInt32> reportedDelay{-1};
-    std::unique_ptr<QzSettingsChunk> settings;
-    // The editor (also held by the base as `editor`), told of every change.
-    QzEditorLink* editorLink = nullptr;
+    QzTymporaCore core;
     VstEventBlock<cMaxNumOfEvents> eventBlock;
     VstMidiEvent midiEvents[cMaxNumOfEvents];
 };

@@ -11,49 +11,7 @@ void QzTympora::processBlock(float** inputs, float** outputs, VstInt32 frames)
     const int outputMask = (isOutputConnected(1) ? 2 : 0) + (isOutputConnected(0) ? 1 : 0);
     eventBlock.numEvents = 0;
 
-    if (inputMask != 0 && outputMask != 0 && inputs != nullptr && outputs != nullptr)
-    {
-        const float* in0 = inputs[0];
-        const float* in1 = inputs[1];
-        float* out0 = (outputMask & 1) != 0 ? outputs[0] : nullptr;
-        float* out1 = (outputMask & 2) != 0 ? outputs[1] : nullptr;
-        float x[cSamplesPerRun];
-        float y[cSamplesPerRun];
-        for (VstInt32 first = 0; first < frames; first += cSamplesPerRun)
-        {
-            const VstInt32 count =
-                frames - first < cSamplesPerRun ? frames - first : cSamplesPerRun;
-            for (VstInt32 j = 0; j < count; ++j)
-            {
-                const VstInt32 i = first + j;
-                if (inputMask == 1)
-                    x[j] = in0[i];
-                else if (inputMask == 2)
-                    x[j] = in1[i];
-                else
-                    x[j] = (in0[i] + in1[i]) * 0.5f;
-            }
-            handleSamples(x, y, count, first);
-            for (VstInt32 j = 0; j < count; ++j)
-            {
-                const VstInt32 i = first + j;
-                if (Accumulate)
-                {
-                    if (out0 != nullptr)
-                        out0[i] += y[j];
-                    if (out1 != nullptr)
-                        out1[i] += y[j];
-                }
-                else
-                {
-                    if (out0 != nullptr)
-                        out0[i] = y[j];
-                    if (out1 != nullptr)
-                        out1[i] = y[j];
-                }
-            }
-        }
-    }
+    core.processBlock<Accumulate>(inputs, outputs, frames, inputMask, outputMask);
 
     if (eventBlock.numEvents > 0)
         sendVstEventsToHost(eventBlock.asVstEvents());
@@ -69,17 +27,8 @@ void QzTympora::processReplacing(float** inputs, float** outputs, VstInt32 sampl
     processBlock<false>(inputs, outputs, sampleFrames);
 }
 
-void QzTympora::handleSamples(const float* input, float* output, VstInt32 count,
-                              VstInt32 firstIndex)
-{
-    engine.processBlock(
-        input, output, static_cast<std::uint32_t>(count),
-        [this, firstIndex](std::uint32_t j, const QzNoteEvent* noteEvents, std::int32_t noteCount)
-        { queueNoteEvents(noteEvents, noteCount, firstIndex + static_cast<VstInt32>(j)); });
-}
-
 void QzTympora::queueNoteEvents(const QzNoteEvent* noteEvents, std::int32_t count,
-                                VstInt32 deltaFrames)
+                                std::int32_t deltaFrames)
 {
     for (std::int32_t n = 0; n < count; ++n)
     {
@@ -108,10 +57,10 @@ void QzTympora::flushEvents()
 
 void QzTympora::suspend()
 {
-    if (!engine.releaseAllNotes())
-        return;
     std::int32_t count = 0;
-    const QzNoteEvent* noteEvents = engine.getNoteEvents(count);
+    const QzNoteEvent* noteEvents = core.releaseAllNotes(count);
+    if (noteEvents == nullptr)
+        return;
     eventBlock.numEvents = 0;
     queueNoteEvents(noteEvents, count, 0);
     flushEvents();
@@ -120,5 +69,5 @@ void QzTympora::suspend()
 void QzTympora::resume()
 {
     wantEvents(1);
-    engine.reset();
+    core.reset();
 }

@@ -6,7 +6,8 @@
 # select a factory program from Ardour's preset list, check the
 # "Filtered" audio, and save and restore the plug-in's state through Ardour;
 # then the LV2 bundle (build/lv2-path): listed, loaded, its presets, a session
-# saved and restored.
+# saved and restored, and its notes with three programs those of the VST 2
+# module, through a save and reload with its state.
 #
 # Usage: scripts/test-ardour.sh [BUILD_DIR]   (default: build)
 # BUILD_DIR must hold a finished build (plugin/QzTympora.so and
@@ -81,6 +82,12 @@ begin "convert it with the drum bank's program 1 (\"Full mix\")"
 "$convert" "$work/drums.wav" -o "$work/full-mix.mid" --csv "$work/full-mix.csv" \
     --plugin "$plugin" --bank "$repo/presets/QzTympora-drums.fxb" --program 1 \
     --no-level --no-attack -q >/dev/null || fail "qztympora-convert failed"
+# The VST 2 module's notes with two more programs, for the LV2 face's exports.
+for program in 2 3; do
+    "$convert" "$work/drums.wav" -o "$work/program-$program.mid" --csv "$work/program-$program.csv" \
+        --plugin "$plugin" --bank "$repo/presets/QzTympora-drums.fxb" --program $program \
+        --no-level --no-attack -q >/dev/null || fail "qztympora-convert failed with program $program"
+done
 
 export LXVST_PATH=$work/vst
 export QZ_WORK=$work QZ_TEST_DIR=$tests QZ_BANK=$repo/presets/QzTympora-drums.fxb
@@ -90,11 +97,12 @@ export QZ_FULL_MIX_CSV=$work/full-mix.csv
 # by name as the one VST 2 plug-in.
 lv2_path=$build/lv2-path
 [ -f "$lv2_path/qztympora.lv2/manifest.ttl" ] || fail "$lv2_path/qztympora.lv2 not found"
-for script in create-session default-program factory-programs attack-notes drum-bank restore-session lv2-plugin; do
+for script in create-session default-program factory-programs attack-notes drum-bank restore-session lv2-plugin \
+    lv2-notes; do
     begin "run tests/ardour/$script.lua"
     status=0
     search=/nonexistent
-    [ "$script" != lv2-plugin ] || search=$lv2_path
+    case $script in lv2-*) search=$lv2_path ;; esac
     (cd "$work" && LV2_PATH=$search timeout 300 ardour7-lua "$tests/$script.lua") >"$work/$script.log" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
         grep -v '^\[WARNING\]\|^\[ERROR\]: Ignored format\|^lua/unknown direct dispatch' "$work/$script.log" >&2 || true

@@ -1,49 +1,51 @@
 #include "QzLv2InstanceAccess.h"
 
 #include "QzLv2Plugin.h"
-#include "QzTympora.h"
+#include "QzTymporaCore.h"
+
+#include <cstdio>
 
 QzLv2InstanceAccess::QzLv2InstanceAccess(void* handle)
-    : plugin(handle != nullptr ? &static_cast<QzLv2Plugin*>(handle)->getPlugin() : nullptr)
+    : core(handle != nullptr ? &static_cast<QzLv2Plugin*>(handle)->getCore() : nullptr)
 {
 }
 
 const QzParameter& QzLv2InstanceAccess::getParameterFacts(std::int32_t index) const
 {
-    return plugin->getParameterFacts(index);
+    return core->getEngine().getParameterInfo(index);
 }
 
 float QzLv2InstanceAccess::renormalizeParameter(std::int32_t index, float normalised) const
 {
-    return plugin->renormalizeParameter(index, normalised);
+    return core->getEngine().renormalize(index, normalised);
 }
 
 void QzLv2InstanceAccess::getValueTextAt(std::int32_t index, float normalised, char* text) const
 {
-    plugin->getValueTextAt(index, normalised, text);
+    core->getParameterDisplayAt(index, normalised, text);
 }
 
 float QzLv2InstanceAccess::getParameterValue(std::int32_t index) const
 {
-    return plugin->getParameterValue(index);
+    return core->getParameter(index);
 }
 
 void QzLv2InstanceAccess::getNameText(char* text) const
 {
-    plugin->getNameText(text);
+    std::snprintf(text, 32, "%s", QzTymporaCore::effectName());
 }
 
 void QzLv2InstanceAccess::getVersionText(char* text) const
 {
-    plugin->getVersionText(text);
+    QzTymporaCore::getVersionText(text);
 }
 
 const QzTriggerEngine& QzLv2InstanceAccess::getDisplayView() const
 {
-    return plugin->getDisplayView();
+    return core->getEngine();
 }
 
 float QzLv2InstanceAccess::getDisplaySampleRate() const
 {
-    return plugin->getDisplaySampleRate();
+    return core->getSampleRate();
 }

@@ -1,5 +1,6 @@
 // What the UI reads of the running plug-in instance that the host hands
-// over (the LV2_Handle of the instance-access feature): the parameters'
+// over (the LV2_Handle of the instance-access feature), from the instance's
+// core: the parameters'
 // facts and value texts, the plug-in's name and version, and the engine the
 // filter and envelope displays read. This is the one place that knows what
 // the handle points to; the UI and the plug-in modules are built together
@@ -12,7 +13,7 @@
 
 class QzParameter;
 class QzTriggerEngine;
-class QzTympora;
+class QzTymporaCore;
 
 class QzLv2InstanceAccess
 {
@@ -20,7 +21,7 @@ public:
     // The instance behind an LV2 handle of this bundle's plug-in, which must
     // outlive this object; a null handle gives an invalid access.
     explicit QzLv2InstanceAccess(void* handle);
-    bool isValid() const { return plugin != nullptr; }
+    bool isValid() const { return core != nullptr; }
 
     // Parameter index 0..460: facts, the value normalised as the plug-in
     // stores it, and the value text of a normalised value (at most 23
@@ -37,5 +38,5 @@ public:
     float getDisplaySampleRate() const;
 
 private:
-    QzTympora* plugin;
+    QzTymporaCore* core;
 };

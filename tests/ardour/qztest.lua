@@ -257,6 +257,29 @@ function T.chunk_value (chunk, program, index)
 	return (string.unpack ("<f", chunk, l.programs + program * l.record + 32 + 4 * k + 1))
 end
 
+-- The MIDI assignment record (36 bytes: event type, channel, number, upper
+-- number, behaviour, step count, step range as 32-bit integers, then two
+-- floats) of parameter `index` in a bank chunk, found by its ID.
+local function assignment_at (chunk, index)
+	local l = chunk_layout (chunk)
+	local k = l.ids[index]
+	T.check (k, "chunk has no parameter with ID %d", index)
+	local size = string.unpack ("<i4", chunk, 25)
+	T.check (size >= 36, "chunk records of %d bytes hold no assignment", size)
+	return l.programs + l.nprograms * l.record + k * size
+end
+
+function T.chunk_assignment (chunk, index)
+	local record = { string.unpack ("<i4i4i4i4i4i4i4ff", chunk, assignment_at (chunk, index) + 1) }
+	record[10] = nil -- the position after it
+	return record
+end
+
+function T.chunk_set_assignment (chunk, index, record)
+	local at = assignment_at (chunk, index)
+	return chunk:sub (1, at) .. string.pack ("<i4i4i4i4i4i4i4ff", table.unpack (record)) .. chunk:sub (at + 37)
+end
+
 ------------------------------------------------------------------------------
 -- Parameters
 
