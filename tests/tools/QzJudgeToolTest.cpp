@@ -141,3 +141,29 @@ TEST(QzJudgeTool, RefusesToTellApartHiHatsItWasToldToMerge)
         << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
 }
+
+// The beat line: a snare note where kick and hi-hat strike together, the
+// ghost missed (its median offset none, not 0), the accent found 20 below.
+TEST(QzJudgeTool, SaysWhatABeatsSnareNotesShow)
+{
+    QzTempDir dir;
+    writeText(dir.file("truth.csv"), "time_s,note,velocity\n"
+                                     "0.50,36,100\n"
+                                     "0.50,42,80\n"
+                                     "1.00,38,120\n"
+                                     "1.25,38,30\n");
+    writeText(dir.file("notes.csv"), "time_s,note,velocity\n"
+                                     "0.51,38,90\n"
+                                     "1.00,38,100\n");
+    const QzRunResult result = runProgram(
+        cJudge, {"--beat", "--label", "rock", dir.file("truth.csv"), dir.file("notes.csv")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = linesByKey(result.out);
+    ASSERT_EQ(lines.count("beat"), 1u) << result.out;
+    const std::vector<std::string> expected = {
+        "rock",    "beat", "strikes",       "1", "snare_on_strikes", "1",
+        "ghosts",  "1",    "ghosts_found",  "0", "ghost_velocity",   "-",
+        "accents", "1",    "accents_found", "1", "accent_velocity",  "-20.0",
+    };
+    EXPECT_EQ(lines.at("beat"), expected);
+}

@@ -11,7 +11,7 @@
 #include <cstring>
 
 bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
-                    bool peakChunk, QzOutputFile* pending)
+                    bool peakChunk, QzOutputFile* pending, int sampleRate)
 {
     try
     {
@@ -19,7 +19,7 @@ bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, 
         QzOutputFile& output = pending != nullptr ? *pending : own;
         output.create(path);
         SF_INFO info = {};
-        info.samplerate = QzDrumSong::cSampleRate;
+        info.samplerate = sampleRate;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         SNDFILE* file = sf_open(output.getWritePath().c_str(), SFM_WRITE, &info);

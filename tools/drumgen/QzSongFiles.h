@@ -18,9 +18,10 @@
 // reason.
 
 // Without a peak chunk (whose time stamp would make two runs differ) unless
-// peakChunk.
+// peakChunk; at the songs' rate unless sampleRate is given.
 bool qzWriteSongWav(const std::string& path, const std::vector<float>& samples, std::string& error,
-                    bool peakChunk = false, QzOutputFile* pending = nullptr);
+                    bool peakChunk = false, QzOutputFile* pending = nullptr,
+                    int sampleRate = QzDrumSong::cSampleRate);
 
 bool qzWriteSongTruth(const QzDrumSong& song, const std::string& path, std::string& error,
                       QzOutputFile* pending = nullptr);

@@ -3,6 +3,7 @@
 // docs/fitting.md give them; and makes copies of recordings at a chosen peak level,
 // to judge the same recordings at other recording levels.
 #include "QzAudioReader.h"
+#include "QzBeatScore.h"
 #include "QzDetectionScore.h"
 #include "QzGroundTruth.h"
 #include "QzOptionTable.h"
@@ -175,6 +176,7 @@ struct QzJudgeOptions
     double minVelocity = 0.0;
     bool header = false;
     bool openClosed = false;
+    bool beat = false;
     bool help = false;
     bool scalePeak = false;
     double peakDb = 0.0;
@@ -254,6 +256,15 @@ QzOptionTable makeTable(QzJudgeOptions& parsed)
                     "notes of either kind at +-50 ms, by the hit's kind\n"
                     "and the note's",
                     [&parsed] { parsed.openClosed = true; });
+    table.addSwitch("--beat",
+                    "also print what a drum beat's snare notes show:\n"
+                    "the kicks struck with a hi-hat (42 or 46, within\n"
+                    "5 ms) and no snare hit within 50 ms, the snare\n"
+                    "notes within 30 ms of them and 50 ms from every\n"
+                    "snare hit; the ghost snares (velocity below 50)\n"
+                    "and accents (100 and above) found at +-50 ms, and\n"
+                    "the median of their notes' velocities minus theirs",
+                    [&parsed] { parsed.beat = true; });
     table.addSwitch("--header", "print the column names", [&parsed] { parsed.header = true; })
         .ends = true;
     QzOptionTable::Option& scale = table.addOption(
@@ -277,6 +288,7 @@ QzOptionTable makeTable(QzJudgeOptions& parsed)
     scale.last = true;
     table.addSwitch("-h, --help", "show this text", [&parsed] { parsed.help = true; }).ends = true;
     table.addExample("--alias 46=42 --label mix truth.csv notes.csv");
+    table.addExample("--beat --alias 46=42 beat.csv notes.csv");
     table.addExample("--scale-peak -18 mix.wav mix-18.wav");
     return table;
 }
@@ -355,6 +367,27 @@ int main(int argc, char** argv)
                     s.wide.recall(), 1000.0 * s.medianOffset(), s.closeShare(),
                     s.velocitySpearman(), span(s.velocities, false).c_str(),
                     span(s.velocities, true).c_str());
+    }
+    if (options.beat)
+    {
+        QzBeatScore beat;
+        for (const auto& recording : recordings)
+            beat.add(recording.first, recording.second);
+        // A median of no pairs is none, not 0.
+        const auto offset = [](const std::vector<double>& offsets, double median)
+        {
+            char text[32] = "-";
+            if (!offsets.empty())
+                std::snprintf(text, sizeof(text), "%+.1f", median);
+            return std::string(text);
+        };
+        std::printf("%s beat strikes %ld snare_on_strikes %ld ghosts %ld ghosts_found %ld "
+                    "ghost_velocity %s accents %ld accents_found %ld accent_velocity %s\n",
+                    options.label.c_str(), beat.strikes, beat.snareOnStrikes, beat.ghosts,
+                    beat.ghostsFound,
+                    offset(beat.ghostVelocityOffsets, beat.ghostVelocityOffset()).c_str(),
+                    beat.accents, beat.accentsFound,
+                    offset(beat.accentVelocityOffsets, beat.accentVelocityOffset()).c_str());
     }
     if (options.openClosed)
     {

@@ -1,7 +1,5 @@
 #include "QzSoundFontKit.h"
 
-#include "QzDrumSong.h"
-
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -34,8 +32,9 @@ QzSoundFontKit::~QzSoundFontKit()
 }
 
 bool QzSoundFontKit::open(const std::string& path, int bankNumber, int presetNumber,
-                          std::string& error)
+                          std::string& error, int sampleRate)
 {
+    rate = sampleRate;
     // Its warnings (unused generators and the like) say nothing about the
     // renders; failures come back as results.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
@@ -46,7 +45,7 @@ bool QzSoundFontKit::open(const std::string& path, int bankNumber, int presetNum
         error = "cannot start the synthesiser";
         return false;
     }
-    fluid_settings_setnum(settings, "synth.sample-rate", QzDrumSong::cSampleRate);
+    fluid_settings_setnum(settings, "synth.sample-rate", rate);
     fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
@@ -96,15 +95,15 @@ std::vector<float> QzSoundFontKit::render(int note, int velocity)
 {
     fluid_synth_system_reset(synth);
     selectPreset();
-    const int maxFrames = static_cast<int>(cMaxHitSeconds * QzDrumSong::cSampleRate);
-    const int minimumFrames = static_cast<int>(cMinimumSeconds * QzDrumSong::cSampleRate);
+    const int maxFrames = static_cast<int>(cMaxHitSeconds * rate);
+    const int minimumFrames = static_cast<int>(cMinimumSeconds * rate);
     const int writeFrames = cBlockFrames * cBlocksPerWrite;
     std::vector<float> left(writeFrames), right(writeFrames);
     std::vector<float> sound;
     sound.reserve(static_cast<std::size_t>(maxFrames));
     // Held as long as drum parts usually hold their notes; the sound then
     // rings out as the kit's release lets it.
-    const int holdFrames = static_cast<int>(cHoldSeconds * QzDrumSong::cSampleRate);
+    const int holdFrames = static_cast<int>(cHoldSeconds * rate);
     fluid_synth_noteon(synth, channel, note, velocity);
     bool held = true;
     while (static_cast<int>(sound.size()) < maxFrames)
@@ -135,8 +134,7 @@ std::vector<float> QzSoundFontKit::render(int note, int velocity)
         ++first;
     sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(first));
     // A sound cut off at the limit fades out instead of clicking.
-    const std::size_t fade =
-        std::min(sound.size(), static_cast<std::size_t>(cFadeSeconds * QzDrumSong::cSampleRate));
+    const std::size_t fade = std::min(sound.size(), static_cast<std::size_t>(cFadeSeconds * rate));
     for (std::size_t i = 0; i < fade; ++i)
         sound[sound.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
     return sound;

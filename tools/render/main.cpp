@@ -1,10 +1,16 @@
 // qztympora-render: plays the drum generator's songs on sampled acoustic
 // kits of Debian's SoundFont packages, for fitting band settings on real
-// drum sounds and judging them on kits they were not fitted on.
+// drum sounds and judging them on kits they were not fitted on; and plays
+// MIDI drum tracks (a written rock beat among them) on those kits at any
+// sample rate and level, to hear how detection copes with what drummers play.
 #include "QzDrumSong.h"
+#include "QzGroundTruth.h"
 #include "QzMessageText.h"
+#include "QzNoteRender.h"
 #include "QzNumberText.h"
 #include "QzOptionTable.h"
+#include "QzPeakLevel.h"
+#include "QzRockBeat.h"
 #include "QzSampledKit.h"
 #include "QzSampledSong.h"
 #include "QzSongArguments.h"
@@ -23,6 +29,8 @@ namespace
 constexpr int cDefaultSongsPerKit = 2;
 constexpr int cMaxSongsPerKit = 100;
 const char* const cDefaultSoundFontFolder = "/usr/share/sounds";
+constexpr int cMinRate = 22050, cMaxRate = 96000; // what the synthesiser renders at
+constexpr double cDefaultPeakDb = -6.0;
 
 const QzMicrophone cStems[] = {QzMicrophone::Kick, QzMicrophone::Snare, QzMicrophone::HiHat,
                                QzMicrophone::Toms};
@@ -35,13 +43,20 @@ struct QzSetPlaying
     double bleedDb = NAN;
 };
 
-// The command line: a set of songs, or one song on one kit.
+// The command line: a set of songs, one song on one kit, the rock beat's
+// MIDI file, or a MIDI file on one kit.
 struct QzRenderOptions
 {
     QzSetPlaying playing;
     std::string setDir;
     std::string kitName;
     std::string outDir;
+    std::vector<std::string> operands;
+    std::string beatPath;
+    std::string midiPath;
+    int rate = QzDrumSong::cSampleRate;
+    double peakDb = cDefaultPeakDb;
+    bool havePeak = false; // --rate or --peak given
     std::string soundFontFolder = cDefaultSoundFontFolder;
     std::uint64_t seed = 0;
     bool haveSeed = false;
@@ -62,6 +77,9 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     table.addUsage("--set DIR --sparse BARS [--bleed L] [--songs N] [--seconds S]");
     table.addUsage("--kit NAME --seed N [--seconds S] [--soundfonts DIR]\n"
                    "[--tempo BPM] [--swing S] DIR");
+    table.addUsage("--midi FILE --kit NAME [--rate HZ] [--peak DB] [--soundfonts DIR]\n"
+                   "OUTPUT.wav TRUTH.csv");
+    table.addUsage("--write-beat FILE.mid");
     table.addUsage("--list");
     table.addDescription(
         "Plays the songs of qztympora-drumgen (grooves, accents, ghost notes, flams,\n"
@@ -70,7 +88,14 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
         "close-microphone stem per drum with the bleed of the others, and the ground\n"
         "truth: mix-KIT-sN.wav, kick-KIT-sN.wav, snare-KIT-sN.wav, hihat-KIT-sN.wav,\n"
         "toms-KIT-sN.wav and truth-KIT-sN.csv (mono 32-bit float, 44100 Hz; the\n"
-        "truth as qztympora-drumgen writes it).");
+        "truth as qztympora-drumgen writes it).\n"
+        "\n"
+        "With --midi, plays the note-ons of a MIDI file (of every channel, as General\n"
+        "MIDI drum notes) on one kit: a mono recording of the kit alone at the rate and\n"
+        "peak level asked for, and its truth (each hit where its sound's first audible\n"
+        "sample lies). --write-beat writes a rock beat to play so: 16 bars at 100 BPM,\n"
+        "hi-hat eighths, kick and hi-hat together on 1 and on the \"and\" of 3, snare\n"
+        "accents (velocity 100 to 127) on 2 and 4 and 32 ghost snares (25 to 40).");
     table.addOption("--set", "DIR",
                     "N songs (default 2) of S seconds (default 30) on\n"
                     "every kit, the fitting kits' songs in DIR/fit and\n"
@@ -168,6 +193,41 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
                         error = "--bleed needs a level from -60dB to 0dB, got '" + text + "'";
                         return false;
                     });
+    table.addOption("--midi", "FILE",
+                    "play this MIDI file's drum notes on --kit NAME into\n"
+                    "OUTPUT.wav, its truth into TRUTH.csv",
+                    QzOptionTable::storeText(parsed.midiPath));
+    table.addOption("--rate", "HZ",
+                    "with --midi: the sample rate, 22050 to 96000\n"
+                    "(default 44100), rendered at that rate",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        std::uint64_t rate = 0;
+                        parsed.havePeak = true;
+                        if (qzParseUnsigned(values[0].c_str(), rate) && rate >= cMinRate &&
+                            rate <= cMaxRate)
+                        {
+                            parsed.rate = static_cast<int>(rate);
+                            return true;
+                        }
+                        error = "--rate needs a sample rate of " + std::to_string(cMinRate) +
+                                " to " + std::to_string(cMaxRate) + " Hz, got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--peak", "DB",
+                    "with --midi: the recording's peak level, -60 to 0\n"
+                    "dBFS (default -6)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        parsed.havePeak = true;
+                        if (qzParseNumber(values[0], parsed.peakDb) && parsed.peakDb >= -60.0 &&
+                            parsed.peakDb <= 0.0)
+                            return true;
+                        error = "--peak needs a level of -60 to 0 dB, got '" + values[0] + "'";
+                        return false;
+                    });
+    table.addOption("--write-beat", "FILE.mid", "write the rock beat as a MIDI file",
+                    QzOptionTable::storeText(parsed.beatPath));
     table.addOption("--soundfonts", "DIR",
                     "the folder holding sf2/ and sf3/ (default\n"
                     "/usr/share/sounds)",
@@ -180,6 +240,9 @@ QzOptionTable makeTable(QzRenderOptions& parsed)
     table.addExample("--list");
     table.addExample("--kit fluidr3-power --seed 7 --seconds 20 out/");
     table.addExample("--set realkits --songs 2");
+    table.addExample("--write-beat beat.mid");
+    table.addExample("--midi beat.mid --kit timgm6mb-standard --rate 48000 --peak -20\n"
+                     "beat.wav beat.csv");
     return table;
 }
 
@@ -362,24 +425,54 @@ int writeSet(const std::string& dir, int songsPerKit, double seconds,
     return 0;
 }
 
+// Plays a MIDI file's notes on one kit into a recording and its truth.
+int renderMidi(const QzRenderOptions& options)
+{
+    if (options.operands.size() != 2)
+        return fail("--midi FILE takes an output WAV file and a truth CSV file");
+    if (!options.setDir.empty() || options.haveSeed || options.timed ||
+        options.playing.sparseBars > 0 || !std::isnan(options.playing.bleedDb))
+        return fail("--midi takes no --set, --seed, --tempo, --swing, --sparse or --bleed");
+    if (options.kitName.empty())
+        return fail("--midi FILE needs --kit NAME (see --list)");
+    const QzSampledKit* kit = QzSampledKit::find(options.kitName);
+    if (kit == nullptr)
+        return fail("unknown kit '" + options.kitName + "' (see --list)");
+    QzGroundTruth notes;
+    std::string error;
+    if (!readGroundTruth(options.midiPath, {}, notes, error))
+        return fail(error);
+    QzSoundFontKit sounds;
+    if (!sounds.open(options.soundFontFolder + "/" + kit->soundFont, kit->bank, kit->preset, error,
+                     options.rate))
+        return fail(error);
+    QzNoteRender render(notes, sounds, options.rate);
+    qzScaleToPeak(render.getSamples(), options.peakDb);
+    if (!qzWriteSongWav(options.operands[0], render.getSamples(), error, false, nullptr,
+                        options.rate) ||
+        !render.writeTruth(options.operands[1], error))
+        return fail(error);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QzRenderOptions options;
     const QzOptionTable table = makeTable(options);
-    const auto folder = [&options](const std::string& word, std::string& error)
+    const auto operand = [&options](const std::string& word, std::string& error)
     {
-        if (!options.outDir.empty())
+        if (options.operands.size() == 2)
         {
             error = "unexpected argument '" + word + "'";
             return false;
         }
-        options.outDir = word;
+        options.operands.push_back(word);
         return true;
     };
     std::string error;
-    if (!table.parse(argc, argv, folder, error))
+    if (!table.parse(argc, argv, operand, error))
         return fail(error);
     if (options.help)
     {
@@ -393,6 +486,22 @@ int main(int argc, char** argv)
                         kit.heldOut ? "heldout" : "fit");
         return 0;
     }
+    if (!options.beatPath.empty())
+    {
+        if (argc != 3)
+            return fail("--write-beat FILE.mid takes nothing else");
+        if (!QzRockBeat::writeMidiFile(options.beatPath, error))
+            return fail(error);
+        return 0;
+    }
+    if (!options.midiPath.empty())
+        return renderMidi(options);
+    if (options.havePeak)
+        return fail("--rate and --peak go with --midi");
+    if (options.operands.size() > 1)
+        return fail("unexpected argument '" + options.operands[1] + "'");
+    if (options.operands.size() == 1)
+        options.outDir = options.operands[0];
     if (!options.setDir.empty())
     {
         if (!options.kitName.empty() || options.haveSeed || !options.outDir.empty() ||
