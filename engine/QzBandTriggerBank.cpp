@@ -128,94 +128,95 @@ void QzBandTriggerBank::process(QzBandBank::Outputs* outputs, int count, std::ui
 void QzBandTriggerBank::decide(QzBandBank::Outputs* outputs, int count, std::uint32_t bands,
                                const float* startLevel)
 {
-    // A lane's countdown as the sample from which it is 0; `closed` holds
-    // the lanes whose countdown is not yet 0, the earliest of which opens at
-    // nextOpen.
-    constexpr std::int64_t cNever = std::numeric_limits<std::int64_t>::max();
-    std::int64_t openAt[cNumOfBands];
-    std::uint32_t closed = 0;
-    std::int64_t nextOpen = cNever;
+    Decisions d;
+    d.outputs = outputs;
+    d.count = count;
+    d.bands = bands;
+    d.startLevel = startLevel;
+    d.armed = lanes.armed;
+    d.armedOn = d.armed & bands;
+    d.disarmedOn = bands & ~d.armed;
     for (std::uint32_t rest = bands; rest != 0; rest &= rest - 1)
     {
         const int b = __builtin_ctz(rest);
-        openAt[b] = lanes.countdown[b];
-        if (openAt[b] > 0)
+        const std::uint32_t c = lanes.countdown[b];
+        if (c > 0)
         {
-            closed |= std::uint32_t(1) << b;
-            nextOpen = openAt[b] < nextOpen ? openAt[b] : nextOpen;
+            d.openAt[b] = c;
+            d.closed |= std::uint32_t(1) << b;
+            d.nextOpen = d.openAt[b] < d.nextOpen ? d.openAt[b] : d.nextOpen;
         }
     }
-    // For the lanes of `followed`: their level before sample from[b], where
-    // the scan's level no longer holds.
-    std::uint32_t followed = 0;
-    int from[cNumOfBands];
-    float fromLevel[cNumOfBands];
-    std::uint32_t armed = lanes.armed;
-    const std::uint32_t attackOn = lanes.attackOn & bands;
-    // The selected lanes armed and disarmed.
-    std::uint32_t armedOn = armed & bands;
-    std::uint32_t disarmedOn = bands & ~armed;
+    d.counting = d.closed;
     marks.fires = 0;
+    const std::uint32_t attackOn = lanes.attackOn & bands;
     for (int j = 0; j < count; ++j)
     {
         // Most samples decide nothing for any lane: the lanes at the gate
         // that could trigger there, and the disarmed ones at the re-arm
         // level, are none.
-        const std::uint32_t gate = marks.gate[j];
-        const std::uint32_t maybe =
-            (gate & (armedOn | (marks.attack[j] & attackOn))) | (marks.rearm[j] & disarmedOn);
-        if (maybe == 0)
-            continue;
-        if (j >= nextOpen)
-        {
-            nextOpen = cNever;
-            for (std::uint32_t rest = closed; rest != 0; rest &= rest - 1)
-            {
-                const int b = __builtin_ctz(rest);
-                if (openAt[b] <= j)
-                    closed &= ~(std::uint32_t(1) << b);
-                else if (openAt[b] < nextOpen)
-                    nextOpen = openAt[b];
-            }
-        }
-        // Armed, a lane triggers at the gate; disarmed, at the gate on a new
-        // attack, and otherwise re-arms at or below the re-arm level.
-        const std::uint32_t fire = gate & ~closed & (armedOn | (marks.attack[j] & attackOn));
-        const std::uint32_t rearm = marks.rearm[j] & disarmedOn & ~fire;
-        if ((fire | rearm) == 0)
-            continue;
-        if (fire != 0)
-        {
-            marks.fireSample[marks.fires] = j;
-            marks.fireBands[marks.fires++] = fire;
-        }
-        for (std::uint32_t rest = rearm; rest != 0; rest &= rest - 1)
-            outputs[j].detection[__builtin_ctz(rest)] = -1;
-        armed = (armed | rearm) & ~fire;
-        armedOn = armed & bands;
-        disarmedOn = bands & ~armed;
-        for (std::uint32_t rest = fire; rest != 0; rest &= rest - 1)
-        {
-            const int b = __builtin_ctz(rest);
-            const std::uint32_t bit = std::uint32_t(1) << b;
-            outputs[j].detection[b] = 1;
-            const std::uint32_t minimum = lanes.minimumSamples[b];
-            openAt[b] = j + static_cast<std::int64_t>(minimum > 0 ? minimum : 1);
-            closed |= bit;
-            nextOpen = openAt[b] < nextOpen ? openAt[b] : nextOpen;
-            const bool known = (followed & bit) != 0;
-            fromLevel[b] = followTrigger(b, outputs, count, j, known ? from[b] : 0,
-                                         known ? fromLevel[b] : startLevel[b]);
-            from[b] = j + 1;
-            followed |= bit;
-        }
+        const std::uint32_t maybe = (marks.gate[j] & (d.armedOn | (marks.attack[j] & attackOn))) |
+                                    (marks.rearm[j] & d.disarmedOn);
+        if (maybe != 0)
+            decideSample(d, j, attackOn);
     }
-    for (std::uint32_t rest = bands; rest != 0; rest &= rest - 1)
+    // Countdowns that ran or were started; the others stay 0.
+    for (std::uint32_t rest = d.counting; rest != 0; rest &= rest - 1)
     {
         const int b = __builtin_ctz(rest);
-        lanes.countdown[b] = openAt[b] > count ? static_cast<std::uint32_t>(openAt[b] - count) : 0;
+        lanes.countdown[b] =
+            d.openAt[b] > count ? static_cast<std::uint32_t>(d.openAt[b] - count) : 0;
     }
-    lanes.armed = (lanes.armed & ~bands) | (armed & bands);
+    lanes.armed = (lanes.armed & ~bands) | (d.armed & bands);
+}
+
+void QzBandTriggerBank::decideSample(Decisions& d, int j, std::uint32_t attackOn)
+{
+    if (j >= d.nextOpen)
+    {
+        d.nextOpen = Decisions::cNever;
+        for (std::uint32_t rest = d.closed; rest != 0; rest &= rest - 1)
+        {
+            const int b = __builtin_ctz(rest);
+            if (d.openAt[b] <= j)
+                d.closed &= ~(std::uint32_t(1) << b);
+            else if (d.openAt[b] < d.nextOpen)
+                d.nextOpen = d.openAt[b];
+        }
+    }
+    // Armed, a lane triggers at the gate; disarmed, at the gate on a new
+    // attack, and otherwise re-arms at or below the re-arm level.
+    const std::uint32_t fire =
+        marks.gate[j] & ~d.closed & (d.armedOn | (marks.attack[j] & attackOn));
+    const std::uint32_t rearm = marks.rearm[j] & d.disarmedOn & ~fire;
+    if ((fire | rearm) == 0)
+        return;
+    QzBandBank::Outputs& sample = d.outputs[j];
+    for (std::uint32_t rest = rearm; rest != 0; rest &= rest - 1)
+        sample.detection[__builtin_ctz(rest)] = -1;
+    d.armed = (d.armed | rearm) & ~fire;
+    d.armedOn = d.armed & d.bands;
+    d.disarmedOn = d.bands & ~d.armed;
+    if (fire == 0)
+        return;
+    marks.fireSample[marks.fires] = j;
+    marks.fireBands[marks.fires++] = fire;
+    for (std::uint32_t rest = fire; rest != 0; rest &= rest - 1)
+    {
+        const int b = __builtin_ctz(rest);
+        const std::uint32_t bit = std::uint32_t(1) << b;
+        sample.detection[b] = 1;
+        const std::uint32_t minimum = lanes.minimumSamples[b];
+        d.openAt[b] = j + static_cast<std::int64_t>(minimum > 0 ? minimum : 1);
+        d.closed |= bit;
+        d.counting |= bit;
+        d.nextOpen = d.openAt[b] < d.nextOpen ? d.openAt[b] : d.nextOpen;
+        const bool known = (d.followed & bit) != 0;
+        d.fromLevel[b] = followTrigger(b, d.outputs, d.count, j, known ? d.from[b] : 0,
+                                       known ? d.fromLevel[b] : d.startLevel[b]);
+        d.from[b] = j + 1;
+        d.followed |= bit;
+    }
 }
 
 float QzBandTriggerBank::followTrigger(int b, const QzBandBank::Outputs* outputs, int count, int j,

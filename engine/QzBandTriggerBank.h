@@ -26,6 +26,7 @@
 #include "QzParameterIndex.h"
 
 #include <cstdint>
+#include <limits>
 
 class QzBandTriggerBank
 {
@@ -127,6 +128,33 @@ private:
     // decaying levels from before the scan.
     void decide(QzBandBank::Outputs* outputs, int count, std::uint32_t bands,
                 const float* startLevel);
+    // What the decisions keep while they walk a run.
+    struct Decisions
+    {
+        static constexpr std::int64_t cNever = std::numeric_limits<std::int64_t>::max();
+        QzBandBank::Outputs* outputs;
+        int count;
+        std::uint32_t bands;
+        const float* startLevel;
+        // Armed lanes, and the selected lanes armed and disarmed.
+        std::uint32_t armed, armedOn, disarmedOn;
+        // A lane's countdown as the sample from which it is 0: `closed`
+        // holds the lanes whose countdown is not yet 0, the earliest of
+        // which opens at nextOpen; `counting` those whose countdown ran at
+        // all (openAt holds only theirs).
+        std::int64_t openAt[cNumOfBands];
+        std::uint32_t closed = 0;
+        std::uint32_t counting = 0;
+        std::int64_t nextOpen = cNever;
+        // For the lanes of `followed`: their level before sample from[b],
+        // where the scan's level no longer holds.
+        std::uint32_t followed = 0;
+        int from[cNumOfBands];
+        float fromLevel[cNumOfBands];
+    };
+    // Sample j, where some lane may trigger or re-arm; kept out of the walk
+    // over the samples, so that the walk keeps its few values in registers.
+    [[gnu::noinline]] void decideSample(Decisions& d, int j, std::uint32_t attackOn);
     // Lane b triggered at sample j: its decaying level from there on, and
     // its gate marks after j. The lane's level before sample `from` was
     // `fromLevel`, and it did not trigger in between.
