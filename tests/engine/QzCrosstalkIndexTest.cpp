@@ -109,19 +109,7 @@ std::vector<Note> runSteps(EngineFixture& f, const std::vector<float>& input,
     for (std::size_t s = 0; s <= cSteps.size(); ++s)
     {
         const long end = s < cSteps.size() ? cSteps[s].sample : static_cast<long>(input.size());
-        while (done < end)
-        {
-            const long length = std::min<long>(lengths[next++ % lengthCount], end - done);
-            const long start = done;
-            f.engine.processBlock(
-                input.data() + start, nullptr, static_cast<std::uint32_t>(length),
-                [&](std::uint32_t j, const QzNoteEvent* events, std::int32_t count)
-                {
-                    for (std::int32_t e = 0; e < count; ++e)
-                        notes.push_back({start + static_cast<long>(j), events[e]});
-                });
-            done += length;
-        }
+        f.runBlocks(input, done, end, lengths, lengthCount, next, notes);
         if (s == cSteps.size())
             break;
         const Step& step = cSteps[s];
