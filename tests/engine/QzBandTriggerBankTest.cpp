@@ -124,6 +124,29 @@ void expectBankEqualsTriggers(QzBandTriggerBank::Scan scan, std::uint32_t select
                     << "band " << b << " sample " << done + j;
                 triggersSeen += expected == 1;
             }
+        // The run's triggers as listed for the crosstalk index, and each
+        // band's loudest envelope value (a greater value replaces the peak).
+        const QzBandTriggerBank::Marks& marks = bank.getMarks();
+        std::vector<std::uint32_t> fired(static_cast<std::size_t>(n), 0);
+        for (int i = 0; i < marks.fires; ++i)
+        {
+            ASSERT_TRUE(i == 0 || marks.fireSample[i] > marks.fireSample[i - 1]);
+            fired[static_cast<std::size_t>(marks.fireSample[i])] = marks.fireBands[i];
+        }
+        for (int b = 0; b < cNumOfBands; ++b)
+        {
+            if ((selected >> b & 1) == 0)
+                continue;
+            float loudest = 0.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                const float e = envelopes[b][done + j];
+                loudest = e > loudest ? e : loudest;
+                ASSERT_EQ((fired[j] >> b & 1) != 0, outputs[j].detection[b] == 1)
+                    << "band " << b << " sample " << done + j;
+            }
+            ASSERT_TRUE(sameBits(marks.maxima[b], loudest)) << "band " << b << " at " << done;
+        }
         done += static_cast<std::size_t>(n);
     }
     EXPECT_TRUE(changed || (selected >> 2 & 1) == 0);

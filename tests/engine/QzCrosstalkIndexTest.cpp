@@ -142,16 +142,11 @@ TEST(QzCrosstalkIndex, TheIndexGivesTheNotesThatReadingTheHistoriesGives)
     ASSERT_GT(expected.size(), 200u);
     ASSERT_GT(all.size(), expected.size() + 20);
 
-    QzBandTriggerBank::ScanChoice scans[4];
-    const int scanCount = QzBandTriggerBank::getScans(scans, 4);
-    for (int s = 0; s < scanCount; ++s)
-    {
-        SCOPED_TRACE(scans[s].name);
-        EngineFixture indexed;
-        indexed.engine.setTriggerScan(scans[s].scan);
-        configure(indexed);
-        EXPECT_EQ(runSteps(indexed, input, lengths, 10), expected);
-    }
+    // The triggers and peaks the index is given come from the trigger
+    // bank's scan; every scan gives the same (its own test).
+    EngineFixture indexed;
+    configure(indexed);
+    EXPECT_EQ(runSteps(indexed, input, lengths, 10), expected);
 }
 
 } // namespace
