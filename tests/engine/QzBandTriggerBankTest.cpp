@@ -8,8 +8,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// A scan shown by its name in the test's messages.
+void PrintTo(const QzBandTriggerBank::ScanChoice& choice, std::ostream* os)
+{
+    *os << choice.name;
+}
 
 namespace
 {
