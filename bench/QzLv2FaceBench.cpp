@@ -27,7 +27,9 @@ struct BenchUridMap
     }
 };
 
-void BM_Lv2FaceRun(benchmark::State& state)
+// stride: the host's control values every stride floats (1: one array, as
+// most hosts keep them; 2: apart, which the face reads port by port).
+void runLv2Face(benchmark::State& state, std::size_t stride)
 {
     const int bands = static_cast<int>(state.range(0));
     const std::uint32_t blockSize = 512;
@@ -44,22 +46,24 @@ void BM_Lv2FaceRun(benchmark::State& state)
         state.SkipWithError("the LV2 face refused to start");
         return;
     }
-    std::vector<float> controls(par_NumOfParams);
+    std::vector<float> cells(par_NumOfParams * stride);
+    auto control = [&](std::int32_t i) -> float&
+    { return cells[static_cast<std::size_t>(i) * stride]; };
     for (std::int32_t i = 0; i < par_NumOfParams; ++i)
     {
-        controls[static_cast<std::size_t>(i)] = face->getCore().getParameter(i);
+        control(i) = face->getCore().getParameter(i);
         face->connectPort(QzLv2Plugin::cPortFirstParameter + static_cast<std::uint32_t>(i),
-                          &controls[static_cast<std::size_t>(i)]);
+                          &control(i));
     }
     const QzTriggerEngine& engine = face->getCore().getEngine();
     for (int b = 0; b < bands; ++b)
     {
-        controls[static_cast<std::size_t>(par_BandXState + b)] = 1.0f;
+        control(par_BandXState + b) = 1.0f;
         for (std::int32_t kind = 0; kind < par_AudioInputGain; kind += cNumOfBands)
         {
             float real = 0.0f;
             if (qz_bench::bandSetupValue(kind, b, real))
-                controls[static_cast<std::size_t>(kind + b)] = engine.normalize(kind + b, real);
+                control(kind + b) = engine.normalize(kind + b, real);
         }
     }
     float latency = 0.0f;
@@ -92,6 +96,15 @@ void BM_Lv2FaceRun(benchmark::State& state)
                                                          blocks * blockSize / qz_bench::cSampleRate,
                                                      benchmark::Counter::kIsRate);
 }
+void BM_Lv2FaceRun(benchmark::State& state)
+{
+    runLv2Face(state, 1);
+}
+void BM_Lv2FaceRunPortsApart(benchmark::State& state)
+{
+    runLv2Face(state, 2);
+}
 BENCHMARK(BM_Lv2FaceRun)->Arg(1)->Arg(3)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Lv2FaceRunPortsApart)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

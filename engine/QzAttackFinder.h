@@ -5,9 +5,11 @@
 // level), so a note sent at the trigger comes a few milliseconds after the
 // hit began. At the trigger the envelope of the samples before it already
 // lies in the history: the rise that crossed the level starts at the
-// earliest sample before the trigger from which the envelope stays above a
-// tenth of the way from its floor (the lowest envelope in the span looked
-// at) to its level at the trigger.
+// earliest sample before the trigger from which the envelope stays above
+// three tenths of the way from its floor (the lowest envelope in the span
+// looked at) to its level at the trigger. Lower, the rise of a hi-hat or
+// snare band in a mix is often traced back into the tail of the drum that
+// played just before it, which its envelope had not yet left.
 //
 // The span looked back over is `spanSamples` long and ends early at the
 // band's previous detector result (its last re-arm or hit): a rise never
@@ -23,7 +25,7 @@ class QzAttackFinder
 {
 public:
     // How far from the floor to the trigger level a rise must have come.
-    static constexpr float cRiseFraction = 0.1f;
+    static constexpr float cRiseFraction = 0.3f;
 
     virtual ~QzAttackFinder() = default;
 

@@ -8,7 +8,9 @@
 // and falls with a half-life of 1 ms; the start is the earliest sample
 // before its loudest transient, within cNearSeconds before the band's rise
 // (and cAheadSeconds after it), from which it stays above a tenth of the
-// way from its floor there to that peak.
+// way from its floor there to that peak. A low band's envelope rises the
+// latest: a kick's first milliseconds are mostly click, its boom builds up
+// after them, so the span reaches 12 ms back from the band's rise.
 //
 // The owner sets sampleRate and calls updateCoefficients(). The work per
 // hit is two passes over the span and a warm-up before it; nothing is
@@ -20,7 +22,7 @@
 class QzTransientRise
 {
 public:
-    static constexpr float cNearSeconds = 0.007f;
+    static constexpr float cNearSeconds = 0.012f;
     static constexpr float cAheadSeconds = 0.001f;
     static constexpr float cWarmUpSeconds = 0.005f;
     static constexpr float cReleaseHalfLifeSeconds = 0.001f;

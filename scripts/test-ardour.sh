@@ -3,6 +3,8 @@
 # audio backend. Ardour's scanner indexes QzTympora.so, and the Lua scripts in
 # tests/ardour/ load it on an audio track, export drum recordings offline,
 # check the MIDI notes against the recordings' ground truth and the converter's,
+# record the plug-in's MIDI output on a MIDI track as a musician does and
+# check the recorded notes' places in the session against the hits,
 # select a factory program from Ardour's preset list, check the
 # "Filtered" audio, and save and restore the plug-in's state through Ardour;
 # then the LV2 bundle (build/lv2-path): listed, loaded, its presets, a session
@@ -97,8 +99,8 @@ export QZ_FULL_MIX_CSV=$work/full-mix.csv
 # by name as the one VST 2 plug-in.
 lv2_path=$build/lv2-path
 [ -f "$lv2_path/qztympora.lv2/manifest.ttl" ] || fail "$lv2_path/qztympora.lv2 not found"
-for script in create-session default-program factory-programs attack-notes drum-bank restore-session lv2-plugin \
-    lv2-notes; do
+for script in create-session default-program factory-programs attack-notes recorded-notes drum-bank \
+    restore-session lv2-plugin lv2-notes; do
     begin "run tests/ardour/$script.lua"
     status=0
     search=/nonexistent

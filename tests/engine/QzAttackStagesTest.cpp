@@ -83,17 +83,22 @@ TEST_P(RiseStart, IsFoundBeforeTheTrigger)
 }
 
 // A rise of n samples from the floor to the trigger: the start found is its
-// first sample above a tenth of the way up, (n - 1) - n / 10 before the
-// trigger. A span that ends within the rise, or a result that ends it
-// there, has its floor at its oldest sample: the start then lies where the
-// rise from that sample is a tenth of the way up.
+// first sample above three tenths of the way up, n - (floor(0.3 n) + 1)
+// before the trigger. A span that ends within the rise, or a result that
+// ends it there, has its floor at its oldest sample: the start then lies
+// where the rise from that sample is three tenths of the way up. (No case
+// puts a sample exactly on that level.)
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, RiseStart,
-    testing::Values(RiseCase{"RiseWithinTheSpan", 50, 0.01f, 20, 0.5f, 0, 40, 17},
-                    RiseCase{"SilenceBeforeTheRise", 50, 0.0f, 10, 1.0f, 0, 40, 8},
-                    RiseCase{"RiseLongerThanTheSpanStartsNearItsEnd", 50, 0.0f, 60, 1.0f, 0, 30,
-                             26},
-                    RiseCase{"EarlierResultBoundsTheSearch", 50, 0.0f, 20, 1.0f, 5, 40, 3},
+    testing::Values(RiseCase{"RiseWithinTheSpan", 50, 0.01f, 25, 0.5f, 0, 40, 17},
+                    RiseCase{"SilenceBeforeTheRise", 50, 0.0f, 12, 1.0f, 0, 40, 8},
+                    // The span's oldest sample is the 32nd of 60: 0.533, so
+                    // the level is 0.673, which the 41st passes.
+                    RiseCase{"RiseLongerThanTheSpanStartsNearItsEnd", 50, 0.0f, 60, 1.0f, 0, 28,
+                             19},
+                    // The result 5 samples back leaves the 16th of 20 (0.8)
+                    // as the floor: the level is 0.86, which the 18th passes.
+                    RiseCase{"EarlierResultBoundsTheSearch", 50, 0.0f, 20, 1.0f, 5, 40, 2},
                     RiseCase{"FlatEnvelopeHasNoRise", 50, 0.25f, 0, 0.25f, 0, 40, 0},
                     RiseCase{"ZeroSpanLooksNowhere", 50, 0.0f, 10, 1.0f, 0, 0, 0}),
     [](const testing::TestParamInfo<RiseCase>& info) { return info.param.name; });

@@ -9,7 +9,8 @@
 #include "QzLv2Plugin.h"
 #include "QzLv2Ui.h"
 #include "QzParameterTable.h"
-#include "QzTympora.h"
+#include "QzTymporaCore.h"
+#include "QzTymporaFace.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,10 +21,13 @@
 
 namespace
 {
-VstIntPtr VSTCALLBACK silentHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+// The plug-in's core with nowhere for its notes and delay: the generator
+// reads only its parameters and programs.
+class SilentFace final : public QzTymporaFace
 {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+    void queueNoteEvents(const QzNoteEvent*, std::int32_t, std::int32_t) override {}
+    void delayChanged(std::int32_t, bool) override {}
+};
 
 std::string turtleNumber(float value)
 {
@@ -49,7 +53,7 @@ std::string turtleString(const std::string& text)
 
 // A port symbol from the parameter's name: letters, digits and '_', not
 // starting with a digit, unique in the plug-in.
-std::vector<std::string> portSymbols(QzTympora& plugin)
+std::vector<std::string> portSymbols(QzTymporaCore& plugin)
 {
     std::vector<std::string> symbols;
     std::set<std::string> used = {"in_left",  "in_right", "out_left", "out_right",
@@ -94,9 +98,9 @@ std::string presetUri(int program)
     return std::string(QzLv2Plugin::cUri) + "#factory" + number;
 }
 
-std::string programName(QzTympora& plugin, int program)
+std::string programName(QzTymporaCore& plugin, int program)
 {
-    char name[QzTympora::cProgramNameSize + 1] = {};
+    char name[QzTymporaCore::cProgramNameSize + 1] = {};
     plugin.getStoredProgramName(program, name);
     return name;
 }
@@ -115,7 +119,7 @@ void writeUi(std::ostream& out, const std::string& uiModule)
         << "    lv2:extensionData ui:idleInterface .\n";
 }
 
-void writeManifest(std::ostream& out, QzTympora& plugin, const std::string& module,
+void writeManifest(std::ostream& out, QzTymporaCore& plugin, const std::string& module,
                    const std::string& uiModule)
 {
     out << cPrefixes;
@@ -126,7 +130,7 @@ void writeManifest(std::ostream& out, QzTympora& plugin, const std::string& modu
     out << "    rdfs:seeAlso <qztympora.ttl> .\n";
     if (!uiModule.empty())
         writeUi(out, uiModule);
-    for (int p = 0; p < QzTympora::cNumOfPrograms; ++p)
+    for (int p = 0; p < QzTymporaCore::cNumOfPrograms; ++p)
         out << "\n<" << presetUri(p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <"
             << QzLv2Plugin::cUri << "> ;\n    rdfs:label " << turtleString(programName(plugin, p))
             << " ;\n    rdfs:seeAlso <presets.ttl> .\n";
@@ -140,10 +144,10 @@ void writeAudioPort(std::ostream& out, std::uint32_t index, bool input, const ch
         << "\" ;\n        lv2:name \"" << name << "\"\n    ] ,\n";
 }
 
-void writeDescription(std::ostream& out, QzTympora& plugin, const std::vector<std::string>& symbols)
+void writeDescription(std::ostream& out, QzTymporaCore& plugin,
+                      const std::vector<std::string>& symbols)
 {
-    char effectName[64] = {};
-    plugin.getEffectName(effectName);
+    const char* const effectName = QzTymporaCore::effectName();
     out << cPrefixes;
     out << "<" << QzLv2Plugin::cUri << ">\n    a lv2:Plugin , lv2:AnalyserPlugin ;\n"
         << "    doap:name " << turtleString(effectName) << " ;\n"
@@ -183,10 +187,10 @@ void writeDescription(std::ostream& out, QzTympora& plugin, const std::vector<st
     out << " .\n";
 }
 
-void writePresets(std::ostream& out, QzTympora& plugin, const std::vector<std::string>& symbols)
+void writePresets(std::ostream& out, QzTymporaCore& plugin, const std::vector<std::string>& symbols)
 {
     out << cPrefixes;
-    for (int p = 0; p < QzTympora::cNumOfPrograms; ++p)
+    for (int p = 0; p < QzTymporaCore::cNumOfPrograms; ++p)
     {
         out << "<" << presetUri(p) << ">\n    a pset:Preset ;\n    lv2:appliesTo <"
             << QzLv2Plugin::cUri << "> ;\n    rdfs:label " << turtleString(programName(plugin, p))
@@ -221,7 +225,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string bundle = argv[1];
-    QzTympora plugin(silentHost);
+    SilentFace face;
+    QzTymporaCore plugin(face);
+    // Program 0 selected, as each face starts.
+    plugin.setProgram(0);
     const std::vector<std::string> symbols = portSymbols(plugin);
     std::ostringstream manifest, description, presets;
     writeManifest(manifest, plugin, argv[2], argc == 4 ? argv[3] : "");
