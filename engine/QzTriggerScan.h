@@ -27,7 +27,8 @@ using BandOutputs = QzBandBank::Outputs;
 // independent of each other and interleaved sample by sample, so that their
 // latencies overlap. on[k] has all bits set in the selected lanes. Dense:
 // the vectors are all there are, first[k] = k cWidth, which the compiler
-// then knows; Full: and every lane is selected.
+// then knows; Full: and every lane is selected (firstLanes and on are not
+// read).
 template <typename F, int K, bool Dense, bool Full = false>
 void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, int count,
                  const int* firstLanes, const typename F::V* on)
@@ -86,8 +87,16 @@ void scanVectors(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs,
     for (int k = 0; k < K; ++k)
     {
         const int q = first[k];
-        F::store(lanes.level + q, F::select(on[k], level[k], F::load(lanes.level + q)));
-        F::store(lanes.slow + q, F::select(on[k], slow[k], F::load(lanes.slow + q)));
+        if constexpr (Full)
+        {
+            F::store(lanes.level + q, level[k]);
+            F::store(lanes.slow + q, slow[k]);
+        }
+        else
+        {
+            F::store(lanes.level + q, F::select(on[k], level[k], F::load(lanes.level + q)));
+            F::store(lanes.slow + q, F::select(on[k], slow[k], F::load(lanes.slow + q)));
+        }
         F::store(marks.maxima + q, peak[k]);
     }
 }
@@ -111,6 +120,12 @@ void scanBands(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, i
     using V = typename F::V;
     constexpr int cWidth = F::cWidth;
     static_assert(cNumOfBands == MaxK * cWidth, "whole vectors of lanes");
+    // Every lane selected (the usual case), without the masks.
+    if (bands == (std::uint32_t(1) << cNumOfBands) - 1)
+    {
+        scanVectors<F, MaxK, true, true>(lanes, marks, outputs, count, nullptr, nullptr);
+        return;
+    }
     int first[MaxK];
     V on[MaxK];
     int used = 0;
@@ -127,9 +142,7 @@ void scanBands(TriggerLanes& lanes, TriggerMarks& marks, BandOutputs* outputs, i
         on[used] = F::load(bits);
         first[used++] = k * cWidth;
     }
-    if (bands == (std::uint32_t(1) << cNumOfBands) - 1)
-        scanVectors<F, MaxK, true, true>(lanes, marks, outputs, count, first, on);
-    else if (used == MaxK)
+    if (used == MaxK)
         scanVectors<F, MaxK, true>(lanes, marks, outputs, count, first, on);
     else if (used > 0)
         scanUsed<F, MaxK - 1>(lanes, marks, outputs, count, first, on, used);

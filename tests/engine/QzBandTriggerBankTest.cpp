@@ -175,6 +175,8 @@ void expectBankEqualsTriggers(QzBandTriggerBank::Scan scan, std::uint32_t select
 TEST_P(QzBandTriggerBankScan, EveryLaneGivesItsBandTriggersResultsInRunsOfAnyLength)
 {
     const std::uint32_t all = (std::uint32_t(1) << cNumOfBands) - 1;
+    // Every band, which the scans take their shortest way.
+    expectBankEqualsTriggers(GetParam().scan, all, 100);
     // Bands 5 and 17 are not selected: their outputs and state stay.
     expectBankEqualsTriggers(GetParam().scan, all & ~(1u << 5 | 1u << 17), 100);
     // Whole vectors of lanes without a selected band (bands 8 to 15), for
