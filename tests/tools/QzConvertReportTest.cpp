@@ -93,6 +93,13 @@ TEST(QzConvertReport, SetChangesTheProgramThatWouldOtherwiseRun)
         {{"--no-bank", "--set", "Trigger1Threshold=-6dB"},
          "no notes",
          "set Trigger1Threshold to -6.000 dB in program 0 \"Default\""},
+        // A setting shown as a word has no unit; one shown as a number has.
+        {{"--set", "Retrigger1Fall=0dB/s"},
+         notesOf(plain),
+         "set Retrigger1Fall to Off in program 0 \"Drum kit\""},
+        {{"--set", "Retrigger1Fall=500dB/s"},
+         notesOf(plain),
+         "set Retrigger1Fall to 500.000 dB/s in program 0 \"Drum kit\""},
     };
     for (const Case& c : cases)
     {

@@ -234,10 +234,15 @@ void QzConverterSettings::applySetting(const std::string& setting)
     if (!cParameterTable.readValue(index, written, QzValueReading(), normalised, error))
         throw QzToolError("--set " + setting + ": " + error);
     host.setParameter(index, normalised);
-    const std::string label = host.getParameterLabel(index);
-    report += "set " + parameterNames()[index] + " to " + host.getParameterDisplay(index) +
-              (label.empty() ? "" : " ") + label + " in program " +
-              std::to_string(host.getProgram()) + " \"" + host.getProgramName() + "\"\n";
+    // A value shown as a word ("Off") has no unit.
+    const std::string shown = host.getParameterDisplay(index);
+    double number = 0.0;
+    int decimals = 0;
+    const std::string label =
+        parseDisplayNumber(shown, number, decimals) ? host.getParameterLabel(index) : "";
+    report += "set " + parameterNames()[index] + " to " + shown + (label.empty() ? "" : " ") +
+              label + " in program " + std::to_string(host.getProgram()) + " \"" +
+              host.getProgramName() + "\"\n";
 }
 
 // A band whose cutoff lies above half the rate runs with its cutoff

@@ -6,6 +6,7 @@ QzBandPlan QzFixedValues::bandPlan(const QzCandidate& candidate, int note) const
     plan.on = true;
     plan.settings = candidate;
     plan.note = noteValue[static_cast<std::size_t>(note)];
+    plan.noteNumber = note;
     plan.channel = channel;
     plan.ratio = neutralRatio;
     plan.companderThreshold = neutralCompanderThreshold;
@@ -37,8 +38,12 @@ void writeBandPlan(QzPluginHost& host, const QzFitLayout& layout, const QzPassPl
         host.setParameter(layout.band[kRatio][b], band.ratio);
         host.setParameter(layout.band[kCompanderThreshold][b], band.companderThreshold);
         host.setParameter(layout.band[kCompanderGain][b], band.companderGain);
-        host.setParameter(layout.band[kAudioState][b], audioState);
-        host.setParameter(layout.band[kMidiState][b], 1.0f);
+        if (band.detector)
+            for (int k = 0; k < cDetectorKinds; ++k)
+                host.setParameter(layout.detector[k][b],
+                                  band.detectorSettings[static_cast<std::size_t>(k)]);
+        host.setParameter(layout.band[kAudioState][b], band.midi ? audioState : 0.0f);
+        host.setParameter(layout.band[kMidiState][b], band.midi ? 1.0f : 0.0f);
         host.setParameter(layout.band[kBandState][b], 1.0f);
     }
 }

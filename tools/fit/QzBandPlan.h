@@ -15,6 +15,17 @@ struct QzBandPlan
     QzCandidate settings = {};
     // Normalised values of the fixed settings.
     float note = 0, channel = 0, ratio = 0, companderThreshold = 0, companderGain = 0;
+    // The note number the band sends (-1: not known), and the note whose
+    // bleed rejection in a multitrack session judges its notes (-1: the note
+    // it sends).
+    int noteNumber = -1;
+    int bleedNote = -1;
+    // A guard band sends no notes: it only cancels crosstalk in its group.
+    bool midi = true;
+    // Whether the detector settings below are written with the band;
+    // otherwise the band keeps those it has.
+    bool detector = false;
+    std::array<float, cDetectorKinds> detectorSettings = {};
 };
 typedef std::array<QzBandPlan, cBands> QzPassPlan;
 

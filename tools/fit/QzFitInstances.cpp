@@ -85,22 +85,32 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
         std::stable_sort(n.begin(), n.end(),
                          [](const QzDetectedNote& a, const QzDetectedNote& b)
                          { return a.seconds < b.seconds; });
-    if (recording.bleed)
-        for (std::size_t note = 0; note < notes.size(); ++note)
-        {
-            std::vector<QzDetectedNote>& found = notes[note];
-            if (found.empty())
-                continue;
-            std::vector<double> seconds;
-            for (const QzDetectedNote& n : found)
-                seconds.push_back(n.seconds);
-            const std::vector<bool> kept = recording.bleed(static_cast<int>(note), seconds);
-            std::size_t keptCount = 0;
-            for (std::size_t n = 0; n < found.size(); ++n)
-                if (kept[n])
-                    found[keptCount++] = found[n];
-            found.resize(keptCount);
-        }
+    if (!recording.bleed)
+        return;
+    // The session's bleed rejection judges a band's notes as those of the
+    // note its plan names, where the band sends another (a candidate's).
+    std::array<int, cMidiNotes> judgedAs;
+    for (int n = 0; n < cMidiNotes; ++n)
+        judgedAs[static_cast<std::size_t>(n)] = n;
+    if (plan != nullptr)
+        for (const QzBandPlan& band : *plan)
+            if (band.on && band.noteNumber >= 0 && band.bleedNote >= 0)
+                judgedAs[static_cast<std::size_t>(band.noteNumber)] = band.bleedNote;
+    for (std::size_t note = 0; note < notes.size(); ++note)
+    {
+        std::vector<QzDetectedNote>& found = notes[note];
+        if (found.empty())
+            continue;
+        std::vector<double> seconds;
+        for (const QzDetectedNote& n : found)
+            seconds.push_back(n.seconds);
+        const std::vector<bool> kept = recording.bleed(judgedAs[note], seconds);
+        std::size_t keptCount = 0;
+        for (std::size_t n = 0; n < found.size(); ++n)
+            if (kept[n])
+                found[keptCount++] = found[n];
+        found.resize(keptCount);
+    }
 }
 
 void QzFitInstancePool::load(int count, const std::string& path)

@@ -37,6 +37,23 @@ constexpr int cSearched = 9;
 extern const char* const cKindTitles[cSearched];
 constexpr int cFilterTypes = 4;
 
+// The band parameters of the detector extensions, which a second stage of
+// the search sets: retrigger cancel, re-arm on a new attack and crosstalk
+// cancel.
+enum DetectorKind
+{
+    kRetriggerFall,
+    kRetriggerDrop,
+    kRearmRise,
+    kRearmTime,
+    kCrosstalkGroup,
+    kCrosstalkRatio,
+    kCrosstalkWindow,
+    cDetectorKinds
+};
+// The detector settings as the report names them.
+extern const char* const cDetectorKindTitles[cDetectorKinds];
+
 struct QzFitLayout
 {
     VstInt32 band[cKinds][cBands];
@@ -45,6 +62,10 @@ struct QzFitLayout
     // Settings a plug-in may lack (one built before them): -1 then.
     VstInt32 attackWindow = -1;
     VstInt32 velocityAttackTime = -1;
+    // The detector extensions of every band; all -1 for a plug-in without
+    // them.
+    VstInt32 detector[cDetectorKinds][cBands];
+    bool hasDetector() const { return detector[0][0] >= 0; }
 
     // Finds every index by name in the hosted plug-in; a plug-in without
     // one of them is not QzTympora (QzToolError).

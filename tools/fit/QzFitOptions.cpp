@@ -219,6 +219,46 @@ void addFittingOptions(QzOptionTable& table, QzFitOptions& parsed)
                         parsed.attackWindow = window[0];
                         return true;
                     });
+    table.addSwitch("--retrigger",
+                    "then search each band's retrigger cancel (fall\n"
+                    "and drop, or off) on top of its fitted settings",
+                    [&parsed] { parsed.searchRetrigger = true; });
+    table.addSwitch("--rearm",
+                    "then search each band's re-arm on a new attack\n"
+                    "(rise and time, or off)",
+                    [&parsed] { parsed.searchRearm = true; });
+    table.addSwitch("--crosstalk",
+                    "then put the program's bands in one crosstalk\n"
+                    "group and search each band's ratio and window",
+                    [&parsed] { parsed.searchCrosstalk = true; });
+    table.addOption("--guard", "NOTE",
+                    "add a guard band fitted to find note NOTE of the\n"
+                    "truth (repeatable): it sends no notes, but in the\n"
+                    "program's crosstalk group cancels the notes its\n"
+                    "drum causes in the other bands (implies\n"
+                    "--crosstalk)",
+                    [&parsed](const Values& values, std::string& error)
+                    {
+                        long note = 0;
+                        if (!QzOptionValue::readWhole("--guard", values[0], 0, 127, note, error))
+                            return false;
+                        if (std::find(parsed.guards.begin(), parsed.guards.end(), note) !=
+                            parsed.guards.end())
+                        {
+                            error = "--guard " + values[0] + " is given twice";
+                            return false;
+                        }
+                        parsed.guards.push_back(static_cast<int>(note));
+                        return true;
+                    });
+    table.addOption("--guard-rounds", "N", "rounds refining the guard bands (default 8)",
+                    storeWhole("--guard-rounds", 0, cMaxRounds, parsed.guardRounds));
+    table.addOption("--detector-explore", "N",
+                    "rounds of random detector settings in the second\n"
+                    "stage (default 2)",
+                    storeWhole("--detector-explore", 1, cMaxRounds, parsed.detectorExplore));
+    table.addOption("--detector-rounds", "N", "rounds refining them (default 10)",
+                    storeWhole("--detector-rounds", 0, cMaxRounds, parsed.detectorRounds));
     table.addOption("--velocity-weight", "W",
                     "share of the velocity correlation in the score,\n"
                     "beside F at +-20 ms and at +-50 ms (default 0.25)",
@@ -352,7 +392,9 @@ QzOptionTable makeTable(const QzToolLocations& defaults, QzFitParse& parse)
         "+-50 ms. Every candidate runs through the plug-in binary as a host runs it;\n"
         "one pass of a recording tries 24 candidates, one per band. Then each band's\n"
         "velocity compander is fitted to the true velocities, and the program is\n"
-        "written into the bank.");
+        "written into the bank. With --retrigger, --rearm, --crosstalk or --guard a\n"
+        "second stage searches the detector's retrigger cancel, re-arm on a new\n"
+        "attack and crosstalk cancel on top of the fitted bands.");
     addRecordingOptions(table, parse);
     addFittingOptions(table, parse.options);
     addOutputOptions(table, parse.options, defaults);
@@ -367,6 +409,28 @@ QzOptionTable makeTable(const QzToolLocations& defaults, QzFitParse& parse)
     table.addExample("--bank my.fxb --alias 46=42 --evaluate --track kick.wav=2\n"
                      "--track snare.wav=3 --track hihat.wav=4 truth.csv");
     return table;
+}
+
+// The bands asked for fit the plug-in's, and no guard is a note the
+// program plays (its own band cancels for it).
+bool checkGuards(const QzFitOptions& parsed, std::string& error)
+{
+    if (parsed.notes.size() + parsed.guards.size() > cMaxBands)
+    {
+        error = parsed.guards.empty() ? "at most 24 notes: the plug-in has 24 bands"
+                                      : "at most 24 notes and guards together: the plug-in has "
+                                        "24 bands";
+        return false;
+    }
+    for (int guard : parsed.guards)
+        if (std::find(parsed.notes.begin(), parsed.notes.end(), guard) != parsed.notes.end())
+        {
+            error = "--guard " + std::to_string(guard) +
+                    ": the program plays that note, and its own band cancels the crosstalk of "
+                    "its drum (with --crosstalk)";
+            return false;
+        }
+    return true;
 }
 
 // The checks of a command line of multitrack sessions: each session's
@@ -403,8 +467,16 @@ bool checkSessions(QzFitOptions& parsed, const std::vector<std::string>& positio
             error = "--evaluate changes nothing, so it writes no bank or preset";
             return false;
         }
+        if (parsed.searchesDetector())
+        {
+            error = "--retrigger, --rearm, --crosstalk and --guard search the fitted program, "
+                    "not with --evaluate";
+            return false;
+        }
         return true;
     }
+    if (!checkGuards(parsed, error))
+        return false;
     if (parsed.notes.empty() || parsed.bankPath.empty() ||
         (parsed.saveBankPath.empty() && parsed.savePresetPath.empty()))
     {
@@ -449,11 +521,8 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
             error = "no notes to fit: give --note N for every drum (for example --note 36)";
             return false;
         }
-        if (parsed.notes.size() > cMaxBands)
-        {
-            error = "at most 24 notes: the plug-in has 24 bands";
+        if (!checkGuards(parsed, error))
             return false;
-        }
         if (!parsed.shifts.empty() || parsed.align)
         {
             error = std::string(parsed.align ? "--align" : "--shift") +
@@ -488,6 +557,12 @@ bool checkRecordings(QzFitOptions& parsed, const std::vector<std::string>& posit
     {
         error = "--velocity-attack-times, --attack-window and --velocity-level set the fitted "
                 "program, not with --evaluate";
+        return false;
+    }
+    else if (parsed.searchesDetector())
+    {
+        error = "--retrigger, --rearm, --crosstalk and --guard search the fitted program, not "
+                "with --evaluate";
         return false;
     }
     else if (parsed.align && parsed.bankPath.empty())

@@ -82,6 +82,24 @@ struct QzFitOptions
     // Hits quieter than this need not be found (0: all must).
     int minimumVelocity = 0;
 
+    // The detector extensions searched in a second stage, on top of the
+    // fitted plain bands (none: the plain fit, as without these options).
+    bool searchRetrigger = false;
+    bool searchRearm = false;
+    // The program's bands (and guards) in one crosstalk group, each band's
+    // ratio and window searched.
+    bool searchCrosstalk = false;
+    // Notes of guard bands: each fitted to find that drum of the truth, sent
+    // nowhere (MIDI off), in the program's crosstalk group.
+    std::vector<int> guards;
+    int guardRounds = 8;     // refining rounds of the guards' search
+    int detectorExplore = 2; // the second stage's rounds of random settings
+    int detectorRounds = 10; // and of refining them
+    bool searchesDetector() const
+    {
+        return searchRetrigger || searchRearm || searchCrosstalk || !guards.empty();
+    }
+
     // Multitrack sessions (--track ... TRUTH, for each), converted as the
     // converter converts them, bleed rejection included: judged with
     // --evaluate, or the tracks whose program is the one fitted fitted on.

@@ -2,6 +2,7 @@
 
 #include "QzCountText.h"
 #include "QzNoteMatch.h"
+#include "QzParameterValue.h"
 #include "QzVelocityLevel.h"
 
 #include <algorithm>
@@ -31,6 +32,14 @@ struct QzNoteReport
                                                 [](const QzTruthHit& h) { return !h.optional; }));
     }
 };
+
+// A value as the plug-in shows it with its unit; a word ("Off") has none.
+std::string withUnit(const std::string& text, const std::string& label)
+{
+    double number = 0.0;
+    int decimals = 0;
+    return label.empty() || !parseDisplayNumber(text, number, decimals) ? text : text + " " + label;
+}
 
 } // namespace
 
@@ -123,16 +132,16 @@ void reportSettings(std::FILE* out, QzPluginHost& host, const QzFitLayout& layou
     for (std::size_t c = 0; c < notes.size(); ++c)
     {
         const QzBandPlan& plan = best[c];
-        std::string line =
-            "band " + std::to_string(c + 1) + " note " + std::to_string(notes[c]) + ":";
+        std::string line = "band " + std::to_string(c + 1) + (plan.midi ? " note " : " guard ") +
+                           std::to_string(notes[c]) + ":";
         for (int k = 0; k < cSearched; ++k)
         {
             const VstInt32 index = layout.band[k][0];
             const float before = host.getParameter(index);
             host.setParameter(index, plan.settings[static_cast<std::size_t>(k)]);
             const std::string label = host.getParameterLabel(index);
-            line += std::string(" ") + cKindTitles[k] + " " + host.getParameterDisplay(index) +
-                    (label.empty() ? "" : " " + label) + ",";
+            line += std::string(" ") + cKindTitles[k] + " " +
+                    withUnit(host.getParameterDisplay(index), label) + ",";
             host.setParameter(index, before);
         }
         auto shown = [&](VstInt32 index, float value)
@@ -143,9 +152,23 @@ void reportSettings(std::FILE* out, QzPluginHost& host, const QzFitLayout& layou
             host.setParameter(index, before);
             return text;
         };
-        line += " compander ratio " + shown(layout.band[kRatio][0], plan.ratio) + " gain " +
-                shown(layout.band[kCompanderGain][0], plan.companderGain);
+        if (plan.midi)
+            line += " compander ratio " + shown(layout.band[kRatio][0], plan.ratio) + " gain " +
+                    shown(layout.band[kCompanderGain][0], plan.companderGain);
+        else
+            line += " MIDI off";
+        if (plan.detector)
+            for (int k = 0; k < cDetectorKinds; ++k)
+            {
+                const VstInt32 index = layout.detector[k][0];
+                const std::string text =
+                    shown(index, plan.detectorSettings[static_cast<std::size_t>(k)]);
+                line += std::string(k == 0 ? ";" : ",") + " " + cDetectorKindTitles[k] + " " +
+                        withUnit(text, host.getParameterLabel(index));
+            }
         std::fprintf(out, "%s\n", line.c_str());
+        if (!plan.midi)
+            continue;
         const auto offset = offsetsMs.find(notes[c]);
         const long shiftMs = std::lround(offset != offsetsMs.end() ? -offset->second : 0.0);
         if (shiftMs != 0 &&

@@ -8,32 +8,10 @@
 namespace
 {
 
-// Standard normal numbers from the search's own generator (Box-Muller), so
-// the search is the same everywhere.
-double gaussian(QzRandom& random)
-{
-    const double u = std::max(random.uniform(0.0, 1.0), 1e-300);
-    const double v = random.uniform(0.0, 1.0);
-    return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * 3.14159265358979323846 * v);
-}
-
 float typeValue(int type)
 {
     return static_cast<float>(type) / (cFilterTypes - 1);
 }
-
-// What the search maximises: F at +-50 ms plus F at +-20 ms, plus a small
-// share of the velocity correlation, which picks among settings that catch
-// the hits equally well those that measure their loudness best.
-struct QzScore
-{
-    QzMatchCounts tight, loose;
-    std::vector<std::pair<double, double>> velocities;
-    double value(double velocityWeight) const
-    {
-        return loose.fMeasure() + tight.fMeasure() + velocityWeight * correlation(velocities);
-    }
-};
 
 struct QzTried
 {
@@ -61,6 +39,23 @@ QzCandidate sweep(const QzCandidate& best, int k, int s, int slots)
 }
 
 } // namespace
+
+double qzGaussian(QzRandom& random)
+{
+    const double u = std::max(random.uniform(0.0, 1.0), 1e-300);
+    const double v = random.uniform(0.0, 1.0);
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * 3.14159265358979323846 * v);
+}
+
+void QzFitScore::add(const std::vector<QzDetectedNote>& notes, const std::vector<QzTruthHit>& hits,
+                     bool withVelocities)
+{
+    tight.add(matchNotes(notes, hits, cTightTolerance).counts);
+    const QzMatchResult l = matchNotes(notes, hits, cLooseTolerance);
+    loose.add(l.counts);
+    if (withVelocities)
+        velocities.insert(velocities.end(), l.velocities.begin(), l.velocities.end());
+}
 
 QzFitSearch::QzFitSearch(const QzFitOptions& options, const std::vector<QzRecording>& train,
                          QzFitInstancePool& instances, const QzFitLayout& layout,
@@ -102,7 +97,7 @@ QzCandidate QzFitSearch::mutate(const QzCandidate& parent, double sigma)
             c[kType] = typeValue(random.integer(0, cFilterTypes - 1));
             continue;
         }
-        const double v = c[static_cast<std::size_t>(which)] + sigma * gaussian(random);
+        const double v = c[static_cast<std::size_t>(which)] + sigma * qzGaussian(random);
         c[static_cast<std::size_t>(which)] = static_cast<float>(std::min(1.0, std::max(0.0, v)));
     }
     return c;
@@ -114,22 +109,32 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
                                              QzProgressBar& progress, int roundsBefore,
                                              int totalRounds)
 {
+    return search(notes, starts, base, progress, roundsBefore, totalRounds, options.exploreRounds,
+                  options.refineRounds);
+}
+
+std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
+                                             const std::vector<const QzCandidate*>& starts,
+                                             const std::vector<QzPassNotes>* base,
+                                             QzProgressBar& progress, int roundsBefore,
+                                             int totalRounds, int exploreRounds, int refineRounds)
+{
     const int classes = static_cast<int>(notes.size());
     const int slots = cBands / classes;
     std::vector<std::vector<QzTried>> tried(static_cast<std::size_t>(classes));
-    const int rounds = options.exploreRounds + options.refineRounds;
+    const int rounds = exploreRounds + refineRounds;
     std::vector<double> sigmas(static_cast<std::size_t>(classes), 0.15);
     std::vector<double> bestScores(static_cast<std::size_t>(classes), -1.0);
     std::vector<QzDetectedNote> merged;
     for (int round = 0; round < rounds; ++round)
     {
-        const bool exploring = round < options.exploreRounds;
+        const bool exploring = round < exploreRounds;
         // Every so many refining rounds can sweep single settings of the
         // best across their range and near it, which lets a setting stuck
         // at a poor value move where small random steps would not.
         const bool sweeping =
             !exploring && options.sweepEvery > 0 &&
-            (round - options.exploreRounds) % options.sweepEvery == options.sweepEvery - 1;
+            (round - exploreRounds) % options.sweepEvery == options.sweepEvery - 1;
         std::vector<QzPassPlan> plans(static_cast<std::size_t>(options.passesPerRound));
         std::vector<std::vector<QzCandidate>> candidates(static_cast<std::size_t>(classes));
         for (int p = 0; p < options.passesPerRound; ++p)
@@ -174,7 +179,7 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
             for (int p = 0; p < options.passesPerRound; ++p)
                 for (int s = 0; s < slots; ++s)
                 {
-                    QzScore score;
+                    QzFitScore score;
                     for (std::size_t r = 0; r < train.size(); ++r)
                     {
                         const std::vector<QzDetectedNote>* detected =
@@ -191,15 +196,7 @@ std::vector<QzCandidate> QzFitSearch::search(const std::vector<int>& notes,
                                        { return a.seconds < b.seconds; });
                             detected = &merged;
                         }
-                        score.tight.add(
-                            matchNotes(*detected, hitsOf(train[r], note), cTightTolerance).counts);
-                        const QzMatchResult loose =
-                            matchNotes(*detected, hitsOf(train[r], note), cLooseTolerance);
-                        score.loose.add(loose.counts);
-                        if (velocityWeight > 0.0)
-                            score.velocities.insert(score.velocities.end(),
-                                                    loose.velocities.begin(),
-                                                    loose.velocities.end());
+                        score.add(*detected, hitsOf(train[r], note), velocityWeight > 0.0);
                     }
                     sofar.push_back({score.value(velocityWeight), score.loose.fMeasure(),
                                      candidates[static_cast<std::size_t>(c)]

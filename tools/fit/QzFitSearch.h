@@ -15,6 +15,26 @@
 #include <map>
 #include <vector>
 
+// Standard normal numbers from the search's own generator (Box-Muller), so
+// the search is the same everywhere.
+double qzGaussian(QzRandom& random);
+
+// What the search maximises for a band: F at +-50 ms plus F at +-20 ms, plus
+// a small share of the velocity correlation, which picks among settings that
+// catch the hits equally well those that measure their loudness best.
+struct QzFitScore
+{
+    QzMatchCounts tight, loose;
+    std::vector<std::pair<double, double>> velocities;
+    // One recording's notes against its true hits.
+    void add(const std::vector<QzDetectedNote>& notes, const std::vector<QzTruthHit>& hits,
+             bool withVelocities);
+    double value(double velocityWeight) const
+    {
+        return loose.fMeasure() + tight.fMeasure() + velocityWeight * correlation(velocities);
+    }
+};
+
 class QzFitSearch
 {
 public:
@@ -33,6 +53,12 @@ public:
                                     const std::vector<const QzCandidate*>& starts,
                                     const std::vector<QzPassNotes>* base, QzProgressBar& progress,
                                     int roundsBefore, int totalRounds);
+    // The same with rounds of its own instead of the options'.
+    std::vector<QzCandidate> search(const std::vector<int>& notes,
+                                    const std::vector<const QzCandidate*>& starts,
+                                    const std::vector<QzPassNotes>* base, QzProgressBar& progress,
+                                    int roundsBefore, int totalRounds, int exploreRounds,
+                                    int refineRounds);
 
 private:
     QzCandidate randomCandidate(int count);

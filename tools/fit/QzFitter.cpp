@@ -1,6 +1,7 @@
 #include "QzFitter.h"
 
 #include "QzBandPlan.h"
+#include "QzDetectorSearch.h"
 #include "QzFitInstances.h"
 #include "QzFitLayout.h"
 #include "QzFitReport.h"
@@ -199,6 +200,25 @@ private:
         return normalised;
     }
 
+    // The normalised value at which the parameter shows text.
+    float normalisedForText(VstInt32 index, const std::string& text)
+    {
+        QzPluginHost& host = setup.getHost();
+        const float before = host.getParameter(index);
+        const QzTextAtValue textAt = [&](float n)
+        {
+            host.setParameter(index, n);
+            return host.getParameterDisplay(index);
+        };
+        float normalised = 0.0f;
+        std::string error;
+        const bool found = findNormalisedForText(textAt, text, normalised, error);
+        host.setParameter(index, before);
+        if (!found)
+            throw QzToolError(host.getParameterName(index) + ": " + error);
+        return normalised;
+    }
+
     // A time in seconds for a setting in seconds or milliseconds (its
     // unit label); 0 is the setting's lowest value exactly, which is off for
     // the settings in milliseconds.
@@ -254,17 +274,24 @@ private:
         for (int note : bandNotes)
             if (std::find(notes.begin(), notes.end(), note) == notes.end())
                 notes.push_back(note);
-        for (int note : notes)
+        std::vector<int> truthNotes = notes;
+        truthNotes.insert(truthNotes.end(), options.guards.begin(), options.guards.end());
+        for (std::size_t i = 0; i < truthNotes.size(); ++i)
         {
+            const int note = truthNotes[i];
             bool any = false;
             for (const QzRecording& r : train)
                 any = any || !hitsOf(r, note).empty();
             if (!any)
-                throw QzToolError("--note " + std::to_string(note) +
+                throw QzToolError((i < notes.size() ? "--note " : "--guard ") +
+                                  std::to_string(note) +
                                   ": no ground truth of the recordings to fit on lists a hit of "
                                   "note " +
                                   std::to_string(note));
         }
+        if (options.searchesDetector())
+            requiredIndex(layout.hasDetector() ? 0 : -1,
+                          "--retrigger, --rearm, --crosstalk and --guard");
         prepareFixedValues();
         // The offsets beside the bank the fit starts from, read before the
         // search so that a file that cannot be used stops it early.
@@ -316,6 +343,9 @@ private:
         if (layout.velocityAttackTime >= 0)
             setEverywhere(layout.velocityAttackTime,
                           setup.getHost().getParameter(layout.velocityAttackTime));
+        const int totalRounds =
+            rounds * static_cast<int>(stages.size()) +
+            (options.guards.empty() ? 0 : options.exploreRounds + options.guardRounds);
         const auto start = std::chrono::steady_clock::now();
         // The bands fitted so far, on their own notes, neutral companders.
         QzPassPlan fixed;
@@ -344,12 +374,27 @@ private:
                     starts[c] = &owns[c];
                 }
             }
-            const std::vector<QzCandidate> found = searcher.search(
-                stageNotes, starts, base.empty() ? nullptr : &base[0], progress,
-                static_cast<int>(stage) * rounds, rounds * static_cast<int>(stages.size()));
+            const std::vector<QzCandidate> found =
+                searcher.search(stageNotes, starts, base.empty() ? nullptr : &base[0], progress,
+                                static_cast<int>(stage) * rounds, totalRounds);
             for (std::size_t c = 0; c < found.size(); ++c)
                 fixed[static_cast<std::size_t>(stages[stage][c])] =
                     fixedValues.bandPlan(found[c], stageNotes[c]);
+        }
+        if (!options.guards.empty())
+        {
+            // The guards after the program's own bands, which so come out
+            // as they would without them.
+            const std::vector<QzCandidate> found = searcher.search(
+                options.guards, std::vector<const QzCandidate*>(options.guards.size(), nullptr),
+                nullptr, progress, static_cast<int>(stages.size()) * rounds, totalRounds,
+                options.exploreRounds, options.guardRounds);
+            for (std::size_t g = 0; g < found.size(); ++g)
+            {
+                QzBandPlan& guard = fixed[bandNotes.size() + g];
+                guard = fixedValues.bandPlan(found[g], options.guards[g]);
+                guard.midi = false;
+            }
         }
         progress.finish();
         const double searchSeconds =
@@ -363,6 +408,9 @@ private:
             chooseVelocitySetting(
                 fixed, notes, requiredIndex(layout.velocityAttackTime, "--velocity-attack-times"),
                 options.velocityAttackTimes, "velocity attack time");
+
+        if (options.searchesDetector())
+            searchDetector(fixed);
 
         // Each band's compander is fitted to its own notes: one pass with
         // every band on a note of its own.
@@ -379,13 +427,54 @@ private:
 
         offsets = reportMatches(out, &fixed, notes, train, judge, instances, layout, shifts,
                                 &offsetsAtTriggers, velocityLevels);
-        reportSettings(out, setup.getHost(), layout, fixed, bandNotes, offsets);
+        std::vector<int> allBands = bandNotes;
+        allBands.insert(allBands.end(), options.guards.begin(), options.guards.end());
+        reportSettings(out, setup.getHost(), layout, fixed, allBands, offsets);
         reportSpeed(out, searchPasses, searchAudioSeconds, searchSeconds, instances.size());
         // The preset, the bank and the offsets beside it appear together or
         // not at all.
         writeProgram(fixed);
         writeOffsets(notes);
         QzOutputFile::commitAll({&presetOutput, &bankOutput, &offsetsOutput});
+    }
+
+    // The second stage: the detector extensions of the fitted bands and
+    // guards, on top of their fitted settings.
+    void searchDetector(QzPassPlan& fixed)
+    {
+        std::vector<QzDetectorBand> bands;
+        const std::size_t count = options.notes.size() + options.guards.size();
+        for (std::size_t b = 0; b < count; ++b)
+        {
+            const bool guard = b >= options.notes.size();
+            bands.push_back({fixed[b],
+                             guard ? options.guards[b - options.notes.size()] : options.notes[b],
+                             guard});
+        }
+        QzProgressBar progress(!options.quiet && isatty(fileno(err)) != 0, err);
+        QzDetectorSearch searcher(
+            options, train, instances, layout, shifts, fixedValues, velocityWeight,
+            [this](VstInt32 index, double real, bool asText)
+            {
+                return asText ? normalisedForText(index, std::to_string(std::lround(real)))
+                              : normalisedFor(index, real);
+            });
+        const std::vector<QzBandPlan> found = searcher.search(bands, progress);
+        progress.finish();
+        std::string line = "detector search, F at +-50 ms on the fitted recordings:";
+        std::size_t shown = 0;
+        for (std::size_t b = 0; b < count; ++b)
+        {
+            fixed[b] = found[b];
+            if (bands[b].guard)
+                continue;
+            const std::pair<double, double>& f = searcher.getImprovement()[shown++];
+            char text[64];
+            std::snprintf(text, sizeof(text), "%s band %zu note %d %.3f -> %.3f",
+                          shown == 1 ? "" : ",", b + 1, bands[b].note, f.first, f.second);
+            line += text;
+        }
+        std::fprintf(out, "%s\n", line.c_str());
     }
 
     void setScanTime(float normalised) { setEverywhere(layout.scanTime, normalised); }

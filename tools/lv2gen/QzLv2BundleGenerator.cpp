@@ -82,6 +82,7 @@ std::vector<std::string> portSymbols(QzTymporaCore& plugin)
 
 const char* const cPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
                               "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                              "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                               "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                               "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -151,6 +152,10 @@ void writeDescription(std::ostream& out, QzTymporaCore& plugin,
     out << cPrefixes;
     out << "<" << QzLv2Plugin::cUri << ">\n    a lv2:Plugin , lv2:AnalyserPlugin ;\n"
         << "    doap:name " << turtleString(effectName) << " ;\n"
+        // Hosts show the maintainer's name beside the plug-in's, as VST 2
+        // hosts show the vendor string.
+        << "    doap:maintainer [\n        foaf:name "
+        << turtleString(QzTymporaCore::vendorName()) << "\n    ] ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
         << "    lv2:extensionData state:interface ;\n"
