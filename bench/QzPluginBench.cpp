@@ -25,8 +25,10 @@ VstIntPtr VSTCALLBACK benchHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
 
 // processReplacing on 512-sample blocks with the first `bands` bands on,
 // with or without all three detector extensions (retrigger cancel, re-arm
-// on an attack, crosstalk cancel in two groups) on in each of them.
-void runProcessReplacing(benchmark::State& state, bool extended)
+// on an attack, crosstalk cancel in two groups) on in each of them, and with
+// or without each band judging its hits' ring (every note then waits for
+// the judgement).
+void runProcessReplacing(benchmark::State& state, bool extended, bool ringNotes = false)
 {
     const int bands = static_cast<int>(state.range(0));
     const VstInt32 blockSize = 512;
@@ -45,6 +47,13 @@ void runProcessReplacing(benchmark::State& state, bool extended)
             float real = 0.0f;
             if (qz_bench::bandSetupValue(kind, b, real))
                 plugin.setParameter(kind + b, engine.normalize(kind + b, real));
+        }
+        if (ringNotes)
+        {
+            const std::pair<std::int32_t, float> ring[] = {{par_RingXTime, 0.12f},
+                                                           {par_RingXFall, 10.0f}};
+            for (const auto& r : ring)
+                plugin.setParameter(r.first + b, engine.normalize(r.first + b, r.second));
         }
         if (!extended)
             continue;
@@ -79,7 +88,12 @@ void BM_PluginProcessReplacingExtended(benchmark::State& state)
 {
     runProcessReplacing(state, true);
 }
+void BM_PluginProcessReplacingRingNotes(benchmark::State& state)
+{
+    runProcessReplacing(state, false, true);
+}
 BENCHMARK(BM_PluginProcessReplacing)->Arg(1)->Arg(3)->Arg(24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PluginProcessReplacingExtended)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PluginProcessReplacingRingNotes)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 } // namespace

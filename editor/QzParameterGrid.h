@@ -53,7 +53,10 @@ public:
                                                  par_RearmXTime,
                                                  par_CrosstalkXGroup,
                                                  par_CrosstalkXRatio,
-                                                 par_CrosstalkXWindow};
+                                                 par_CrosstalkXWindow,
+                                                 par_RingXTime,
+                                                 par_RingXFall,
+                                                 par_RingXNote};
     static constexpr int cNumOfRows = sizeof(cRowKinds) / sizeof(cRowKinds[0]);
     // The global cells after the per-band rows, in cell order.
     static constexpr std::int32_t cGlobalCells[] = {par_AudioInputGain, par_AudioOutputGain,

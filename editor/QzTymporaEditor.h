@@ -1,4 +1,4 @@
-// The plug-in's editor: a 580 x 888 window with two pages. The main page
+// The plug-in's editor: a 580 x 960 window with two pages. The main page
 // shows three of the 24 bands side by side (QzBandStrip: a filter display
 // and an envelope display each, with their titles), the parameter grid
 // (QzParameterGrid: 62 cells for the 19 per-band parameters of the three

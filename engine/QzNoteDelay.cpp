@@ -5,15 +5,42 @@ bool QzNoteDelay::holdOn(int b, std::uint64_t due, std::uint8_t note, std::uint8
 {
     if (b < 0 || b >= cBands || queues[b].count > cCapacity - 2)
         return false;
-    push(b, Note{due, 1, note, channel, velocity});
+    push(b, Note{due, 0, 0.0f, 0.0f, 0, 1, note, channel, velocity, note, 0});
     return true;
 }
 
-void QzNoteDelay::holdOff(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel)
+bool QzNoteDelay::holdJudgedOn(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,
+                               std::uint8_t velocity, std::uint8_t ringNote, std::uint64_t ringAt,
+                               float ringLevel, float ringPeak, std::uint32_t ringSpan)
+{
+    if (b < 0 || b >= cBands || queues[b].count > cCapacity - 2)
+        return false;
+    push(b,
+         Note{due, ringAt, ringLevel, ringPeak, ringSpan, 1, note, channel, velocity, ringNote, 1});
+    return true;
+}
+
+QzNoteDelay::Note* QzNoteDelay::newestJudgedOn(int b)
+{
+    if (b < 0 || b >= cBands)
+        return nullptr;
+    Queue& q = queues[b];
+    for (int k = q.count - 1; k >= 0; --k)
+    {
+        Note& n = q.notes[(q.first + k) % cCapacity];
+        if (n.isNoteOn != 0)
+            return n.judged != 0 ? &n : nullptr;
+    }
+    return nullptr;
+}
+
+void QzNoteDelay::holdOff(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,
+                          bool endsJudged)
 {
     if (b < 0 || b >= cBands || queues[b].count >= cCapacity)
         return;
-    push(b, Note{due, 0, note, channel, 127});
+    push(b, Note{due, 0, 0.0f, 0.0f, 0, 0, note, channel, 127, note,
+                 std::uint8_t(endsJudged ? 1 : 0)});
 }
 
 void QzNoteDelay::push(int b, const Note& n)

@@ -10,6 +10,10 @@
 // notes; a note-on is taken only while its note-off will fit too, so no
 // note-off is ever refused and every note-on sent gets its note-off.
 //
+// A note-on may leave its note to be judged when it is sent (the band's
+// ring note, decided on the envelope some time after the trigger): its
+// note-off then ends whatever note the band sent last.
+//
 // Samples are counted by the owner's clock (64 bits: it never wraps). All
 // operations run on the audio thread, or on a structural call's thread when
 // nothing processes; nothing allocates.
@@ -21,15 +25,29 @@ class QzNoteDelay
 {
 public:
     static constexpr int cBands = 24;
-    static constexpr int cCapacity = 16;
+    // Room for the hits of a band within the longest wait: the attack
+    // window and the ring notes' judgement together.
+    static constexpr int cCapacity = 64;
 
     struct Note
     {
         std::uint64_t due;
+        // A judged note-on: the clock of the sample it is judged on, the
+        // level the band's envelope must stay above there for the ring
+        // note instead of `note`, the hit's peak and the samples from its
+        // trigger to the judgement.
+        std::uint64_t ringAt;
+        float ringLevel;
+        float ringPeak;
+        std::uint32_t ringSpan;
         std::uint8_t isNoteOn;
         std::uint8_t note;
         std::uint8_t channel;
         std::uint8_t velocity;
+        std::uint8_t ringNote;
+        // On a note-on: judged when sent; on a note-off: ends the note the
+        // band sent last.
+        std::uint8_t judged;
     };
 
     virtual ~QzNoteDelay() = default;
@@ -39,8 +57,18 @@ public:
     // has no room for it and its note-off.
     bool holdOn(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,
                 std::uint8_t velocity);
-    // Queues a note-off, which always fits behind its note-on.
-    void holdOff(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel);
+    // The same for a note-on judged when it is sent: `note` or, if the
+    // band's envelope at ringAt lies above ringLevel, ringNote.
+    bool holdJudgedOn(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,
+                      std::uint8_t velocity, std::uint8_t ringNote, std::uint64_t ringAt,
+                      float ringLevel, float ringPeak, std::uint32_t ringSpan);
+    // The band's newest queued note-on if it is judged, else null: its
+    // judgement may still be moved.
+    Note* newestJudgedOn(int b);
+    // Queues a note-off, which always fits behind its note-on; one that
+    // ends a judged note-on ends whatever note the band sent last.
+    void holdOff(int b, std::uint64_t due, std::uint8_t note, std::uint8_t channel,
+                 bool endsJudged = false);
 
     bool isEmpty() const { return waiting == 0; }
     // The earliest due sample of all queues; only when not empty.

@@ -62,11 +62,12 @@ QzTriggerEngine::~QzTriggerEngine()
 std::unique_ptr<QzTriggerEngine::Histories> QzTriggerEngine::makeHistories(float fs)
 {
     const std::uint32_t historySize = qzTruncatedCount(1.0 * fs + 1.0);
-    // Room for the longest scan window and the longest attack window, each
-    // rounded as the engine rounds them.
+    // Room for the longest scan window, the longest attack window and the
+    // longest ring judgement, each rounded as the engine rounds them.
     const std::uint32_t delaySize =
         qzTruncatedCount(std::floor(static_cast<double>(cMaximumScanSeconds) * fs + 0.5) +
-                         std::floor(static_cast<double>(cMaximumAttackSeconds) * fs + 0.5) + 1.0);
+                         std::floor(static_cast<double>(cMaximumAttackSeconds) * fs + 0.5) +
+                         std::floor(static_cast<double>(cMaximumRingSeconds) * fs + 0.5) + 1.0);
     std::unique_ptr<Histories> h(new (std::nothrow) Histories);
     if (h == nullptr)
         throw QzException("Out of memory");
@@ -116,6 +117,7 @@ bool QzTriggerEngine::setSampleRate(float fs)
         loadFollowerCoefficients(b);
         changeDetector(b, [fs](QzOnsetDetector& d) { d.setSampleRate(fs); });
         setExtensionsSampleRate(b, fs);
+        updateRingNote(b);
         // The re-arm that would end a sounding note is gone with the old
         // histories.
         pendingNoteOff[b] = sounding[b];
@@ -145,8 +147,24 @@ std::uint32_t QzTriggerEngine::getScanLength() const
 std::uint32_t QzTriggerEngine::getLatency() const
 {
     const float fs = getSampleRate();
+    // The longest judgement, rounded as QzRingNote rounds it.
+    float ringSeconds = 0.0f;
+    for (int b = 0; b < cNumOfBands; ++b)
+    {
+        const float t = parameterValues.getStored(par_RingXTime + b);
+        if (t > ringSeconds)
+            ringSeconds = t;
+    }
+    const std::uint32_t ring = qzTruncatedCount(
+        std::floor(static_cast<double>(ringSeconds) * static_cast<double>(fs) + 0.5));
     return scanLengthFor(parameterValues.getStored(par_VelocityScanTime), fs) +
-           windowSamplesFor(parameterValues.getStored(par_AttackWindow), fs);
+           windowSamplesFor(parameterValues.getStored(par_AttackWindow), fs) + ring;
+}
+
+bool QzTriggerEngine::affectsLatency(std::int32_t index)
+{
+    return index == par_VelocityScanTime || index == par_AttackWindow ||
+           (index >= par_RingXTime && index < par_RingXTime + cNumOfBands);
 }
 
 std::uint32_t QzTriggerEngine::windowSamplesFor(float milliseconds, float fs)
@@ -302,7 +320,7 @@ void QzTriggerEngine::finishBlock(const float* in, float* out, int count)
         s[j] = s[j] - s[j] == 0.0f ? s[j] : 0.0f;
 
     QzRingBuffer<float>& outputDelay = histories.load(std::memory_order_relaxed)->outputDelay;
-    const std::uint32_t delay = scanLength + attackWindow;
+    const std::uint32_t delay = scanLength + attackWindow + ringWindow;
     if (count == 1)
     {
         outputDelay.writeUnchecked(s[0]);
@@ -333,7 +351,7 @@ bool QzTriggerEngine::queueEventsOf(int j)
 void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t withResult,
                                      std::uint32_t newestAge)
 {
-    if (attackWindow != 0 || !noteDelay.isEmpty())
+    if (attackWindow != 0 || ringWindow != 0 || !noteDelay.isEmpty())
     {
         generateDelayedEvents(results, withResult, newestAge,
                               blockStart + blockLength - 1 - newestAge);
@@ -353,8 +371,12 @@ void QzTriggerEngine::generateEvents(const std::uint64_t* results, std::uint32_t
             pendingNoteOff[b] = false;
             sounding[b] = false;
             sent[b] = false;
-            releaseNote(static_cast<std::uint8_t>(soundingNote[b]),
+            // A note judged when it was sent (held back while ring notes
+            // were on) ends as it was sent.
+            releaseNote(soundingJudged[b] ? sentNote[b]
+                                          : static_cast<std::uint8_t>(soundingNote[b]),
                         static_cast<std::uint8_t>(soundingChannel[b]));
+            soundingJudged[b] = false;
         }
         if (midiOn && r == 1)
         {
@@ -597,7 +619,7 @@ std::int32_t QzTriggerEngine::velocityFromHistories(const QzRingBuffer<float>& e
 bool QzTriggerEngine::releaseAllNotes()
 {
     applyPendingChanges();
-    if (attackWindow != 0 || !noteDelay.isEmpty())
+    if (attackWindow != 0 || ringWindow != 0 || !noteDelay.isEmpty())
     {
         releaseDelayedNotes();
         return eventCount > 0;

@@ -42,6 +42,7 @@
 #include "QzParameterIndex.h"
 #include "QzParameterValues.h"
 #include "QzRingBuffer.h"
+#include "QzRingNote.h"
 #include "QzTransientRise.h"
 
 #include <atomic>
@@ -165,12 +166,18 @@ public:
     // Any thread. The velocity scan window in samples for the current scan
     // time and rate.
     std::uint32_t getScanLength() const;
-    // Any thread. Delay of notes and audio in samples: the scan window, and
-    // the attack window while notes are sent on their attacks.
+    // Any thread. Delay of notes and audio in samples: the scan window, the
+    // attack window while notes are sent on their attacks, and the longest
+    // ring note judgement of the bands while one is on.
     std::uint32_t getLatency() const;
+    // Whether a change of the parameter may change getLatency().
+    static bool affectsLatency(std::int32_t index);
     // The longest attack window, in seconds: the search span of the attacks
     // that velocities are measured from, whatever the window.
     static constexpr float cMaximumAttackSeconds = 0.015f;
+    // The longest time from a trigger to its ring note's judgement, in
+    // seconds (the Ring%iTime row's maximum).
+    static constexpr float cMaximumRingSeconds = 0.2f;
 
     // Display reads, any thread, writing nothing of the engine. readFilter
     // sets the section's settings (rate, type, frequency, q, gain) as the
@@ -325,6 +332,20 @@ private:
     // which a held-back note is due.
     void markDueSample(std::uint32_t from);
     void updateAttackSettings();
+    // The ring note of band b from its parameters and the rate, and the
+    // engine's ring window with it.
+    void updateRingNote(int b);
+    // A new hit of band b, triggered at clock `trigger`, ends the ring of
+    // its hit before: that hit's judgement, if still to come, moves to just
+    // before the new hit's rise, with the fall scaled to the shorter time.
+    void judgeBeforeHit(int b, std::uint64_t trigger);
+    // Band b's envelope history entry `age` writes before the newest.
+    float envelopeAt(int b, std::uint32_t age) const;
+    // The note a judged note-on of band b sends at clock `now` (whose
+    // newest history entry is newestAge writes old): its ring note when
+    // the band's envelope still rings at the judgement, else its note.
+    std::uint8_t judgedNote(int b, const QzNoteDelay::Note& n, std::uint32_t newestAge,
+                            std::uint64_t now) const;
     // Histories for display readers: pinned while a QzHistoryView exists.
     const Histories* pinHistories() const;
     void unpinHistories() const;
@@ -380,6 +401,12 @@ private:
     // Samples the sections run before an attack whose peak is measured.
     std::uint32_t sectionWarmUp = 0;
     QzNoteDelay noteDelay;
+    // The ring notes: each band's judgement, the longest judgement of the
+    // bands in samples (0: none is on; the notes then wait no longer), and
+    // which bands' sounding notes were judged.
+    QzRingNote ringNotes[cNumOfBands];
+    std::uint32_t ringWindow = 0;
+    bool soundingJudged[cNumOfBands] = {};
     std::uint64_t clock = 0;
     std::uint64_t blockStart = 0;
     // Bands whose decided note has been sent and not yet ended, with their

@@ -7,6 +7,8 @@
 // its trigger is still paired: the band's queue keeps its notes in order.
 #include "QzTriggerEngine.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -89,6 +91,9 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
 {
     eventCount = 0;
     QzCrosstalkCancel::Memo crosstalkMemo;
+    // Every note waits the attack window and the ring window; a note-on
+    // less the lead of its rise.
+    const std::uint32_t wait = attackWindow + ringWindow;
     for (int b = 0; b < cNumOfBands; ++b)
     {
         const std::int32_t r = resultOfBand(results, withResult, b, newestAge, crosstalkMemo);
@@ -97,43 +102,65 @@ void QzTriggerEngine::generateDelayedEvents(const std::uint64_t* results, std::u
         std::uint32_t lead = 0;
         if (hit)
             lead = attackLead(b, newestAge);
-        const std::uint64_t onDue =
-            now + attackWindow - (lead < attackWindow ? lead : attackWindow);
+        const std::uint64_t onDue = now + wait - (lead < attackWindow ? lead : attackWindow);
+        if (hit && now >= scanLength)
+            judgeBeforeHit(b, now - scanLength);
         if (sounding[b] && (pendingNoteOff[b] || (midiOn && r != 0)))
         {
             pendingNoteOff[b] = false;
             sounding[b] = false;
             // Before a new note-on, the note ends with it.
-            noteDelay.holdOff(b, hit ? onDue : now + attackWindow,
+            noteDelay.holdOff(b, hit ? onDue : now + wait,
                               static_cast<std::uint8_t>(soundingNote[b]),
-                              static_cast<std::uint8_t>(soundingChannel[b]));
+                              static_cast<std::uint8_t>(soundingChannel[b]), soundingJudged[b]);
         }
         if (hit)
         {
             const auto note = static_cast<std::uint8_t>(applied(par_DrumXMIDINoteNumber + b));
             const auto channel = static_cast<std::uint8_t>(applied(par_DrumXMIDIChannel + b));
             const auto velocity = static_cast<std::uint8_t>(computeVelocity(b, newestAge, lead));
-            if (noteDelay.holdOn(b, onDue, note, channel, velocity))
+            const QzRingNote& ring = ringNotes[b];
+            const bool judged = ring.isOn() && now >= scanLength;
+            bool held = false;
+            if (judged)
+            {
+                // The trigger lies a scan length before now.
+                const float peak = ring.peakOf(
+                    [&](std::uint32_t k) { return envelopeAt(b, newestAge + scanLength - k); },
+                    scanLength);
+                held = noteDelay.holdJudgedOn(b, onDue, note, channel, velocity,
+                                              static_cast<std::uint8_t>(applied(par_RingXNote + b)),
+                                              now - scanLength + ring.getJudgeSamples(),
+                                              ring.ringLevelOf(peak), peak, ring.getJudgeSamples());
+            }
+            else
+            {
+                held = noteDelay.holdOn(b, onDue, note, channel, velocity);
+            }
+            if (held)
             {
                 soundingNote[b] = note;
                 soundingChannel[b] = channel;
+                soundingJudged[b] = judged;
                 sounding[b] = true;
             }
         }
     }
     noteDelay.sendDue(now,
-                      [this](int b, const QzNoteDelay::Note& n)
+                      [&](int b, const QzNoteDelay::Note& n)
                       {
                           if (n.isNoteOn != 0)
                           {
-                              holdNote(n.note, n.channel, n.velocity);
+                              const std::uint8_t note =
+                                  n.judged != 0 ? judgedNote(b, n, newestAge, now) : n.note;
+                              holdNote(note, n.channel, n.velocity);
                               sent[b] = true;
-                              sentNote[b] = n.note;
+                              sentNote[b] = note;
                               sentChannel[b] = n.channel;
                           }
                           else
                           {
-                              releaseNote(n.note, n.channel);
+                              releaseNote(n.judged != 0 ? sentNote[b] : n.note, n.channel);
                               sent[b] = false;
                           }
                       });
@@ -162,6 +189,69 @@ void QzTriggerEngine::markDueSample(std::uint32_t from)
     const std::uint64_t at = due > first ? due : first;
     if (at < blockStart + blockLength)
         blockEventSamples |= std::uint64_t(1) << (at - blockStart);
+}
+
+float QzTriggerEngine::envelopeAt(int b, std::uint32_t age) const
+{
+    const Histories* const h = histories.load(std::memory_order_relaxed);
+    if (h == nullptr)
+        return 0.0f;
+    const QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
+    if (age >= rows.getSize())
+        return 0.0f;
+    return rows.getEnvelopeAtSlot(b % QzHistoryRows::cBands, rows.slotOf(age, rows.getPosition()));
+}
+
+std::uint8_t QzTriggerEngine::judgedNote(int b, const QzNoteDelay::Note& n, std::uint32_t newestAge,
+                                         std::uint64_t now) const
+{
+    // A note due before its judgement, or so late that the judgement has
+    // left the histories (a band's envelope beyond them reads 0), keeps the
+    // band's note.
+    if (now < n.ringAt || now - n.ringAt >= 0x7fffffff)
+        return n.note;
+    const std::uint32_t judgementAge = newestAge + static_cast<std::uint32_t>(now - n.ringAt);
+    const bool rings = ringNotes[b].rings(
+        [&](std::uint32_t k) { return envelopeAt(b, judgementAge + k); }, n.ringLevel);
+    return rings ? n.ringNote : n.note;
+}
+
+void QzTriggerEngine::judgeBeforeHit(int b, std::uint64_t trigger)
+{
+    QzNoteDelay::Note* const n = noteDelay.newestJudgedOn(b);
+    if (n == nullptr || n->ringSpan == 0)
+        return;
+    const std::uint64_t from = n->ringAt - n->ringSpan;
+    const std::uint32_t guard = ringNotes[b].getGuardSamples();
+    // Judged before the new hit's rise, if that leaves more than the
+    // judgement's own span after the earlier trigger.
+    if (trigger < from + 2 * guard || trigger - guard >= n->ringAt)
+        return;
+    const std::uint64_t at = trigger - guard;
+    const auto span = static_cast<std::uint32_t>(at - from);
+    // The fall asked for is that of the same decay rate over the shorter
+    // time: in dB it shrinks with the time.
+    if (n->ringPeak > 0.0f && n->ringLevel > 0.0f)
+        n->ringLevel = n->ringPeak *
+                       static_cast<float>(std::pow(static_cast<double>(n->ringLevel / n->ringPeak),
+                                                   static_cast<double>(span) / n->ringSpan));
+    n->ringAt = at;
+    n->ringSpan = span;
+}
+
+void QzTriggerEngine::updateRingNote(int b)
+{
+    QzRingNote& ring = ringNotes[b];
+    const float fs = getSampleRate();
+    ring.sampleRate = fs;
+    ring.timeSeconds = applied(par_RingXTime + b);
+    ring.fallDecibels = applied(par_RingXFall + b);
+    ring.updateCoefficients();
+    std::uint32_t longest = 0;
+    for (const QzRingNote& r : ringNotes)
+        if (r.getJudgeSamples() > longest)
+            longest = r.getJudgeSamples();
+    ringWindow = longest;
 }
 
 void QzTriggerEngine::updateAttackSettings()

@@ -295,8 +295,13 @@ void QzTriggerEngine::applyBandValue(std::int32_t kind, int b, float oldValue, f
     case par_CrosstalkXWindow:
         applyExtensionValue(kind + b, real);
         break;
+    case par_RingXTime:
+    case par_RingXFall:
+        updateRingNote(b);
+        break;
     default:
-        // Note number, channel and use-velocity are read at the next note-on.
+        // Note number, channel, use-velocity and the ring note are read at
+        // the next note-on.
         break;
     }
 }

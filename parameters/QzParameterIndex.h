@@ -56,18 +56,26 @@ enum QzParameterIndex : std::int32_t
     par_CrosstalkXGroup = par_RearmXTime + cNumOfBands,
     par_CrosstalkXRatio = par_CrosstalkXGroup + cNumOfBands,
     par_CrosstalkXWindow = par_CrosstalkXRatio + cNumOfBands,
+    // The ring note: judged this long after the trigger (0 is off), sent
+    // when the envelope has fallen less than the fall below the hit's peak.
+    par_RingXTime = par_CrosstalkXWindow + cNumOfBands,
+    par_RingXFall = par_RingXTime + cNumOfBands,
+    par_RingXNote = par_RingXFall + cNumOfBands,
 
     // The parameter count follows the rows.
     par_NumOfParams = cParameterTable.getParameterCount()
 };
 
-// The detector extensions' band kinds, after the attack globals.
+// The detector extensions' band kinds, after the attack globals, the ring
+// note's last: a chunk saved without them turns them off.
 constexpr int cFirstExtensionIndex = par_RetriggerXFall;
-constexpr int cNumOfExtensionKinds = 7;
+constexpr int cNumOfExtensionKinds = 10;
 static_assert(cParameterTable.firstIndexOfRow(cNumOfBandParams + 7) == par_RetriggerXFall &&
                   cParameterTable.groupOf(par_CrosstalkXWindow) == par_CrosstalkXWindow &&
                   cParameterTable.bandOf(par_CrosstalkXWindow + cNumOfBands - 1) == cNumOfBands - 1,
               "the rows give the detector extensions' numbering");
+static_assert(par_RingXNote == cFirstExtensionIndex + (cNumOfExtensionKinds - 1) * cNumOfBands,
+              "the ring note's kinds end the extensions");
 
 static_assert(par_AudioInputGain == 456 && par_VelocityScanTime == 460,
               "the specified parameters keep their indices");
@@ -101,5 +109,8 @@ static_assert(cParameterTable.isRowAt(par_AudioInputGain, "AudioInputGain") &&
                   cParameterTable.isRowAt(par_VelocityScanTime, "VelocityScanTime"),
               "the globals' enumerators name their rows");
 static_assert(cParameterTable.isRowAt(par_AttackWindow, "AttackWindow") &&
-                  cParameterTable.isRowAt(par_VelocityAttackTime, "VelocityAttackTime"),
+                  cParameterTable.isRowAt(par_VelocityAttackTime, "VelocityAttackTime") &&
+                  cParameterTable.isRowAt(par_RingXTime, "Ring%iTime") &&
+                  cParameterTable.isRowAt(par_RingXFall, "Ring%iFall") &&
+                  cParameterTable.isRowAt(par_RingXNote, "Ring%iNote"),
               "the appended rows' enumerators name their rows");

@@ -93,6 +93,14 @@ inline constexpr QzParameterRow cRows[] = {
     named(band("Crosstalk%iGroup", "", 0.0f, 8.0f, 0.0f, cInteger, T::Named), cCrosstalkGroupNames),
     band("Crosstalk%iRatio", "dB", -24.0f, 48.0f, 12.0f, cLinear, T::Decimal),
     band("Crosstalk%iWindow", "s", 0.001f, 0.1f, 0.01f, cLogarithmic, T::Decimal),
+    // A second note for hits that still ring (an open hi-hat beside the
+    // closed one): a hit whose envelope, this long after its trigger, has
+    // fallen less than the fall below its peak sends the ring note instead
+    // of the band's note. A time of 0 is off; while it is on, every note
+    // waits this long more.
+    band("Ring%iTime", "s", 0.0f, 0.2f, 0.0f, cLinear, T::DecimalOffAtMinimum),
+    band("Ring%iFall", "dB", 0.0f, 48.0f, 12.0f, cLinear, T::Decimal),
+    band("Ring%iNote", "", 0.0f, 127.0f, 46.0f, cInteger, T::WholeNumber),
     // New parameters are appended here.
 };
 

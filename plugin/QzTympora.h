@@ -43,7 +43,8 @@ public:
     void setSampleRate(float rate) override;
 
     // Any thread, also while the audio thread processes and from several
-    // threads at once: index 0..460, value normalised (clamped).
+    // threads at once: index 0 to par_NumOfParams - 1, value normalised
+    // (clamped).
     // Out-of-range indices change nothing. The value, its texts and the
     // program store answer the new value at once; the audio thread applies
     // it from its next run of samples. The host hears of a latency change
@@ -59,7 +60,7 @@ public:
     // and the end, as getParameterDisplay).
     void getParameterDisplayAt(VstInt32 index, float normalised, char* text) const;
 
-    // Any thread: selects the program and sets its 461 values.
+    // Any thread: selects the program and sets all its values.
     void setProgram(VstInt32 program) override;
     VstInt32 getProgram() override { return core.getProgram(); }
     // The program store without selecting programs (chunk save and restore).

@@ -160,7 +160,7 @@ void QzTymporaCore::setParameter(std::int32_t index, float value)
     const float normalised = engine.normalize(index, engine.getValue(index));
     programValues[curProgram.load(std::memory_order_relaxed)][index].store(
         normalised, std::memory_order_relaxed);
-    if (index == par_VelocityScanTime || index == par_AttackWindow)
+    if (QzTriggerEngine::affectsLatency(index))
         reportDelay(true);
     if (editorLink != nullptr)
         editorLink->setParameter(index, normalised);

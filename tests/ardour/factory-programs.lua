@@ -57,7 +57,7 @@ local vst = qz:to_plugininsert ():plugin (0)
 T.step ("Ardour lists the bank's programs after \"Default\"")
 local chunk = T.fxb_chunk (T.env ("QZ_BANK"))
 T.check_program_name (vst, 0, "Default")
-for program = 0, 4 do
+for program = 0, 5 do
 	local name = T.chunk_program_name (chunk, program)
 	T.check (name ~= "Default", "the bank's program %d is named 'Default'", program)
 	T.check_program_name (vst, program + 1, name)

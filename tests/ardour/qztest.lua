@@ -294,7 +294,7 @@ local globals = { "AudioInputGain", "AudioOutputGain", "AudioOutputMode", "MIDIO
 	"AttackWindow", "VelocityAttackTime" }
 -- The band kinds appended after those: the detector extensions.
 local appended = { "Retrigger%iFall", "Retrigger%iDrop", "Rearm%iRise", "Rearm%iTime", "Crosstalk%iGroup",
-	"Crosstalk%iRatio", "Crosstalk%iWindow" }
+	"Crosstalk%iRatio", "Crosstalk%iWindow", "Ring%iTime", "Ring%iFall", "Ring%iNote" }
 
 function T.expected_parameter_names ()
 	local names = {}

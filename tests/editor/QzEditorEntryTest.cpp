@@ -208,10 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"AttackInMilliseconds", 12, par_EnvFollowerXAttack, "5ms", "0.005", false, ""},
         TypedCase{"FilterTypeByItsText", 0, par_FilterXType, "high pass", "High pass", true, ""},
         TypedCase{"NoteNumber", 27, par_DrumXMIDINoteNumber, "36", "36", false, ""},
-        TypedCase{"InputGainMuted", 78, par_AudioInputGain, "-oo", "-oo", true, ""},
+        TypedCase{"InputGainMuted", 87, par_AudioInputGain, "-oo", "-oo", true, ""},
         TypedCase{"RetriggerFallInItsUnit", 57, par_RetriggerXFall, "120", "120.000", false, ""},
         TypedCase{"CrosstalkGroupNumber", 71, par_CrosstalkXGroup + 2, "2", "2", true, ""},
-        TypedCase{"OutputModeOfTheSecondBandsColumn", 81, par_AudioOutputMode, "Through", "Through",
+        TypedCase{"RingTimeInMilliseconds", 78, par_RingXTime, "60ms", "0.060", false, ""},
+        TypedCase{"RingNoteNumber", 86, par_RingXNote + 2, "44", "44", true, ""},
+        TypedCase{"OutputModeOfTheSecondBandsColumn", 90, par_AudioOutputMode, "Through", "Through",
                   false, ""}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
@@ -294,7 +296,7 @@ TEST_F(EditorEntryTest, AClickElsewhereCancelsAndKeysGoBackToTheHost)
     clearHost();
     // A right click on the title bar (which opens nothing): the field
     // closes.
-    window->press(CPoint(20, 870), kRButton);
+    window->press(CPoint(20, 942), kRButton);
     EXPECT_EQ(editor->getValueEntryCell(), -1);
     EXPECT_FALSE(window->hasKeyboardFocus());
     EXPECT_EQ(hostKey(0, VKEY_RETURN), 0);
@@ -306,7 +308,7 @@ TEST_F(EditorEntryTest, AClickElsewhereCancelsAndKeysGoBackToTheHost)
     // Opening the help page with a field open closes it unapplied as well.
     doubleClickValue(3);
     hostType("500");
-    window->press(CPoint(20, 870), kLButton);
+    window->press(CPoint(20, 942), kLButton);
     EXPECT_TRUE(editor->getHelpPage()->isShown());
     EXPECT_EQ(editor->getValueEntryCell(), -1);
     EXPECT_EQ(hostKey(0, VKEY_RETURN), 0);

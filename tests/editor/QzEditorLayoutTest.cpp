@@ -281,7 +281,7 @@ TEST_P(EditorLayoutTest, EveryTextIsWholeAndApartAtTheWidestValues)
     editor->close();
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
-    window->press(CPoint(20, 870), kLButton);
+    window->press(CPoint(20, 942), kLButton);
     editor->idle();
     ASSERT_TRUE(editor->getHelpPage()->isShown());
     expectWholeAndApart(editor->getHelpPage(), editor->getHelpPage()->getBackground(), width,

@@ -11,7 +11,7 @@ TEST(EditorPicture, CommittedPictureMatchesTheRender)
 {
     const QzPixelSurface screen = renderEditorMainPage();
     ASSERT_EQ(screen.width, 580);
-    ASSERT_EQ(screen.height, 888);
+    ASSERT_EQ(screen.height, 960);
     QzPixelSurface committed;
     ASSERT_TRUE(qzReadPng(QZ_EDITOR_PICTURE, committed)) << QZ_EDITOR_PICTURE;
     const int differing = differingPixels(screen, committed);

@@ -177,7 +177,7 @@ TEST(EditorThreads, OpenIdleAndCloseWhileTheHostAutomatesTheShownBands)
                 editor->setFirstShownChannel(opens / 3 % 4);
             // The title bar opens the help page; a click there returns.
             if (i == 3 && opens % 2 == 0)
-                window->press(CPoint(100, 870), kLButton);
+                window->press(CPoint(100, 942), kLButton);
             if (i == 4 && opens % 4 == 0)
                 window->press(CPoint(100, 300), kLButton);
         }

@@ -30,7 +30,7 @@ namespace
 {
 
 constexpr int cWidth = 580;
-constexpr int cHeight = 888;
+constexpr int cHeight = 960;
 
 class LoadedEditorTest : public testing::Test
 {

@@ -70,7 +70,7 @@ TEST_F(EditorTest, HostSeesAnEditorOfTheBackgroundsSize)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->top, 0);
     EXPECT_EQ(r->left, 0);
-    EXPECT_EQ(r->bottom, 888);
+    EXPECT_EQ(r->bottom, 960);
     EXPECT_EQ(r->right, 580);
 }
 
@@ -80,7 +80,7 @@ TEST_F(EditorTest, ArtworkHasTheSizesTheLayoutIsComputedFrom)
     {
         long id;
         long width, height;
-    } bitmaps[] = {{101, 580, 888}, {102, 580, 888}, {103, 110, 80}, {104, 110, 80},
+    } bitmaps[] = {{101, 580, 960}, {102, 580, 960}, {103, 110, 80}, {104, 110, 80},
                    {106, 9, 9},     {107, 6, 12},    {108, 180, 12}, {109, 7, 7}};
     for (const auto& b : bitmaps)
     {
@@ -114,12 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, GridMapTest,
     ::testing::Values(GridCase{0, 0, 0}, GridCase{0, 1, 1}, GridCase{0, 2, 2}, GridCase{0, 3, 24},
                       GridCase{0, 48, 408}, GridCase{0, 51, 384}, GridCase{0, 57, 463},
-                      GridCase{0, 60, 487}, GridCase{0, 77, 609}, GridCase{0, 78, 456},
-                      GridCase{0, 79, 457}, GridCase{0, 80, 460}, GridCase{0, 81, 458},
-                      GridCase{0, 82, 459}, GridCase{21, 0, 21}, GridCase{21, 2, 23},
-                      GridCase{21, 3, 45}, GridCase{21, 48, 429}, GridCase{21, 51, 405},
-                      GridCase{21, 56, 455}, GridCase{21, 59, 486}, GridCase{21, 75, 628},
-                      GridCase{21, 78, 456}, GridCase{21, 82, 459}),
+                      GridCase{0, 60, 487}, GridCase{0, 77, 609}, GridCase{0, 78, 631},
+                      GridCase{0, 86, 681}, GridCase{0, 87, 456}, GridCase{0, 88, 457},
+                      GridCase{0, 89, 460}, GridCase{0, 90, 458}, GridCase{0, 91, 459},
+                      GridCase{21, 0, 21}, GridCase{21, 2, 23}, GridCase{21, 3, 45},
+                      GridCase{21, 48, 429}, GridCase{21, 51, 405}, GridCase{21, 56, 455},
+                      GridCase{21, 59, 486}, GridCase{21, 75, 628}, GridCase{21, 84, 700},
+                      GridCase{21, 87, 456}, GridCase{21, 91, 459}),
     [](const ::testing::TestParamInfo<GridCase>& info)
     {
         return "Channel" + std::to_string(info.param.firstShown) + "Cell" +
@@ -144,10 +145,10 @@ TEST_F(EditorTest, DisplayTagsFollowTheShownBandsAndTheRestHaveNoParameter)
             EXPECT_EQ(editor->parameterOfTag(Editor::tag_TriggerMinimumIOT + strip),
                       192 + c + strip);
         }
-        for (std::int32_t tag : {21, 22, 23, 107, -1, 1000})
+        for (std::int32_t tag : {21, 22, 23, 116, -1, 1000})
             EXPECT_EQ(editor->parameterOfTag(tag), -1) << "tag " << tag << " at " << c;
         for (std::int32_t index = 456; index <= 460; ++index)
-            EXPECT_NE(editor->findShownParameter(index), 83) << index << " at " << c;
+            EXPECT_NE(editor->findShownParameter(index), 92) << index << " at " << c;
     }
 }
 
@@ -155,10 +156,11 @@ TEST_F(EditorTest, FindShownParameterAtTheLastBands)
 {
     editor->setFirstShownChannel(21);
     EXPECT_EQ(editor->findShownParameter(23), 2);
-    EXPECT_EQ(editor->findShownParameter(20), 83);
-    EXPECT_EQ(editor->findShownParameter(-1), 83);
-    EXPECT_EQ(editor->findShownParameter(par_NumOfParams), 83);
+    EXPECT_EQ(editor->findShownParameter(20), 92);
+    EXPECT_EQ(editor->findShownParameter(-1), 92);
+    EXPECT_EQ(editor->findShownParameter(par_NumOfParams), 92);
     EXPECT_EQ(editor->findShownParameter(par_CrosstalkXWindow + 23), 77);
+    EXPECT_EQ(editor->findShownParameter(par_RingXNote + 23), 86);
 }
 
 TEST_F(EditorTest, SettingTheSameChannelChangesNothingANewOneRebindsWhileClosed)
@@ -184,19 +186,19 @@ TEST_F(EditorTest, OpenBuildsTheGridAndTheHelpPage)
     EXPECT_TRUE(editor->getMainPage()->isShown());
     EXPECT_FALSE(editor->getHelpPage()->isShown());
     // Cell geometry: cell 0 at (8, 173), cell 4 in row 1 column 1, the
-    // channel cell at (390, 821).
+    // channel cell at (390, 893).
     EXPECT_EQ(editor->getCellSlider(0)->getViewSize(), CRect(8, 185, 188, 197));
     // Value displays end with the slider and are as wide as the widest
     // value text needs ("Band pass" for a filter type); the channel cell's
     // keeps 45 pixels.
     EXPECT_EQ(editor->getCellDisplay(0)->getViewSize(), CRect(136, 174, 188, 185));
-    EXPECT_EQ(editor->getChannelDisplay()->getViewSize(), CRect(525, 822, 570, 833));
+    EXPECT_EQ(editor->getChannelDisplay()->getViewSize(), CRect(525, 894, 570, 905));
     EXPECT_EQ(editor->getCellSlider(4)->getViewSize(), CRect(199, 209, 379, 221));
-    EXPECT_EQ(editor->getCellSlider(82)->getViewSize(), CRect(199, 833, 379, 845));
-    EXPECT_EQ(editor->getChannelSlider()->getViewSize(), CRect(390, 833, 570, 845));
+    EXPECT_EQ(editor->getCellSlider(91)->getViewSize(), CRect(199, 905, 379, 917));
+    EXPECT_EQ(editor->getChannelSlider()->getViewSize(), CRect(390, 905, 570, 917));
     EXPECT_EQ(editor->getChannelSlider()->getTag(), Editor::tag_FirstShownChannel);
-    EXPECT_EQ(editor->getShowHelpSpot()->getViewSize(), CRect(0, 852, 580, 888));
-    EXPECT_EQ(editor->getHideHelpSpot()->getViewSize(), CRect(0, 35, 580, 888));
+    EXPECT_EQ(editor->getShowHelpSpot()->getViewSize(), CRect(0, 924, 580, 960));
+    EXPECT_EQ(editor->getHideHelpSpot()->getViewSize(), CRect(0, 35, 580, 960));
     EXPECT_EQ(editor->getFilterTitle(1)->getViewSize().left, 199);
     EXPECT_EQ(editor->getTriggerTitle(2)->getViewSize().top, 89);
     // Labels: name, unit in parentheses where there is one, two spaces.
@@ -292,13 +294,13 @@ TEST_F(EditorTest, ClosingWithTheHelpPageShownReopensOnTheMainPage)
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
     editor->idle();
-    window->press(CPoint(100, 870), kLButton);
+    window->press(CPoint(100, 942), kLButton);
     EXPECT_TRUE(editor->getHelpPage()->isShown());
     EXPECT_FALSE(editor->getMainPage()->isShown());
     // Host changes still reach the main page's controls.
     plugin->setParameter(456, 0.25f);
     editor->idle();
-    EXPECT_FLOAT_EQ(editor->getCellSlider(78)->getValue(), plugin->getParameter(456));
+    EXPECT_FLOAT_EQ(editor->getCellSlider(87)->getValue(), plugin->getParameter(456));
     // A change of bands behind the help page re-binds the hidden controls.
     ASSERT_TRUE(editor->setFirstShownChannel(9));
     EXPECT_EQ(editor->getFilterTitle(0)->getText(), "Filter10");
@@ -314,7 +316,7 @@ TEST_F(EditorTest, ClosingWithTheHelpPageShownReopensOnTheMainPage)
     EXPECT_TRUE(editor->getMainPage()->isShown());
     EXPECT_FALSE(editor->getHelpPage()->isShown());
     editor->idle();
-    window->press(CPoint(100, 870), kLButton);
+    window->press(CPoint(100, 942), kLButton);
     window->press(CPoint(100, 300), kLButton);
     EXPECT_TRUE(editor->getMainPage()->isShown());
     editor->idle();
@@ -331,7 +333,7 @@ TEST_F(EditorTest, HelpPageWritesADumpOnlyInADebugBuild)
     std::filesystem::current_path(folder);
     window = editor->openHeadless();
     ASSERT_NE(window, nullptr);
-    window->press(CPoint(10, 870), kLButton);
+    window->press(CPoint(10, 942), kLButton);
     EXPECT_TRUE(editor->getHelpPage()->isShown());
     const bool written = std::filesystem::exists(folder / "QzVSTTymporaProgramDump.h");
     std::filesystem::current_path(previous);
@@ -408,8 +410,8 @@ TEST_F(EditorTest, HostAutomationOfAHiddenBandChangesNothing)
     editor->setFirstShownChannel(15);
     plugin->setParameter(par_AudioOutputMode, 0.0f);
     editor->idle();
-    EXPECT_FLOAT_EQ(editor->getCellSlider(81)->getValue(), 0.0f);
-    EXPECT_EQ(displayText(editor->getCellDisplay(81)), "Mute");
+    EXPECT_FLOAT_EQ(editor->getCellSlider(90)->getValue(), 0.0f);
+    EXPECT_EQ(displayText(editor->getCellDisplay(90)), "Mute");
 }
 
 TEST_F(EditorTest, HostAutomationOfAShownBandMovesItsCell)
@@ -520,7 +522,7 @@ TEST_F(EditorTest, EnvelopeDisplaysRedrawAtEveryIdleOfTheMainPageOnly)
         EXPECT_TRUE(editor->getEnvelopeDisplay(i)->isDirty());
     editor->idle();
     EXPECT_FALSE(editor->getFilterDisplay(0)->isDirty());
-    window->press(CPoint(100, 870), kLButton);
+    window->press(CPoint(100, 942), kLButton);
     editor->idle();
     editor->getEnvelopeDisplay(0)->setDirty(false);
     editor->idle();

@@ -39,7 +39,7 @@ namespace
 {
 
 constexpr int cWidth = 580;
-constexpr int cHeight = 888;
+constexpr int cHeight = 960;
 constexpr const char* cPluginUri = "urn:qztympora:lv2:qztympora";
 constexpr const char* cInstanceAccess = "http://lv2plug.in/ns/ext/instance-access";
 // The face's ports: audio 0..3, MIDI out 4, latency 5, MIDI in 6, then one

@@ -201,7 +201,9 @@ TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndO
     EXPECT_EQ(nameOf(cParameterTable, par_RetriggerXFall), "Retrigger1Fall");
     EXPECT_EQ(par_RetriggerXFall, 463);
     EXPECT_EQ(nameOf(cParameterTable, par_CrosstalkXWindow + 23), "Crosstalk24Window");
-    EXPECT_EQ(par_NumOfParams, 463 + 7 * cNumOfBands);
+    EXPECT_EQ(nameOf(cParameterTable, par_RingXTime), "Ring1Time");
+    EXPECT_EQ(nameOf(cParameterTable, par_RingXNote + 23), "Ring24Note");
+    EXPECT_EQ(par_NumOfParams, 463 + 10 * cNumOfBands);
     const struct
     {
         std::int32_t index;
@@ -214,7 +216,9 @@ TEST(QzParameterTable, TheDetectorExtensionsShowTheirOffValuesAndReadNumbersAndO
         {par_RearmXRise, "3dB", "3.000"},          {par_RearmXTime + 4, "4ms", "0.004"},
         {par_CrosstalkXGroup + 5, "Off", "Off"},   {par_CrosstalkXGroup + 5, "#3", "3"},
         {par_CrosstalkXGroup + 5, "#8", "8"},      {par_CrosstalkXGroup + 5, "0.125", "1"},
-        {par_CrosstalkXRatio, "-6dB", "-6.000"},
+        {par_CrosstalkXRatio, "-6dB", "-6.000"},   {par_RingXTime, "Off", "Off"},
+        {par_RingXTime + 1, "60ms", "0.060"},      {par_RingXTime + 1, "#0", "Off"},
+        {par_RingXFall + 7, "9dB", "9.000"},       {par_RingXNote + 3, "#46", "46"},
     };
     for (const auto& c : cases)
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,41 @@ TEST_F(FactoryPrograms, StartAtTheDefaultProgramFollowedByTheShippedBanksProgram
     for (int i = 0; i < par_NumOfParams; ++i)
         ASSERT_EQ(fresh->getParameter(i), restored->getParameter(i)) << i;
     EXPECT_EQ(fresh->getAeffect()->initialDelay, restored->getAeffect()->initialDelay);
+}
+
+// What a host's preset menu of a new instance lists, and what the one
+// program that judges its hits' ring sends.
+TEST_F(FactoryPrograms, ANewInstanceListsTheShippedProgramsByNameAfterDefault)
+{
+    const char* const names[] = {"Default",
+                                 "Drum kit",
+                                 "Full mix",
+                                 "Kick close mic",
+                                 "Snare close mic",
+                                 "Hi-hat close mic",
+                                 "Hi-hat open and closed"};
+    for (int p = 0; p < static_cast<int>(std::size(names)); ++p)
+        EXPECT_EQ(programName(*fresh, p), names[p]) << "program " << p;
+    for (int p = static_cast<int>(std::size(names)); p < QzTympora::cNumOfPrograms; ++p)
+        EXPECT_EQ(programName(*fresh, p), "Default") << "program " << p;
+
+    // The open and closed hi-hat program is the hi-hat close mic's band
+    // with its ring note on: 46 for the hits that ring, 42 for the others.
+    const QzTriggerEngine& engine = fresh->getEngine();
+    fresh->setProgram(6);
+    EXPECT_EQ(engine.getValue(par_DrumXMIDINoteNumber), 42.0f);
+    EXPECT_EQ(engine.getValue(par_RingXNote), 46.0f);
+    const float ringSeconds = engine.getValue(par_RingXTime);
+    EXPECT_GT(ringSeconds, 0.0f);
+    const VstInt32 judged = fresh->getAeffect()->initialDelay;
+    fresh->setProgram(5);
+    EXPECT_EQ(engine.getValue(par_RingXTime), 0.0f);
+    for (int i = 0; i < par_RingXTime; ++i)
+        EXPECT_EQ(fresh->getStoredParameter(5, i), fresh->getStoredParameter(6, i)) << i;
+    EXPECT_EQ(judged - fresh->getAeffect()->initialDelay,
+              static_cast<VstInt32>(
+                  std::floor(static_cast<double>(ringSeconds) * engine.getSampleRate() + 0.5)))
+        << "the latency grows by the judgement's time";
 }
 
 TEST_F(FactoryPrograms, ARestoredBankReplacesThem)

@@ -371,7 +371,7 @@ TEST_F(PluginTest, DumpWritesAllProgramsAsASourceHeader)
     const std::size_t scanColumn = prefix.size() + par_VelocityScanTime * 16;
     EXPECT_EQ(row.substr(scanColumn, 16), cell(" 0.02") + ", ");
     // The last value is the last appended band kind's default.
-    EXPECT_EQ(row.substr(row.size() - 17), cell(" 0.01") + " },");
+    EXPECT_EQ(row.substr(row.size() - 17), cell(" 46") + " },");
     for (int p = 2; p <= 16; ++p)
         std::getline(lines, row);
     EXPECT_EQ(row.back(), '}');

@@ -397,6 +397,39 @@ TEST_F(QzSessionTool, FittingToolJudgesASession)
     EXPECT_FALSE(fileExists(file("x.fxb")));
 }
 
+// A track whose program judges its hits' ring sends two notes from one band:
+// the session is judged on both (closed and open hi-hats apart), each with
+// the band's own level for bleed rejection.
+TEST_F(QzSessionTool, ATrackJudgingItsHitsRingIsJudgedOnBothItsNotes)
+{
+    std::vector<std::string> args = {
+        "--bank",          cDrumBank,
+        "--track",         file("kick.wav") + "=2",
+        "--track",         file("hihat.wav") + "=Hi-hat open and closed",
+        file("truth.csv"), "--evaluate"};
+    const QzRunResult run = runProgram(cFit, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<int, long> hits;
+    for (const auto& row : readCsvRows(file("truth.csv")))
+        ++hits[std::atoi(row.at(3).c_str())];
+    ASSERT_GT(hits[46], 0) << "the song has open hi-hats";
+    for (const int expected : {42, 46})
+    {
+        SCOPED_TRACE(expected);
+        const std::string name = "\n5 Hi-hat open and close  " + std::to_string(expected) + " ";
+        const std::size_t at = run.out.find(name);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        int note = 0;
+        long count = 0;
+        double f20 = 0, p20 = 0, r20 = 0, f50 = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + at + 1 + 24, "%d %ld %lf %lf %lf %lf", &note,
+                              &count, &f20, &p20, &r20, &f50),
+                  6);
+        EXPECT_EQ(count, hits[expected]);
+        EXPECT_GT(f50, 0.5);
+    }
+}
+
 // Fitting a track's program within its session: the candidates' notes go
 // through the session's bleed rejection, so that the fitted score is the one
 // judging the written program in the session gives (up to what the new

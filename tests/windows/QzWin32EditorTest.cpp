@@ -26,7 +26,7 @@ namespace
 {
 
 constexpr int cWidth = 580;
-constexpr int cHeight = 888;
+constexpr int cHeight = 960;
 
 QzPixelSurface readWindow(HWND window)
 {

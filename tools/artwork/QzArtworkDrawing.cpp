@@ -143,6 +143,10 @@ const HelpEntry cBandEntries[] = {
                         "another band of the group heard much louder"},
     {"CrosstalkXRatio", "how much louder, in dB, the other band's hit must be"},
     {"CrosstalkXWindow", "how far apart, in s, the two hits may lie"},
+    {"RingXTime", "ring note: this long after a hit, in s, the band judges whether it still "
+                  "rings (an open hi-hat) (Off: 0; notes then wait this long)"},
+    {"RingXFall", "a hit that has fallen less than this many dB below its peak rings"},
+    {"RingXNote", "MIDI note number sent for a hit that rings (0 to 127)"},
 };
 
 const HelpEntry cGlobalEntries[] = {

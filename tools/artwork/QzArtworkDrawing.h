@@ -33,9 +33,10 @@ struct QzArtworkTexts
 };
 
 // The editor's window: its main page background and help page. Taller than
-// the first 720 pixels by the seven rows of the detector extensions' cells.
+// the first 720 pixels by the ten rows of the detector extensions' and the
+// ring note's cells.
 constexpr int cEditorWidth = 580;
-constexpr int cEditorHeight = 720 + 7 * 24;
+constexpr int cEditorHeight = 720 + 10 * 24;
 
 // The help page records its four captions (Program, Version, Web, Email).
 QzPixelSurface qzDrawHelpPage(QzArtworkTexts* record = nullptr);     // 101

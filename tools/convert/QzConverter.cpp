@@ -424,7 +424,10 @@ private:
         // search after the fact.
         searchAttacks = options.attack && !qzSendsNotesOnAttacks(host);
         if (searchAttacks)
+        {
             attackBands = qzNoteBands(host, sampleRate);
+            ringWait = qzRingWaitFrames(host, sampleRate);
+        }
         if (!options.quiet)
             silentBands = std::make_unique<QzSilentBands>(host, settings, sampleRate);
         planLanes(sampleRate);
@@ -524,7 +527,7 @@ private:
                 refiner->add(input.channels[0].data(), input.channels[1].data(), input.frames);
             laneMerge.merge(buffers.laneEvents, buffers.events);
             noteStream.collect(buffers.events, sampleRate, options.latencyCompensation,
-                               refiner.get(), attackBands, shifts);
+                               refiner.get(), attackBands, shifts, ringWait);
             if (!options.audioOutPath.empty())
             {
                 // Frames of this stretch that fall inside [audioSkip,
@@ -645,7 +648,7 @@ private:
         }
         laneMerge.merge(buffers.laneEvents, buffers.events);
         noteStream.collect(buffers.events, sampleRate, options.latencyCompensation, refiner.get(),
-                           attackBands, shifts);
+                           attackBands, shifts, ringWait);
         noteStream.levelVelocities(velocityLevels);
         if (track != nullptr)
             keepTrackEvents(inputFrames);
@@ -760,6 +763,9 @@ private:
     std::unique_ptr<QzSilentBands> silentBands;
     // The band each note comes from, to find its attacks in.
     std::map<int, QzOnsetBand> attackBands;
+    // The part of the latency that the notes wait for their ring notes'
+    // judgements, after the hits' scan windows.
+    long ringWait = 0;
     // Whether the notes are moved onto their attacks here: asked for, and
     // the plug-in does not send them there itself.
     bool searchAttacks = false;

@@ -327,7 +327,7 @@ void QzConverterSettings::listParameters(std::FILE* out)
 }
 
 // Every program of the plug-in as it now holds them: number, name and the
-// notes its bands send; the current one marked. The current program is
+// notes its bands send (with a band's ring note); the current one marked. The current program is
 // current again afterwards.
 void QzConverterSettings::listPrograms(std::FILE* out)
 {
@@ -349,6 +349,11 @@ void QzConverterSettings::listPrograms(std::FILE* out)
                 continue;
             ++bands;
             notes += (notes.empty() ? "" : ", ") + host.getParameterDisplay(note);
+            // A band judging its hits sends its ring note for those that ring.
+            const VstInt32 ringTime = findParameter("Ring" + b + "Time");
+            const VstInt32 ringNote = findParameter("Ring" + b + "Note");
+            if (ringTime >= 0 && ringNote >= 0 && host.getParameter(ringTime) > 0.0f)
+                notes += " (" + host.getParameterDisplay(ringNote) + " ringing)";
         }
         const std::string sending =
             bands == 0

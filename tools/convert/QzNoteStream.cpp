@@ -10,7 +10,7 @@
 void QzNoteStream::collect(const std::vector<QzHostMidiEvent>& events, float sampleRate,
                            bool latencyCompensation, const QzOnsetRefiner* refiner,
                            const std::map<int, QzOnsetBand>& attackBands,
-                           const std::map<int, double>& shifts)
+                           const std::map<int, double>& shifts, long ringWait)
 {
     for (const QzHostMidiEvent& event : events)
     {
@@ -30,10 +30,11 @@ void QzNoteStream::collect(const std::vector<QzHostMidiEvent>& events, float sam
             // before it, so that each note-off still ends its own note.
             const std::int64_t hit = event.blockStart + event.deltaFrames - event.latency;
             const auto band = attackBands.find(note);
+            const long window = std::max<long>(event.latency - ringWait, 0);
             const std::int64_t attack =
                 band == attackBands.end()
-                    ? refiner->attackOf(hit)
-                    : refiner->attackOf(hit, std::max<VstInt32>(event.latency, 0), band->second);
+                    ? (ringWait > 0 ? refiner->attackOf(hit, window) : refiner->attackOf(hit))
+                    : refiner->attackOf(hit, window, band->second);
             timed.sample += std::max(attack - hit, lastNoteOff[channel][note] - timed.sample);
         }
         else if (status == 0x80 || event.data[2] == 0)

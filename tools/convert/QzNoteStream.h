@@ -24,11 +24,13 @@ public:
     // shift can move it before events already taken, so they are kept and
     // put in time order at the end. refiner, when given, moves each note-on
     // to its hit's attack, found in the note's band of attackBands where it
-    // has one; shifts are seconds per note number.
+    // has one, within the latency less ringWait frames (the wait for ring
+    // notes, which lies after the scan window); shifts are seconds per note
+    // number.
     void collect(const std::vector<QzHostMidiEvent>& events, float sampleRate,
                  bool latencyCompensation, const QzOnsetRefiner* refiner,
-                 const std::map<int, QzOnsetBand>& attackBands,
-                 const std::map<int, double>& shifts);
+                 const std::map<int, QzOnsetBand>& attackBands, const std::map<int, double>& shifts,
+                 long ringWait = 0);
 
     // Moves the velocities of the note-ons taken so far of each note that
     // levels has (velocity levels by note number) so that their level comes

@@ -54,8 +54,18 @@ std::vector<QzTrackConversion::Band> readSendingBands(QzPluginHost& host,
         for (int t = 0; t < 4; ++t)
             if (typeText == cFilterTypes[t])
                 sending.filterType = t;
-        if (sending.filterType >= 0)
+        if (sending.filterType < 0)
+            continue;
+        bands.push_back(sending);
+        // A band judging its hits' ring sends its ring note from the same
+        // filter: that note's level is the band's too.
+        double ringTime = 0.0, ringNote = 0.0;
+        if (number("Ring" + b + "Time", ringTime) && ringTime > 0.0 &&
+            number("Ring" + b + "Note", ringNote) && ringNote >= 0.0 && ringNote <= 127.0)
+        {
+            sending.note = static_cast<int>(ringNote);
             bands.push_back(sending);
+        }
     }
     return bands;
 }

@@ -41,6 +41,7 @@ struct QzTrackConversion
 
 // The bands of the host's current program that send notes (on, with MIDI
 // on), with their notes and filters as the plug-in shows them; bands of
-// other filter types are left out.
+// other filter types are left out. A band that judges its hits' ring
+// comes twice, with its note and with its ring note.
 std::vector<QzTrackConversion::Band> readSendingBands(QzPluginHost& host,
                                                       QzConverterSettings& settings);

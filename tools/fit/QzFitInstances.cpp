@@ -1,5 +1,7 @@
 #include "QzFitInstances.h"
 
+#include "QzNoteBands.h"
+
 #include "QzParameterValue.h"
 #include "QzToolError.h"
 
@@ -67,6 +69,8 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
         parseDisplayNumber(host.getParameterDisplay(layout.attackWindow), window, decimals) &&
         window > 0.0;
     const QzOnsetRefiner* const refiner = placedByPlugin ? nullptr : recording.attacks.get();
+    // The wait for ring notes lies after the scan window: no attack there.
+    const long ringWait = refiner != nullptr ? qzRingWaitFrames(host, rate) : 0;
     for (const QzHostMidiEvent& event : events)
     {
         if ((event.data[0] & 0xF0) != cNoteOnStatus || event.data[2] == 0)
@@ -76,7 +80,9 @@ void QzFitInstance::run(const QzPassPlan* plan, const QzFitLayout& layout,
         const double shiftSeconds = shift != shifts.end() ? shift->second : 0.0;
         const std::int64_t trigger = event.blockStart + event.deltaFrames - event.latency;
         const std::int64_t attack =
-            refiner != nullptr ? refiner->attackOf(trigger, event.latency) : trigger;
+            refiner != nullptr
+                ? refiner->attackOf(trigger, std::max<long>(event.latency - ringWait, 0))
+                : trigger;
         notes[static_cast<std::size_t>(note)].push_back(
             {attack / static_cast<double>(rate) + shiftSeconds, event.data[2],
              trigger / static_cast<double>(rate) + shiftSeconds});

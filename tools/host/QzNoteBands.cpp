@@ -3,6 +3,8 @@
 #include "QzParameterValue.h"
 #include "QzPluginHost.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,11 +77,34 @@ std::map<int, QzOnsetBand> qzNoteBands(QzPluginHost& host, float sampleRateHz)
                 typeIndex = static_cast<int>(t);
         if (typeIndex < 0)
             continue;
-        bands.emplace(noteIndex,
-                      QzOnsetBand(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
-                                  numberOf(host, q, 0.7), numberOf(host, gain, 0.0)));
+        const QzOnsetBand onset(sampleRateHz, typeIndex, numberOf(host, cutoff, 1000.0),
+                                numberOf(host, q, 0.7), numberOf(host, gain, 0.0));
+        bands.emplace(noteIndex, onset);
+        // A band judging its hits sends its ring note from the same band.
+        const VstInt32 ringTime = indexOf("Ring", band, "Time");
+        const VstInt32 ringNote = indexOf("Ring", band, "Note");
+        if (ringTime >= 0 && ringNote >= 0 && numberOf(host, ringTime, 0.0) > 0.0)
+        {
+            const double ring = numberOf(host, ringNote, -1.0);
+            if (ring >= 0.0 && ring <= 127.0)
+                bands.emplace(static_cast<int>(ring), onset);
+        }
     }
     return bands;
+}
+
+long qzRingWaitFrames(QzPluginHost& host, float sampleRateHz)
+{
+    double longest = 0.0;
+    for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+    {
+        const std::string name = host.getParameterName(i);
+        const std::size_t digits = name.find_first_not_of("0123456789", 4);
+        if (name.size() > 8 && name.compare(0, 4, "Ring") == 0 && digits > 4 &&
+            digits != std::string::npos && name.compare(digits, std::string::npos, "Time") == 0)
+            longest = std::max(longest, numberOf(host, i, 0.0));
+    }
+    return static_cast<long>(std::floor(longest * sampleRateHz + 0.5));
 }
 
 bool qzSendsNotesOnAttacks(QzPluginHost& host)
