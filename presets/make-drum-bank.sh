@@ -2,7 +2,8 @@
 # Makes QzTympora-drums.fxb. Its programs, all on MIDI channel 10 with
 # velocities measured from the hits:
 #   0 "Drum kit"         kick, snare and hi-hat on bands 1 to 3 (notes 36,
-#                        38, 42), set by hand for the generator's demo kit;
+#                        38, 42) and two guard bands that send nothing,
+#                        set by hand for the generator's demo kit;
 #                        current when the bank loads
 #   1 "Full mix"         the same three notes fitted for whole songs (open
 #                        hi-hats count as hi-hats)
@@ -79,12 +80,63 @@ run_fit() {
         --velocity-level "$@"
 }
 
-# Program 0, by hand. Each threshold sits in the middle of the range that
-# finds every hit of the demo recording and nothing else: kick -24 to
-# -14 dB, snare -26 to -20 dB, hi-hat -48 to -26 dB. The band pass has a
-# peak gain of Q per section; -12 dB takes most of the resulting +24 dB back.
-# The longer releases keep the envelopes of the low bands smooth between the
-# peaks of their waves.
+# Program 0, by hand, for the generator's demo kit and for kits like it: it
+# must find every hit of the demo recording and nothing else, and on the
+# written rock beat (qztympora-render --write-beat, played on FluidR3 and
+# TimGM6mb at 44.1, 48 and 96 kHz; scripts/measure-beat.sh) add no snare
+# where kick and hi-hat strike together and find its ghost snares. Each value
+# sits in (or near) the middle of the range that does both, measured on the
+# demo and on the beat:
+# - kick threshold -20 to -24 dB (the demo alone takes -24 to -14 dB; above
+#   -20 dB the beat's quieter kicks first cross it on their second wave,
+#   some 26 ms late);
+# - the snare band sits on the shells' fundamental, narrow (Q 4) so that the
+#   kick's overtones below it and the hi-hat stay out; its threshold -44 to
+#   -47 dB finds at least 24 of the beat's 32 ghost snares (velocity 25 to
+#   40) without the ring of the accents (a band at 200 Hz with Q 2, as
+#   band 5 below, finds none of them at -23 dB);
+# - hi-hat -48 to -26 dB; a re-arm on a rise of 1 to 9 dB finds the closed
+#   hi-hat the beat plays right after an open one, whose ring keeps the band
+#   from re-arming.
+# Kick and snare re-arm on a rise of 4 dB too (2 to 5 dB keep the demo and
+# the beat as they are): in a full mix the bass, keys and noise keep their
+# envelopes above these low thresholds' re-arm levels, and without it the
+# bands would fall silent after their first hit (the generator's songs on
+# kits 13 and 17 keep kick F 0.91 to 1.0 and snare F 0.41 to 0.63 so).
+# The band pass has a peak gain of Q per section; its filter gain takes most
+# of the resulting gain back (-12 dB for Q 2, -24 dB for Q 4). The longer
+# releases keep the envelopes of the low bands smooth between the peaks of
+# their waves.
+#
+# Where kick and hi-hat strike together the snare band hears their sum, as
+# loud as a ghost snare. Two guard bands, which send no notes and add nothing
+# to the audio output, cancel what one drum makes of another (crosstalk
+# cancel: a band's hit is dropped when a band of its group hit within 10 ms,
+# the default window, and peaked that many dB louder than it):
+# - band 4 hears the kick (a low pass at 180 Hz, threshold -16 to -36 dB
+#   all work) and shares group 1 with the snare band, whose hits it cancels
+#   from 13.5 dB louder (11 to 16 dB work: below, the demo's quiet snare
+#   struck with a loud kick is lost; above, FluidR3's kick, whose body
+#   reaches 225 Hz, gives snares; windows of 5 to 50 ms all work);
+# - band 5 hears the snare as the old snare band did (200 Hz, Q 2,
+#   threshold -32 to -46 dB all work) and shares group 2 with the kick band,
+#   whose hits it cancels from 4.5 dB louder (3 to 6 dB work: below, the
+#   demo loses a quiet kick struck with a loud snare; above, TimGM6mb's
+#   snare accents, whose shells ring below 100 Hz, give kick notes).
+# The plug-in sends each note on its hit's attack, looking back up to 10 ms
+# (AttackWindow; 7 to 15 ms put the beat's notes within 2 ms of the hits,
+# 5 ms leaves the kicks 3 to 4 ms late), so that a host records the notes on
+# the hits; its latency grows by those 10 ms.
+#
+# The snare's velocities are spread out (compander ratio 0.5 with a gain of
+# -65: the measure of a ghost snare and of an accent lies only about half as
+# far apart as their velocities should) and the converter brings each
+# recording's to the level 108 (the velocity beside the bank's offsets
+# below), as it does those of the fitted programs: on the beat the ghost
+# snares and the accents then come out a median within 4 of the velocities
+# played on both kits (ratio 0.5 to 0.54 with gain -65 to -55 and levels
+# 106 to 110 do); FluidR3's snare measures some 17 steps hotter than
+# TimGM6mb's, which no one mapping without the level can serve.
 settings=()
 # band NUMBER TYPE CUTOFF Q FILTER-GAIN ATTACK RELEASE THRESHOLD HYSTERESIS NOTE
 band() {
@@ -95,9 +147,21 @@ band() {
         --set "Trigger$1MinimumIOT=100ms" --set "Drum$1MIDINoteNumber=#${10}"
         --set "Drum$1MIDIChannel=#10" --set "Drum$1UseMIDIVelocity=On")
 }
-band 1 "Low pass" 100Hz 0.7 0dB 1ms 30ms -19dB 9dB 36
-band 2 "Band pass" 200Hz 2 -12dB 1ms 20ms -23dB 9dB 38
+# guard NUMBER GROUP, after its band: no notes, no audio, in the group.
+guard() {
+    settings+=(--set "MIDI$1State=Off" --set "Audio$1State=Off" --set "Crosstalk$1Group=#$2")
+}
+band 1 "Low pass" 100Hz 0.7 0dB 1ms 30ms -22dB 9dB 36
+band 2 "Band pass" 225Hz 4 -24dB 1ms 20ms -46dB 9dB 38
 band 3 "High pass" 7kHz 0.7 0dB 0.5ms 10ms -36dB 12dB 42
+band 4 "Low pass" 180Hz 0.7 0dB 1ms 30ms -26dB 9dB 36
+guard 4 1
+band 5 "Band pass" 200Hz 2 -12dB 1ms 20ms -38dB 9dB 38
+guard 5 2
+settings+=(--set "Crosstalk2Group=#1" --set "Crosstalk2Ratio=13.5dB"
+    --set "Crosstalk1Group=#2" --set "Crosstalk1Ratio=4.5dB"
+    --set "Rearm1Rise=4dB" --set "Rearm2Rise=4dB" --set "Rearm3Rise=4dB" --set "AttackWindow=10ms"
+    --set "MIDI2CompanderRatio=#0.5" --set "MIDI2CompanderGain=#-65")
 echo "== program 0: Drum kit"
 "$convert" --quiet --no-bank "${settings[@]}" --set AudioOutputMode=Filtered --name "Drum kit" \
     --save-bank "$work/bank.0"
@@ -114,8 +178,10 @@ done
 # Program 0 hears every recording as it always has: with the 95th percentile
 # of its windows at the reference level (the demo recording's lies 0.9 dB
 # above it). Said in the offsets, so that the converter need not assume it;
-# qztympora-fit keeps the line as it adds the fitted programs' own.
-printf 'program 0\nlevel -6.0dB\n' >"$work/bank.0.offsets"
+# qztympora-fit keeps the lines as it adds the fitted programs' own. The
+# snare's line gives the median offset of its notes from the demo's hits
+# (the plug-in puts them on the attacks itself) and its velocity level.
+printf 'program 0\nlevel -6.0dB\n38 +0.2ms attack +0.2ms velocity 108.0\n' >"$work/bank.0.offsets"
 
 mapfile -t mixes < <(recordings mix)
 run_fit "program 1: Full mix" "${mixes[@]}" --note 36 --note 38 --note 42 \

@@ -125,7 +125,10 @@ number=95
 while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
     number=$((number + 1))
 done
-Xvfb ":$number" -screen 0 1600x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+# A screen tall enough for the editor's whole window below Ardour's own
+# controls: the window is read back from the screen, and a part of it
+# outside the screen cannot be.
+Xvfb ":$number" -screen 0 2048x2048x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 ardour_pid=""
 stop_ardour() {

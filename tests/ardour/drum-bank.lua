@@ -14,8 +14,12 @@ local renamed = "Ardour drums"
 local hihat_index = T.band_parameter (T.kind_note, 3)
 local hihat_note = 46
 -- Hits become notes when their envelope crosses the threshold: the kick's
--- low pass at 100 Hz takes longest, about 7 ms.
+-- low pass at 100 Hz takes longest, about 7 ms. Program 0 sends each note on
+-- its hit's attack instead, as the plug-in finds it looking back from the
+-- trigger, which may lie a little before the hit's first sample in the
+-- ground truth (2.2 ms at most on this recording's kicks).
 local max_delay = math.floor (0.01 * rate)
+local min_delay = -math.floor (0.005 * rate)
 
 T.step ("read the drum recording and its ground truth")
 local recording = T.read_wav (T.env ("QZ_RECORDING"))
@@ -58,7 +62,7 @@ for _, n in ipairs (notes) do
 	T.check (n.channel == 10, "note %d at %d is on channel %d, expected 10", n.note, n.position, n.channel)
 	T.check (n.velocity >= 1 and n.velocity <= 127, "note %d at %d has velocity %d", n.note, n.position, n.velocity)
 end
-local summary = T.match_ground_truth (notes, hits, position, max_delay)
+local summary = T.match_ground_truth (notes, hits, position, max_delay, min_delay)
 local lines = { "hit_sample,instrument,level,note,note_sample,delay,velocity,off_sample" }
 for _, n in ipairs (notes) do
 	lines[#lines + 1] = string.format ("%d,%s,%.4f,%d,%d,%d,%d,%d", position + n.hit.sample, n.hit.instrument,

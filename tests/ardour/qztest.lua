@@ -561,10 +561,12 @@ end
 
 -- Matches the notes of each note number one to one, in order, with the hits
 -- (at `offset` on the timeline) that carry the same note number. Every note
--- must follow its hit by 0 to `max_delay` samples: the detection takes that
--- long, and the plug-in's latency is compensated. Returns a table of the
--- note numbers with { count, min_delay, max_delay }, and the matches.
-function T.match_ground_truth (notes, hits, offset, max_delay)
+-- must follow its hit by `min_delay` (0 when not given; below 0 lets a note
+-- come that early) to `max_delay` samples: the detection takes that long,
+-- and the plug-in's latency is compensated. Returns a table of the note
+-- numbers with { count, min_delay, max_delay }, and the matches.
+function T.match_ground_truth (notes, hits, offset, max_delay, min_delay)
+	min_delay = min_delay or 0
 	local by_note = {}
 	for _, h in ipairs (hits) do
 		by_note[h.note] = by_note[h.note] or { hits = {}, notes = {} }
@@ -581,9 +583,9 @@ function T.match_ground_truth (notes, hits, offset, max_delay)
 		for i, h in ipairs (group.hits) do
 			local n = group.notes[i]
 			local delay = n.position - (offset + h.sample)
-			T.check (delay >= 0 and delay <= max_delay,
-				"note %d #%d at %d is %d samples after its hit at %d (allowed 0 to %d)", note, i, n.position, delay,
-				offset + h.sample, max_delay)
+			T.check (delay >= min_delay and delay <= max_delay,
+				"note %d #%d at %d is %d samples after its hit at %d (allowed %d to %d)", note, i, n.position, delay,
+				offset + h.sample, min_delay, max_delay)
 			n.hit = h
 			lo, hi = math.min (lo, delay), math.max (hi, delay)
 		end

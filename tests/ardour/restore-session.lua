@@ -21,8 +21,12 @@ local value = ARDOUR.LuaAPI.get_processor_param (qz, hihat_index)
 T.check (math.abs (value - T.integer_normalised (hihat_note, 0, 127)) < 1e-6,
 	"Drum3MIDINoteNumber is %f after the restore, expected note %d", value, hihat_note)
 T.check_program_name (vst, 0, renamed)
-T.check (T.processor (T.plugin_name):to_plugininsert ():signal_latency () == T.latency,
-	"the restored plug-in reports %d samples of latency", qz:to_plugininsert ():signal_latency ())
+-- The drum bank's program 0 sends its notes on the hits' attacks, looking
+-- back 0.01 s: that window adds to the scan time's latency.
+local drum_kit_latency = T.latency + math.floor (0.01 * T.rate + 0.5)
+T.check (T.processor (T.plugin_name):to_plugininsert ():signal_latency () == drum_kit_latency,
+	"the restored plug-in reports %d samples of latency, expected %d", qz:to_plugininsert ():signal_latency (),
+	drum_kit_latency)
 
 T.step ("export the restored session offline")
 local range = Session:locations ():session_range_location ()

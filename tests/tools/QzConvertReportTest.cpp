@@ -80,9 +80,9 @@ TEST(QzConvertReport, SetChangesTheProgramThatWouldOtherwiseRun)
     };
     const std::vector<Case> cases = {
         // Program 0's own threshold: the kit as it runs without options.
-        {{"--set", "Trigger1Threshold=-19dB"},
+        {{"--set", "Trigger1Threshold=-22dB"},
          notesOf(plain),
-         "set Trigger1Threshold to -19.000 dB in program 0 \"Drum kit\""},
+         "set Trigger1Threshold to -22.000 dB in program 0 \"Drum kit\""},
         // A threshold no kick reaches: the kit's other bands still play.
         {{"--set", "Trigger1Threshold=-3dB"},
          "note 38: 8, note 42: 32",

@@ -26,9 +26,10 @@ const std::string cRecording = QZ_DEMO_RECORDING;
 const std::string cGroundTruth = QZ_DEMO_GROUND_TRUTH;
 const std::string cDrumBank = QZ_DRUM_BANK;
 constexpr double cSampleRate = 44100.0;
-// The plug-in's latency at 44100 Hz with its default scan time of 0.02 s,
-// which the drum bank keeps.
-constexpr long cLatency = 882;
+// The plug-in's latency at 44100 Hz with the drum bank's program 0: its
+// scan time of 0.02 s and its attack window of 0.01 s, within which it puts
+// each note on its hit's attack.
+constexpr long cLatency = 1323;
 
 QzRunResult convert(const std::vector<std::string>& args)
 {
@@ -748,8 +749,8 @@ TEST(QzConvertTool, FollowsTheFilesSampleRate)
     int pulse = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
     {
-        // 0.02 s of scan time at 48000 Hz.
-        EXPECT_EQ(std::atol(b[i][1].c_str()) - std::atol(a[i][1].c_str()), 960) << "row " << i;
+        // 0.02 s of scan time and 0.01 s of attack window at 48000 Hz.
+        EXPECT_EQ(std::atol(b[i][1].c_str()) - std::atol(a[i][1].c_str()), 1440) << "row " << i;
         if (a[i][2] != "on")
             continue;
         const double seconds = std::atof(a[i][0].c_str());

@@ -405,6 +405,21 @@ TEST(QzFitTool, ShippedBankJudgedOnTheDemo)
         EXPECT_GE(tableRow(judged.out, note, "fit")[4], 0.95) << judged.out;
 }
 
+// The shipped program 5 is program 4's hi-hat band judging its hits' ring:
+// its ring note is one of the notes it sends, program 4's band sends none.
+TEST(QzFitTool, JudgesABandsRingNoteAsANoteItsProgramSends)
+{
+    const QzRunResult ringing =
+        runProgram(cFit, {cRecording, cGroundTruth, "--evaluate", "--bank", cDrumBank, "--program",
+                          "5", "--note", "46", "-q"});
+    ASSERT_EQ(ringing.exitCode, 0) << ringing.err;
+    EXPECT_NE(ringing.out.find("\n46 "), std::string::npos) << ringing.out;
+    const QzRunResult plain = runProgram(cFit, {cRecording, cGroundTruth, "--evaluate", "--bank",
+                                                cDrumBank, "--program", "4", "--note", "46", "-q"});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_NE(plain.err.find("no band of program 4 plays it"), std::string::npos) << plain.err;
+}
+
 TEST(QzFitTool, VersionIsThePackages)
 {
     const QzRunResult run = runProgram(cFit, {"--version"});

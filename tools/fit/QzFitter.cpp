@@ -72,8 +72,11 @@ public:
                          options.bankPath.c_str());
         selectProgram(setup.getHost());
 
+        // The search runs in the program it fits, as the saved bank keeps
+        // it: the settings it does not search (a band's re-arm, the attack
+        // window) act on its candidates as they will on the result.
         instances.load(options.threads, options.pluginPath);
-        for (std::size_t i = 0; options.evaluate && i < instances.size(); ++i)
+        for (std::size_t i = 0; i < instances.size(); ++i)
         {
             if (!options.bankPath.empty())
                 loadBank(instances[i].getHost());
@@ -711,9 +714,33 @@ private:
         plan.companderGain = normalisedFor(layout.band[kCompanderGain][0], gain);
     }
 
+    // The ring notes of the program's bands that judge their hits' ring,
+    // each by the band that sends it, added to bands where no band sends
+    // that note itself.
+    void addRingNotes(std::map<int, int>& bands)
+    {
+        QzPluginHost& host = setup.getHost();
+        std::map<std::string, VstInt32> indices;
+        for (VstInt32 i = 0; i < host.getNumParams(); ++i)
+            indices[host.getParameterName(i)] = i;
+        const std::map<int, int> sending = bands;
+        for (const auto& note : sending)
+        {
+            const std::string b = std::to_string(note.second + 1);
+            const auto time = indices.find("Ring" + b + "Time");
+            const auto ring = indices.find("Ring" + b + "Note");
+            if (time == indices.end() || ring == indices.end() || !(realOf(time->second) > 0.0))
+                continue;
+            const double ringNote = realOf(ring->second);
+            if (ringNote >= 0.0 && ringNote <= 127.0)
+                bands.emplace(static_cast<int>(ringNote), note.second);
+        }
+    }
+
     void evaluate()
     {
-        const std::map<int, int> bands = programBands();
+        std::map<int, int> bands = programBands();
+        addRingNotes(bands);
         std::vector<int> notes = options.notes;
         if (notes.empty())
             for (const auto& b : bands)

@@ -12,6 +12,8 @@
 #include "QzTymporaCore.h"
 #include "QzTymporaFace.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -29,14 +31,26 @@ class SilentFace final : public QzTymporaFace
     void delayChanged(std::int32_t, bool) override {}
 };
 
+// A decimal literal, never in exponent form: Turtle reads a number with an
+// exponent as an xsd:double, which a host hands on as a double and not as
+// the port's float (lilv's preset states do), so a preset's small value
+// (a filter gain far down its range) would be lost. Nine significant digits
+// give the float back.
 std::string turtleNumber(float value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+    const double v = static_cast<double>(value);
+    int decimals = 9;
+    if (v != 0.0)
+        decimals = std::max(1, 8 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
+    char text[128];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, v);
     std::string s = text;
-    if (s.find_first_of(".eE") == std::string::npos)
-        s += ".0";
-    return s;
+    // Trailing zeros go, one digit after the point stays.
+    const std::size_t point = s.find('.');
+    std::size_t end = s.size();
+    while (end > point + 2 && s[end - 1] == '0')
+        --end;
+    return s.substr(0, end);
 }
 
 std::string turtleString(const std::string& text)
