@@ -68,4 +68,23 @@ inline bool bandSetupValue(std::int32_t kindIndex, int b, float& real)
     }
 }
 
+// The detector extensions the "extended" benchmarks switch on in every band
+// b: retrigger cancel, re-arm on an attack and crosstalk cancel in two
+// groups (real values).
+struct ExtensionValue
+{
+    std::int32_t kind;
+    float real;
+};
+inline std::vector<ExtensionValue> extensionSetup(int b)
+{
+    return {{par_RetriggerXFall, 60.0f},
+            {par_RetriggerXDrop, 6.0f},
+            {par_RearmXRise, 6.0f},
+            {par_RearmXTime, 0.01f},
+            {par_CrosstalkXGroup, 1.0f + static_cast<float>(b % 2)},
+            {par_CrosstalkXRatio, 12.0f},
+            {par_CrosstalkXWindow, 0.01f}};
+}
+
 } // namespace qz_bench

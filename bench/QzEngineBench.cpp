@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -151,13 +152,10 @@ void BM_Engine(benchmark::State& state)
     reportRealTime(state, input.size());
 }
 
-// The whole engine in 512-sample blocks through processBlock(), as the
-// plug-in drives it.
-void BM_EngineBlock(benchmark::State& state)
+// The engine in 512-sample blocks through processBlock(), as the plug-in
+// drives it.
+void runBlocks(benchmark::State& state, QzTriggerEngine& engine)
 {
-    QzTriggerEngine engine;
-    if (!setUpEngine(state, engine))
-        return;
     const std::vector<float> input = qz_bench::drumPattern();
     std::vector<float> output(input.size());
     const std::size_t blockSize = 512;
@@ -179,9 +177,50 @@ void BM_EngineBlock(benchmark::State& state)
     reportRealTime(state, input.size());
 }
 
+// The whole engine in 512-sample blocks.
+void BM_EngineBlock(benchmark::State& state)
+{
+    QzTriggerEngine engine;
+    if (setUpEngine(state, engine))
+        runBlocks(state, engine);
+}
+
+// BM_EngineBlock with the detector extensions on in every band, and the
+// trigger bank's scan as the third argument (0 = the one the engine picks,
+// then the slower ones; see the label): the ratio to BM_EngineBlock with
+// the same kernel is what the extensions cost with each instruction set.
+void BM_EngineBlockExtended(benchmark::State& state)
+{
+    QzTriggerEngine engine;
+    if (!setUpEngine(state, engine))
+        return;
+    QzBandTriggerBank::ScanChoice scans[4];
+    const int scanCount = QzBandTriggerBank::getScans(scans, 4);
+    const int scan = static_cast<int>(state.range(2));
+    if (scan >= scanCount)
+    {
+        state.SkipWithError("scan not available here");
+        return;
+    }
+    QzBandBank::KernelChoice kernels[8];
+    QzBandBank::getKernels(kernels, 8);
+    state.SetLabel(std::string(kernels[state.range(1)].name) + " " + scans[scan].name);
+    engine.setTriggerScan(scans[scan].scan);
+    std::vector<std::int32_t> changed;
+    changed.reserve(1);
+    for (int b = 0; b < static_cast<int>(state.range(0)); ++b)
+        for (const qz_bench::ExtensionValue& x : qz_bench::extensionSetup(b))
+            engine.applyValue(x.kind + b, x.real, changed);
+    engine.reset();
+    runBlocks(state, engine);
+}
+
 // Second argument: the band kernel, 0 = the one the engine picks, then the
 // slower ones this processor runs (see the label).
 BENCHMARK(BM_Engine)->ArgsProduct({{1, 3, 24}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineBlock)->ArgsProduct({{1, 3, 24}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBlockExtended)
+    ->ArgsProduct({{24}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -58,16 +58,8 @@ void runProcessReplacing(benchmark::State& state, bool extended, bool ringNotes 
         }
         if (!extended)
             continue;
-        const std::pair<std::int32_t, float> extensions[] = {
-            {par_RetriggerXFall, 60.0f},
-            {par_RetriggerXDrop, 6.0f},
-            {par_RearmXRise, 6.0f},
-            {par_RearmXTime, 0.01f},
-            {par_CrosstalkXGroup, 1.0f + static_cast<float>(b % 2)},
-            {par_CrosstalkXRatio, 12.0f},
-            {par_CrosstalkXWindow, 0.01f}};
-        for (const auto& x : extensions)
-            plugin.setParameter(x.first + b, engine.normalize(x.first + b, x.second));
+        for (const qz_bench::ExtensionValue& x : qz_bench::extensionSetup(b))
+            plugin.setParameter(x.kind + b, engine.normalize(x.kind + b, x.real));
     }
     plugin.resume();
 

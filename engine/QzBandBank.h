@@ -128,6 +128,11 @@ public:
     // usual alignment: hosts and stacks that give no more stay safe.
     Group* groups;
     std::uint32_t bandsOn = 0; // bit b: band b is on
+    // Bit b: band b's detector results are decided elsewhere from its
+    // envelope. A kernel may then leave the band's detector state and
+    // detection outputs alone (the AVX2 kernel does so for whole octets of
+    // such bands); everything else is computed as for any band.
+    std::uint32_t detectorsOff = 0;
     // Bit g: some band of group g is on, or every one.
     std::uint32_t groupsOn() const { return groupsOnMask; }
     std::uint32_t groupsFull() const { return groupsFullMask; }

@@ -321,10 +321,11 @@ inline void splitInts(void* low, void* high, __m256i v)
 // The followers, detectors and mix products of K octets over the run, from
 // the second sections' outputs; filtered(j, k) gives octet k's eight
 // filtered samples of sample j. The outputs go to outputs[j] at the octets'
-// first bands.
+// first bands. Octets whose detect[k] is clear leave their detectors and
+// detection outputs alone.
 template <int K, typename Filtered>
-inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered filtered,
-                      QzBandBank::Outputs* outputs, int count)
+inline void runFinish(Group* const (*octets)[2], const int* firstBands, const bool* detect,
+                      Filtered filtered, QzBandBank::Outputs* outputs, int count)
 {
     __m256 attack[K], release[K], envelope[K], triggerLevel[K], rearmLevel[K], mixGain[K],
         mixMask[K];
@@ -366,6 +367,10 @@ inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered
             e = _mm256_andnot_ps(_mm256_cmp_ps(e, flushLevel, _CMP_LT_OQ), e);
             envelope[k] = e;
             _mm256_storeu_ps(o.envelope + firstBands[k], e);
+            _mm256_storeu_ps(o.mixProduct + firstBands[k],
+                             _mm256_and_ps(mixMask[k], _mm256_mul_ps(mixGain[k], y)));
+            if (!detect[k])
+                continue;
 
             // Detector: fires while armed, at or above the trigger level,
             // with the countdown run out; re-arms while disarmed at or below
@@ -384,8 +389,6 @@ inline void runFinish(Group* const (*octets)[2], const int* firstBands, Filtered
             // +1 where it fires (0 - -1), -1 where it re-arms (-1 - 0).
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o.detection + firstBands[k]),
                                 _mm256_sub_epi32(rearm, fire));
-            _mm256_storeu_ps(o.mixProduct + firstBands[k],
-                             _mm256_and_ps(mixMask[k], _mm256_mul_ps(mixGain[k], y)));
         }
     }
     for (int k = 0; k < K; ++k)
@@ -481,8 +484,8 @@ inline int batchSize(int rest)
 #include "QzBandBankAvx2Assembly.h"
 
 template <int K>
-void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samples)[cGroups],
-                 QzBandBank::Outputs* outputs, int count)
+void finishStage(Group* const (*octets)[2], const int* firstBands, const bool* detect,
+                 __m128 (*samples)[cGroups], QzBandBank::Outputs* outputs, int count)
 {
 #if defined(__i386__)
     if constexpr (K == 3)
@@ -497,7 +500,7 @@ void finishStage(Group* const (*octets)[2], const int* firstBands, __m128 (*samp
     }
 #endif
     runFinish<K>(
-        octets, firstBands,
+        octets, firstBands, detect,
         [samples, firstBands](int j, int k) {
             return _mm256_loadu_ps(
                 reinterpret_cast<const float*>(&samples[j][firstBands[k] / cLanes]));
@@ -672,14 +675,17 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
     }
     Group* octets[cOctets][2];
     int firstBands[cOctets];
+    bool detect[cOctets];
     int octetCount = 0;
     for (int o = 0; o < cOctets; ++o)
     {
-        if ((bank.bandsOn >> (2 * o * cLanes) & 0xff) == 0)
+        const std::uint32_t octetOn = bank.bandsOn >> (2 * o * cLanes) & 0xff;
+        if (octetOn == 0)
             continue;
         octets[octetCount][0] = &bank.groups[2 * o];
         octets[octetCount][1] = &bank.groups[2 * o + 1];
         firstBands[octetCount] = 2 * o * cLanes;
+        detect[octetCount] = (octetOn & ~(bank.detectorsOff >> (2 * o * cLanes))) != 0;
         ++octetCount;
     }
 
@@ -717,9 +723,9 @@ void qzBandKernelAvx2(QzBandBank& bank, const float* x, int count)
         dispatch<cOctetsTogether>(k,
                                   [&](auto n)
                                   {
-                                      finishStage<decltype(n)::value>(octets + first,
-                                                                      firstBands + first, samples,
-                                                                      bank.outputs, count);
+                                      finishStage<decltype(n)::value>(
+                                          octets + first, firstBands + first, detect + first,
+                                          samples, bank.outputs, count);
                                   });
     }
 

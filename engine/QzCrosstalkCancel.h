@@ -13,6 +13,11 @@
 // length later is seen without further delay; the window reaches no further
 // ahead than that.
 //
+// A history may answer the two searches itself, faster than by reading
+// entry by entry (earliestTrigger(band, youngest, oldest), giving the age or
+// cNoTrigger, and peakSince(band, newestAge, hitAge)); it must give what the
+// reading gives.
+//
 // Settings on any thread, never concurrently with isCrosstalk(); that on the
 // audio thread.
 #pragma once
@@ -20,11 +25,14 @@
 #include "QzParameterIndex.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 class QzCrosstalkCancel
 {
 public:
     static constexpr std::int32_t cNoGroup = 0;
+    static constexpr std::uint32_t cNoTrigger = 0xffffffff;
 
     QzCrosstalkCancel();
     virtual ~QzCrosstalkCancel() = default;
@@ -64,7 +72,9 @@ public:
     bool isCrosstalk(int b, const History& history, std::uint32_t newestAge,
                      std::uint32_t scanLength, std::uint32_t bandsOn, Memo& memo) const;
 
-private:
+    // The two searches by reading the history entry by entry: the loudest
+    // envelope value at ages youngest..oldest, and the band's earliest
+    // trigger (its oldest age) within them.
     template <typename History>
     static float peakOf(const History& history, int band, std::uint32_t youngest,
                         std::uint32_t oldest)
@@ -77,6 +87,44 @@ private:
                 peak = e;
         }
         return peak;
+    }
+    template <typename History>
+    static std::uint32_t earliestTriggerOf(const History& history, int band, std::uint32_t youngest,
+                                           std::uint32_t oldest)
+    {
+        for (std::uint32_t age = oldest + 1; age-- > youngest;)
+            if (history.trigger(band, age) == 1)
+                return age;
+        return cNoTrigger;
+    }
+
+private:
+    template <typename History, typename = void> struct Searches : std::false_type
+    {
+    };
+    template <typename History>
+    struct Searches<
+        History, std::void_t<decltype(std::declval<const History&>().earliestTrigger(0, 0u, 0u))>>
+        : std::true_type
+    {
+    };
+    template <typename History>
+    static std::uint32_t earliestTrigger(const History& history, int band, std::uint32_t youngest,
+                                         std::uint32_t oldest)
+    {
+        if constexpr (Searches<History>::value)
+            return history.earliestTrigger(band, youngest, oldest);
+        else
+            return earliestTriggerOf(history, band, youngest, oldest);
+    }
+    template <typename History>
+    static float peakSince(const History& history, int band, std::uint32_t newestAge,
+                           std::uint32_t hitAge)
+    {
+        if constexpr (Searches<History>::value)
+            return history.peakSince(band, newestAge, hitAge);
+        else
+            return peakOf(history, band, newestAge, hitAge);
     }
 
     std::int32_t groups[cNumOfBands];
@@ -99,7 +147,7 @@ bool QzCrosstalkCancel::isCrosstalk(int b, const History& history, std::uint32_t
     // Ahead of the hit no further than the newest entry there is.
     const std::uint32_t youngest = hitAge - (window < scanLength ? window : scanLength);
     const std::uint32_t oldest = size - 1 - hitAge > window ? hitAge + window : size - 1;
-    const float needed = peakOf(history, b, newestAge, hitAge) * ratioGains[b];
+    const float needed = peakSince(history, b, newestAge, hitAge) * ratioGains[b];
     for (std::uint32_t rest = bandsOn & grouped & ~(std::uint32_t(1) << b); rest != 0;
          rest &= rest - 1)
     {
@@ -111,15 +159,8 @@ bool QzCrosstalkCancel::isCrosstalk(int b, const History& history, std::uint32_t
         {
             // The other band's earliest hit in the window, and its loudness
             // from there on.
-            float peak = -1.0f;
-            for (std::uint32_t age = oldest + 1; age-- > youngest;)
-            {
-                if (history.trigger(c, age) == 1)
-                {
-                    peak = peakOf(history, c, newestAge, age);
-                    break;
-                }
-            }
+            const std::uint32_t age = earliestTrigger(history, c, youngest, oldest);
+            const float peak = age != cNoTrigger ? peakSince(history, c, newestAge, age) : -1.0f;
             memo.known |= bit;
             memo.window[c] = window;
             memo.peak[c] = peak;

@@ -125,6 +125,7 @@ bool QzTriggerEngine::setSampleRate(float fs)
     scanLength = scanLengthFor(applied(par_VelocityScanTime), fs);
     updateAttackSettings();
 
+    crosstalkIndex.forget(cAllBands);
     // Readers that took the old histories keep them until they are done.
     Histories* const old = histories.exchange(fresh.release(), std::memory_order_seq_cst);
     if (old != nullptr)
@@ -283,6 +284,9 @@ bool QzTriggerEngine::analyseBlock(const float* in, int count)
         else if (used == 1)
             write(std::integral_constant<int, 1>());
     }
+    const QzBandTriggerBank::Marks& marks = triggerBank.getMarks();
+    crosstalkIndex.record(outputs, count, on, extendedBands & on, marks.fires, marks.fireSample,
+                          marks.fireBands, marks.maxima);
     // A note-off owed is queued on the run's first sample.
     blockEventSamples =
         (std::uint64_t{withResult[1]} << 32 | withResult[0]) | (anyNoteOffOwed() ? 1 : 0);
@@ -464,10 +468,13 @@ bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge,
     const Histories* const h = histories.load(std::memory_order_relaxed);
     if (h == nullptr)
         return false;
-    // The bands' columns of the rows, by age from each row's newest entry.
+    // The bands' columns of the rows, by age from each row's newest entry,
+    // and the two searches, from the index where it holds the answer.
     struct Reader
     {
         const Histories& h;
+        const QzCrosstalkIndex* index;
+        const QzBandBank::Outputs* outputs;
         std::uint32_t size() const { return h.rows[0].getSize(); }
         float envelope(int band, std::uint32_t age) const
         {
@@ -481,8 +488,23 @@ bool QzTriggerEngine::isCrosstalk(int b, std::uint32_t newestAge,
             return rows.getTriggerAtSlot(band % QzHistoryRows::cBands,
                                          rows.slotOf(age, rows.getPosition()));
         }
+        std::uint32_t earliestTrigger(int band, std::uint32_t youngest, std::uint32_t oldest) const
+        {
+            std::uint32_t age;
+            if (index != nullptr && index->earliestTrigger(band, youngest, oldest, age))
+                return age;
+            return QzCrosstalkCancel::earliestTriggerOf(*this, band, youngest, oldest);
+        }
+        float peakSince(int band, std::uint32_t newestAge, std::uint32_t hitAge) const
+        {
+            float peak;
+            if (index != nullptr && index->peakSince(band, newestAge, hitAge, outputs, peak))
+                return peak;
+            return QzCrosstalkCancel::peakOf(*this, band, newestAge, hitAge);
+        }
     };
-    return crosstalk.isCrosstalk(b, Reader{*h}, newestAge, scanLength, blockBandsOn, memo);
+    const Reader reader{*h, crosstalkIndexed ? &crosstalkIndex : nullptr, bank.outputs};
+    return crosstalk.isCrosstalk(b, reader, newestAge, scanLength, blockBandsOn, memo);
 }
 
 std::int32_t QzTriggerEngine::computeVelocity(int b)
@@ -617,6 +639,7 @@ void QzTriggerEngine::reset()
     eventCount = 0;
     for (int b = 0; b < cNumOfBands; ++b)
         resetBandState(b);
+    crosstalkIndex.forget(cAllBands);
     // Whole arrays rather than band by band.
     Histories* const h = histories.load(std::memory_order_relaxed);
     if (h != nullptr)
@@ -642,9 +665,15 @@ void QzTriggerEngine::resetBand(int b)
     const std::uint32_t others = (bank.bandsOn & ~(std::uint32_t(1) << b)) >> first & 0xff;
     QzHistoryRows& rows = h->rows[b / QzHistoryRows::cBands];
     if (others == 0)
+    {
         rows.clear();
+        crosstalkIndex.forget(std::uint32_t(0xff) << first);
+    }
     else
+    {
         rows.clearBand(b % QzHistoryRows::cBands);
+        crosstalkIndex.forget(std::uint32_t(1) << b);
+    }
 }
 
 void QzTriggerEngine::resetBandState(int b)

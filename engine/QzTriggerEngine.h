@@ -32,6 +32,7 @@
 #include "QzBiquad.h"
 #include "QzCompander.h"
 #include "QzCrosstalkCancel.h"
+#include "QzCrosstalkIndex.h"
 #include "QzEnvelopeFollower.h"
 #include "QzHistoryRows.h"
 #include "QzNoteDelay.h"
@@ -155,6 +156,12 @@ public:
     // processor runs (QzBandBank::getKernels); all give the same results.
     // Never concurrently with processing.
     void setBandKernel(QzBandBank::Kernel kernel) { bank.kernel = kernel; }
+    // The same for the scan of the extended triggers.
+    void setTriggerScan(QzBandTriggerBank::Scan scan) { triggerBank.setScan(scan); }
+    // Whether crosstalk cancel asks its index of the bands' triggers (the
+    // default) or reads the histories entry by entry; both give the same
+    // results. Never concurrently with processing.
+    void setCrosstalkIndexed(bool indexed) { crosstalkIndexed = indexed; }
 
     // Any thread. The velocity scan window in samples for the current scan
     // time and rate.
@@ -372,11 +379,16 @@ private:
     // The detector extensions: their settings and coefficients per band, and
     // the bank that runs them. Bit b of extendedBands: band b's detector
     // results come from the trigger bank (which then keeps its running
-    // state) instead of the kernels' plain detector.
+    // state) instead of the kernels' plain detector; of extensionsOn: band
+    // b's retrigger cancel or re-arm on an attack is on.
     QzBandTrigger bandTriggers[cNumOfBands];
     QzBandTriggerBank triggerBank;
     std::uint32_t extendedBands = 0;
+    std::uint32_t extensionsOn = 0;
     QzCrosstalkCancel crosstalk;
+    // The grouped bands' triggers, kept as the histories are written.
+    QzCrosstalkIndex crosstalkIndex;
+    bool crosstalkIndexed = true;
     // Notes on their attacks: the window in samples (0: notes at their
     // triggers), the attack search, the attack's peak for velocities, and
     // the notes held back, on a clock of the samples analysed (the first

@@ -73,8 +73,11 @@ QzOnsetDetector QzTriggerEngine::getOnsetDetector(int b) const
     if (!isValidBand(b))
         return QzOnsetDetector();
     QzOnsetDetector detector = detectors[b];
-    detector.countdown = bank.getCountdown(b);
-    detector.armed = bank.isArmed(b);
+    // A band with an extension or in a crosstalk group is decided by the
+    // trigger bank, which then holds its state.
+    const bool extended = (extendedBands >> b & 1) != 0;
+    detector.countdown = extended ? triggerBank.getCountdown(b) : bank.getCountdown(b);
+    detector.armed = extended ? triggerBank.isArmed(b) : bank.isArmed(b);
     return detector;
 }
 

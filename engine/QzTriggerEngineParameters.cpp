@@ -80,25 +80,42 @@ void QzTriggerEngine::updateCrosstalk(int b)
         static_cast<double>(applied(par_CrosstalkXWindow + b)) * getSampleRate();
     crosstalk.setBand(b, static_cast<std::int32_t>(applied(par_CrosstalkXGroup + b)),
                       applied(par_CrosstalkXRatio + b), qzTruncatedCount(windowSamples));
+    crosstalkIndex.follow(crosstalk.getGroupedBands());
+    updateExtendedTrigger(b);
 }
 void QzTriggerEngine::updateExtendedTrigger(int b)
 {
+    // A band in a crosstalk group takes its results from the trigger bank
+    // also with both extensions off (then they are the plain detector's),
+    // as the bank gives the crosstalk index its triggers and peaks.
     const std::uint32_t bit = std::uint32_t(1) << b;
     const bool wasOn = (extendedBands & bit) != 0;
-    QzBandTrigger& t = bandTriggers[b];
-    if (t.isOn() && !wasOn)
+    const bool wasExtended = (extensionsOn & bit) != 0;
+    const bool extended = bandTriggers[b].isOn();
+    const bool on = extended || (crosstalk.getGroupedBands() & bit) != 0;
+    extensionsOn = extended ? extensionsOn | bit : extensionsOn & ~bit;
+    if (on && !wasOn)
     {
         // The extended trigger goes on idle from the plain detector's
         // state...
         triggerBank.clearBand(b);
         triggerBank.setDetectorState(b, bank.getCountdown(b), bank.isArmed(b));
         extendedBands |= bit;
+        bank.detectorsOff = extendedBands;
     }
-    else if (!t.isOn() && wasOn)
+    else if (!on && wasOn)
     {
         // ...and hands its own back.
         bank.setDetectorState(b, triggerBank.getCountdown(b), triggerBank.isArmed(b));
         extendedBands &= ~bit;
+        bank.detectorsOff = extendedBands;
+    }
+    else if (on && extended != wasExtended)
+    {
+        // Extensions switched on or off while the bank keeps the band: as
+        // if the band had come from or gone to the plain detector, whose
+        // state the bank's equals.
+        triggerBank.clearLevels(b);
     }
 }
 void QzTriggerEngine::setExtensionsSampleRate(int b, float fs)

@@ -111,6 +111,28 @@ public:
         return notes;
     }
 
+    // Processes input[done..end - 1] through processBlock() in runs whose
+    // lengths go round lengths[0..lengthCount - 1] from lengths[next] on;
+    // appends the notes stamped with their sample index. done and next are
+    // left where the next call goes on.
+    void runBlocks(const std::vector<float>& input, long& done, long end,
+                   const std::uint32_t* lengths, int lengthCount, int& next,
+                   std::vector<Note>& notes)
+    {
+        while (done < end)
+        {
+            const long length = std::min<long>(lengths[next++ % lengthCount], end - done);
+            const long start = done;
+            engine.processBlock(input.data() + start, nullptr, static_cast<std::uint32_t>(length),
+                                [&](std::uint32_t j, const QzNoteEvent* events, std::int32_t count)
+                                {
+                                    for (std::int32_t e = 0; e < count; ++e)
+                                        notes.push_back({start + static_cast<long>(j), events[e]});
+                                });
+            done += length;
+        }
+    }
+
     void collect(std::vector<Note>& notes, long sample) const
     {
         std::int32_t count = 0;

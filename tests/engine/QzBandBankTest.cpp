@@ -114,15 +114,20 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
 
     // The bands of ComponentBand on (groups partly on, one off), and all
     // 24 on and in the mix (whole octets, which some kernels take another
-    // way).
-    for (int k = 0; k < 2 * count; ++k)
+    // way); then that again with the detectors of band 3 and of the octet of
+    // bands 8 to 15 decided elsewhere: the kernels may leave those, but must
+    // compute everything else as before.
+    for (int k = 0; k < 3 * count; ++k)
     {
         const bool allOn = k >= count;
+        const std::uint32_t detectorsOff = k >= 2 * count ? 0xff00u | 1u << 3 : 0u;
         SCOPED_TRACE(kernels[k % count].name);
         SCOPED_TRACE(allOn ? "all bands on" : "some bands on");
+        SCOPED_TRACE(detectorsOff != 0 ? "some detectors off" : "all detectors on");
         std::vector<ComponentBand> bands;
         QzBandBank bank;
         bank.kernel = kernels[k % count].kernel;
+        bank.detectorsOff = detectorsOff;
         for (int b = 0; b < cNumOfBands; ++b)
         {
             bands.emplace_back(b);
@@ -156,7 +161,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                     const float product = c.inMix ? c.mixGain * y : 0.0f;
                     mix = mix + product;
                     hits += r == 1;
-                    if (!same(o.envelope[b], e) || o.detection[b] != r ||
+                    const bool detected = (detectorsOff >> b & 1) == 0;
+                    if (!same(o.envelope[b], e) || (detected && o.detection[b] != r) ||
                         !same(o.mixProduct[b], product))
                     {
                         if (++mismatches < 5)
@@ -187,6 +193,8 @@ TEST(QzBandBank, EveryKernelComputesWhatTheComponentsCompute)
                 EXPECT_TRUE(same(s.y2, sections[stage]->y2)) << "band " << b;
             }
             EXPECT_TRUE(same(bank.getEnvelope(b), c.follower.envelope)) << "band " << b;
+            if ((detectorsOff >> b & 1) != 0)
+                continue;
             EXPECT_EQ(bank.getCountdown(b), c.detector.countdown) << "band " << b;
             EXPECT_EQ(bank.isArmed(b), c.detector.armed) << "band " << b;
         }

@@ -187,19 +187,7 @@ TEST(QzEngineDetector, RunsOfAnyLengthGiveWhatSampleBySampleGives)
         {
             const long end =
                 c < cChanges.size() ? cChanges[c].sample : static_cast<long>(input.size());
-            while (done < end)
-            {
-                const long length = std::min<long>(lengths[next++ % lengthCount], end - done);
-                const long start = done;
-                f.engine.processBlock(
-                    input.data() + start, nullptr, static_cast<std::uint32_t>(length),
-                    [&](std::uint32_t j, const QzNoteEvent* events, std::int32_t count)
-                    {
-                        for (std::int32_t e = 0; e < count; ++e)
-                            notes.push_back({start + static_cast<long>(j), events[e]});
-                    });
-                done += length;
-            }
+            f.runBlocks(input, done, end, lengths, lengthCount, next, notes);
             if (c < cChanges.size())
                 f.setReal(cChanges[c].index, cChanges[c].real);
         }
