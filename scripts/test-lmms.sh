@@ -9,7 +9,9 @@
 #     build's output for the same input and settings (qztympora-convert
 #     --audio-out);
 #   - with the shipped drum bank restored through the project's chunk, the
-#     output equals the Linux build's output with that bank.
+#     output equals the Linux build's output with that bank, to within the
+#     float rounding of a filter coefficient (the C runtimes' sin, cos and
+#     pow may differ in a double's last bit).
 # The templates and the comparison helper are in tests/lmms/.
 #
 # Usage: scripts/test-lmms.sh [LINUX_BUILD [WIN32_BUILD]]
@@ -246,7 +248,9 @@ expect_loaded bank
 begin "drum bank: the Linux build's output with the bank"
 linux_output bank --bank "$bank"
 begin "drum bank: the output equals the Linux build's"
-"${check[@]}" equal "$work/bank-linux.wav" "$work/bank.wav" ||
+# Equal to within the float rounding of a filter coefficient: the Windows C
+# runtime's sin, cos and pow may differ from glibc's in a double's last bit.
+"${check[@]}" same-program "$work/bank-linux.wav" "$work/bank.wav" ||
     fail "the output with the drum bank differs from the Linux build's"
 
 begin "end Wine"

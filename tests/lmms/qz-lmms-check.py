@@ -221,6 +221,34 @@ def check_equal(expected_path, actual_path):
     return None
 
 
+def check_same_program(expected_path, actual_path):
+    """The DLL plays the Linux build's program: equal to within the rounding
+    of its filter coefficients.
+
+    The Windows C runtime's sin, cos and pow may differ from glibc's in the
+    last bit of a double. The coefficients, rounded to float, nearly always
+    come out the same, but a setting whose coefficient lies on a rounding
+    boundary gets the neighbouring float: its band then differs by a float's
+    precision (6e-8 of the signal), mostly far below it. A program restored
+    wrongly, or any other setting, differs by the size of the signal."""
+    expected, actual = Audio(expected_path), Audio(actual_path)
+    require_same_format(expected, actual)
+    if expected.frames != actual.frames:
+        return f"'{actual_path}' has {actual.frames} frames, '{expected_path}' {expected.frames}"
+    if expected.peak() == 0.0:
+        return f"'{expected_path}' is silent: nothing to compare"
+    largest, where, differing = compare(expected, actual)
+    bound = 1e-6 * expected.peak()
+    if largest > bound:
+        return (
+            f"{differing} of {actual.frames} frames differ, by up to {largest:.9g} "
+            f"at {seconds(actual, where)}, more than {bound:.3g} (peak {expected.peak():.6f})"
+        )
+    print(f"  the Linux build's output in all {actual.frames} frames: {differing} differ, "
+          f"by up to {largest:.9g}, within {bound:.3g} (peak {expected.peak():.6f})")
+    return None
+
+
 def make_project(template_path, output_path, assignments):
     values = {}
     for item in assignments:
@@ -273,6 +301,7 @@ def main(argv):
         "silent": (2, check_silent),
         "delayed": (3, check_delayed),
         "equal": (2, check_equal),
+        "same-program": (2, check_same_program),
     }
     try:
         if len(argv) >= 3 and argv[0] == "project":
