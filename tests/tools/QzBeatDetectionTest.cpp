@@ -5,8 +5,7 @@
 // accents near the played ones, and the plug-in's own notes (as a host
 // records them) on the hits at 44.1, 48 and 96 kHz.
 //
-// Where a program does not reach a target yet, its row holds the figure it
-// reached as a floor, and the comment beside it says the target.
+// Both programs are held to the targets at every rate and level.
 #include "QzBeatScore.h"
 #include "QzDetectionScore.h"
 #include "QzGroundTruth.h"
@@ -121,12 +120,8 @@ TEST(QzBeatDetection, NoSnareWhereKickAndHiHatStrikeTogetherAndTheGhostsFound)
     const Expected expected[] = {
         {"Drum kit", "fluidr3-standard", 2, 24, 15, 15},
         {"Drum kit", "timgm6mb-standard", 2, 24, 15, 15},
-        // 32 snare notes on the strikes (target 2): floor 32; 11 to 13
-        // ghosts found (target 24): floor 11.
-        {"Full mix", "fluidr3-standard", 32, 11, 15, 15},
-        // 32 snare notes on the strikes (target 2): floor 32; no ghost found
-        // (target 24), so neither a floor nor their velocities to hold.
-        {"Full mix", "timgm6mb-standard", 32, 0, -1, 15},
+        {"Full mix", "fluidr3-standard", 2, 24, 15, 15},
+        {"Full mix", "timgm6mb-standard", 2, 24, 15, 15},
     };
     QzTempDir dir;
     ASSERT_TRUE(renderTakes(dir));
@@ -178,18 +173,12 @@ TEST(QzBeatDetection, ThePluginsOwnNotesLandOnTheHits)
         {"Drum kit", "timgm6mb-standard", 36, 2, 0.9},
         {"Drum kit", "timgm6mb-standard", 38, 2, 0.9},
         {"Drum kit", "timgm6mb-standard", 42, 2, 0.9},
-        // Kick +12.7 to +24.9 ms, none within 5 ms: floor 26 ms.
-        {"Full mix", "fluidr3-standard", 36, 26, -1},
-        // Snare 0.71 to 0.74 within 5 ms: floor 0.7.
-        {"Full mix", "fluidr3-standard", 38, 2, 0.7},
-        // Hi-hat +4.3 to +4.8 ms, 0.50 to 0.53 within 5 ms: floors 5 ms, 0.5.
-        {"Full mix", "fluidr3-standard", 42, 5, 0.5},
-        // Kick +10.5 to +10.7 ms, none within 5 ms: floor 11 ms.
-        {"Full mix", "timgm6mb-standard", 36, 11, -1},
+        {"Full mix", "fluidr3-standard", 36, 2, 0.9},
+        {"Full mix", "fluidr3-standard", 38, 2, 0.9},
+        {"Full mix", "fluidr3-standard", 42, 2, 0.9},
+        {"Full mix", "timgm6mb-standard", 36, 2, 0.9},
         {"Full mix", "timgm6mb-standard", 38, 2, 0.9},
-        // Hi-hat +3.8 to +5.3 ms, 0.43 to 0.65 within 5 ms: floors 5.5 ms,
-        // 0.4.
-        {"Full mix", "timgm6mb-standard", 42, 5.5, 0.4},
+        {"Full mix", "timgm6mb-standard", 42, 2, 0.9},
     };
     QzTempDir dir;
     ASSERT_TRUE(renderTakes(dir));
