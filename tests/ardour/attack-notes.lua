@@ -1,4 +1,4 @@
--- Notes on the attacks in Ardour: the bank's "Full mix" (Ardour's program 2)
+-- Notes on the attacks in Ardour: the bank's "Drum kit" (Ardour's program 1)
 -- with the plug-in's attack window at its longest, 15 ms, set in the state
 -- the session holds. Ardour compensates the latency the plug-in reports (the
 -- program's scan window and the attack window), and the notes it gets from
@@ -11,7 +11,7 @@ local T = dofile (os.getenv ("QZ_TEST_DIR") .. "/qztest.lua")
 local work = T.env ("QZ_WORK")
 local rate = T.rate
 local position = rate -- the region starts 1 s into the session
-local full_mix = 1 -- in the bank
+local drum_kit = 0 -- in the bank
 -- AttackWindow (0 to 15 ms) and the scan time, found by their names.
 local attack_window, scan_time_index
 for i, name in ipairs (T.expected_parameter_names ()) do
@@ -33,10 +33,10 @@ local wav = work .. "/drums-attack.wav"
 T.write_wav (wav, rate, { recording.channels[1], recording.channels[1] })
 local hits = T.read_ground_truth (T.env ("QZ_GROUND_TRUTH"))
 
-T.step ("place the recording on the track, \"Full mix\" with its attack window on")
+T.step ("place the recording on the track, \"Drum kit\" with its attack window at 15 ms")
 local xml = T.place_region (T.read_file (T.template_file ()), wav, frames, position, range_end)
-local chunk = T.chunk_set_value (T.session_chunk (xml), full_mix + 1, attack_window, 1.0)
-T.write_file (T.session_file (), T.set_session_chunk (xml, chunk, full_mix + 1))
+local chunk = T.chunk_set_value (T.session_chunk (xml), drum_kit + 1, attack_window, 1.0)
+T.write_file (T.session_file (), T.set_session_chunk (xml, chunk, drum_kit + 1))
 T.load ()
 local qz = T.processor (T.plugin_name)
 local insert = qz:to_plugininsert ()
@@ -49,7 +49,7 @@ T.check (math.abs (ARDOUR.LuaAPI.get_processor_param (qz, attack_window) - 1.0) 
 T.step ("Ardour compensates the scan window and the attack window")
 -- The program's scan time, linear from 1 to 80 ms, to samples as the plug-in
 -- rounds it; the attack window's whole samples.
-local scan_time = T.f32 (0.001 + T.chunk_value (chunk, full_mix + 1, scan_time_index) * (0.08 - 0.001))
+local scan_time = T.f32 (0.001 + T.chunk_value (chunk, drum_kit + 1, scan_time_index) * (0.08 - 0.001))
 local expected = math.floor (scan_time * rate + 0.5) + math.floor (15 * rate / 1000)
 local latency = insert:signal_latency ()
 T.check (math.abs (latency - expected) <= 1, "QzTympora reports %d samples, expected %d", latency, expected)

@@ -1,5 +1,5 @@
--- Notes recorded as a musician records them: the bank's "Full mix" (Ardour's
--- program 2) with its attack window at 15 ms on the audio track that plays
+-- Notes recorded as a musician records them: the bank's "Drum kit" (Ardour's
+-- program 1) with its attack window at 15 ms on the audio track that plays
 -- the generator's drum recording, the plug-in's MIDI output routed to a MIDI
 -- track that records it while the transport rolls. The notes of the
 -- recorded region, at their places in the session, lie on the hits: per
@@ -10,7 +10,7 @@ local T = dofile (os.getenv ("QZ_TEST_DIR") .. "/qztest.lua")
 local work = T.env ("QZ_WORK")
 local rate = T.rate
 local position = rate -- the region starts 1 s into the session
-local full_mix = 1 -- in the bank
+local drum_kit = 0 -- in the bank
 local recorder_name = "Recorded notes"
 -- Ardour's MIDI times are in beats of 1920 ticks.
 local ticks_per_beat = 1920
@@ -32,14 +32,14 @@ local wav = work .. "/drums-recorded.wav"
 T.write_wav (wav, rate, { recording.channels[1], recording.channels[1] })
 local hits = T.read_ground_truth (T.env ("QZ_GROUND_TRUTH"))
 
-T.step ("place the recording on the track, \"Full mix\" with its attack window on")
+T.step ("place the recording on the track, \"Drum kit\" with its attack window at 15 ms")
 local template = T.read_file (T.template_file ())
 -- The beats of the recorded notes become samples at the session's tempo.
 T.check (template:find ('<Tempo npm="120" [^>]*type="Tempo::Constant"'), "the session's tempo is not a constant 120")
 local samples_per_beat = rate * 60 // 120
 local xml = T.place_region (template, wav, frames, position, range_end)
-local chunk = T.chunk_set_value (T.session_chunk (xml), full_mix + 1, attack_window, 1.0)
-T.write_file (T.session_file (), T.set_session_chunk (xml, chunk, full_mix + 1))
+local chunk = T.chunk_set_value (T.session_chunk (xml), drum_kit + 1, attack_window, 1.0)
+T.write_file (T.session_file (), T.set_session_chunk (xml, chunk, drum_kit + 1))
 T.load ()
 local track = T.track ()
 -- The MIDI capture of the other scripts would take the notes; without it the

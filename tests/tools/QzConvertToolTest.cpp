@@ -476,6 +476,30 @@ std::vector<std::string> twinBandSettings()
     return args;
 }
 
+TEST(QzConvertTool, BandsThatCancelEachOthersCrosstalkConvertInOneInstance)
+{
+    // "Full mix" groups its bands: a snare note that its kick and hi-hat
+    // bands explain is dropped. Shared out over instances, the bands could
+    // not see each other and the demo gave two snare notes more.
+    QzTempDir dir;
+    std::vector<std::uint8_t> expectedMidi, expectedCsv;
+    for (const char* threads : {"1", "3"})
+    {
+        const QzRunResult run =
+            convert({cRecording, "-o", dir.file("t.mid"), "--csv", dir.file("t.csv"), "--program",
+                     "Full mix", "--threads", threads});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        if (expectedMidi.empty())
+        {
+            expectedMidi = readBytes(dir.file("t.mid"));
+            expectedCsv = readBytes(dir.file("t.csv"));
+            continue;
+        }
+        EXPECT_EQ(readBytes(dir.file("t.mid")), expectedMidi) << threads << " threads";
+        EXPECT_EQ(readBytes(dir.file("t.csv")), expectedCsv) << threads << " threads";
+    }
+}
+
 TEST(QzConvertTool, InstancesConvertingAtOnceGiveTheNotesOfOne)
 {
     QzTempDir dir;

@@ -310,7 +310,8 @@ private:
     // of one sample come in band order, so that taking the instances' events
     // in the order of their bands gives the events of one instance with all
     // bands. Bands that send no notes are switched off, as only the audio
-    // output would show them.
+    // output would show them. A program whose bands cancel each other's
+    // crosstalk (guards among them) converts in one instance.
     void planLanes(float sampleRate)
     {
         lanes.assign(1, &host);
@@ -327,6 +328,11 @@ private:
             if (bandState < 0 || midiState < 0)
                 break;
             bandStates.push_back(bandState);
+            const VstInt32 group =
+                settings.findParameter("Crosstalk" + std::to_string(band) + "Group");
+            if (group >= 0 && host.getParameter(bandState) >= 0.5f &&
+                host.getParameter(group) > 0.0f)
+                return;
             if (host.getParameter(bandState) >= 0.5f && host.getParameter(midiState) >= 0.5f)
                 noteBands.push_back(band - 1);
         }
