@@ -712,4 +712,44 @@ function T.default_band1 (input, rate)
 	return out, triggers, rearms
 end
 
+-- The notes of 36, 38 and 42 (open hi-hats, 46 in the truth, count as 42)
+-- lie on the hits placed at `position`: for each hit the nearest note within
+-- 50 ms, a median offset within 2 ms and 90 % within 5 ms. `what` names the
+-- notes in the messages ("note", "recorded note").
+function T.check_notes_on_hits (notes, hits, position, rate, what)
+	local tolerance = 0.05 * rate
+	for _, note in ipairs ({ 36, 38, 42 }) do
+		local offsets = {}
+		for _, h in ipairs (hits) do
+			local hit_note = h.note == 46 and 42 or h.note
+			if hit_note == note then
+				local best
+				for _, n in ipairs (notes) do
+					local d = n.position - (position + h.sample)
+					if n.note == note and math.abs (d) <= tolerance and (not best or math.abs (d) < math.abs (best)) then
+						best = d
+					end
+				end
+				T.check (best, "no %s %d within 50 ms of its hit at %d", what, note, position + h.sample)
+				offsets[#offsets + 1] = best
+			end
+		end
+		T.check (#offsets > 0, "the recording has no hit of note %d", note)
+		table.sort (offsets)
+		local median = offsets[(#offsets + 1) // 2]
+		local within = 0
+		for _, d in ipairs (offsets) do
+			if math.abs (d) <= 0.005 * rate then
+				within = within + 1
+			end
+		end
+		print (string.format ("  note %d: %d hits, median %+.1f ms, %d%% within 5 ms", note, #offsets,
+			1000 * median / rate, 100 * within // #offsets))
+		T.check (math.abs (median) <= 0.002 * rate, "note %d: the median %s is %+.1f ms from its hit", note,
+			what, 1000 * median / rate)
+		T.check (within >= 0.9 * #offsets, "note %d: %d of %d %ss within 5 ms of their hits", note, within,
+			#offsets, what)
+	end
+end
+
 return T
